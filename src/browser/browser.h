@@ -1,0 +1,88 @@
+// The file browser: the entries of the current directory, their kinds, the
+// directory scan, sorting, the list's layout and navigation, and the file
+// operations.
+#pragma once
+
+#include "win16.h"
+
+// File entries, directory scan and identification
+enum FileType : int16_t {
+  Other = 0,
+  Directory = 1,
+  Parent = 2,
+  Icons = 3,
+  Jpeg = 4,
+  Pcx = 5,
+  Gif = 6,
+  Bmp = 7,
+};
+
+constexpr int MaxEntries = 1251;
+constexpr int NameSize = 256;     // a host name of up to 255 bytes
+constexpr int ExtensionSize = 256;
+constexpr int PathSize = 4096;    // the host's longest path
+
+struct FileEntry {
+  int16_t cellX;
+  int16_t cellY;
+  int16_t kind;
+  int16_t group;
+  uint8_t attributes;
+  uint16_t writeTime;
+  uint16_t writeDate;
+  int32_t size;
+  char name[NameSize];           // lower case: for display, sorting, comparison
+  char extension[ExtensionSize]; // from the last dot, as the search reported it
+  char diskName[NameSize];       // exactly as the search reported it: every file operation uses it
+};
+
+extern FileEntry *EntryTable;
+extern HGLOBAL EntryTableHandle;
+constexpr DWORD EntryTableBytes = sizeof(FileEntry) * MaxEntries;
+extern int16_t EntryCount;
+extern int16_t SelectedIndex;
+extern int16_t PreviousIndex;
+extern int16_t TopIndex;
+extern int16_t RowsPerColumn;
+extern char SelectedPath[PathSize];
+extern HWND DriveButtons[26];
+
+int16_t ScanDirectory();
+void FillEntry(FileEntry *entry, const find_t *found);
+FileType IdentifyFile(const char *path);
+int16_t FindEntryByName(const char *path);
+void UpdateSelectedPath();
+void CreateDriveButtons();
+// True when SelectedIndex names a valid entry (the list may be empty).
+bool HasSelection();
+
+// Sorting
+typedef bool (*SortRule)(const FileEntry &i, const FileEntry &j); // true: j goes before i
+void ExchangeSort(SortRule rule);
+void SortEntries(uint16_t mode);
+
+// List layout, drawing, selection and navigation
+void LayoutEntries();
+int16_t ScrollToSelection();
+void HitTestEntry(int16_t x, int16_t y);
+void DrawEntry(int16_t index);
+void DrawList();
+void MoveSelection(WORD vk); // the four arrow-key moves
+void FollowSelection();
+void ClickEntry(int16_t x, int16_t y);
+void DoubleClickEntry(int16_t x, int16_t y);
+
+// File operations
+extern HWND RenameEdit;
+extern int16_t RenameActive;
+extern char RenameText[NameSize];
+void EnterSelectedEntry();
+void ReloadList();
+void DeleteSelectedEntry();
+void RemoveEntry(int16_t index);
+void BeginRename();
+void EndRename();
+void SelectDrive(int16_t drive);
+void OpenFileCommand();
+
+void ResetBrowser();

@@ -1,0 +1,95 @@
+// Screen surfaces and the backends that show them. A surface holds the
+// pixels of one top-level window (or of a memory bitmap) in the display's
+// own format; a backend only presents surfaces and turns the host's input
+// into InputEvents. Nothing here knows about windows or the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace display {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// Pixel formats by depth: 8 = one byte, an index into the hardware palette;
+// 16 = one 16-bit word, 0RRRRRGGGGGBBBBB; 24 = one 32-bit word, 0x00RRGGBB.
+int BytesPerPixel(int depth);
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+Rect Intersect(const Rect &a, const Rect &b);
+
+struct Surface {
+  int width = 0, height = 0, depth = 24;
+  size_t stride = 0;
+  std::vector<uint8_t> pixels;
+  uint64_t writes = 0; // bumped by every drawing call that may change pixels
+
+  void Allocate(int w, int h, int d); // contents cleared to 0
+  void Resize(int w, int h);          // keeps the overlapping top-left part
+  uint8_t *Row(int y) { return pixels.data() + stride * (size_t)y; }
+  const uint8_t *Row(int y) const { return pixels.data() + stride * (size_t)y; }
+  Rgb PixelRgb(int x, int y) const;
+};
+
+// The hardware palette of an 8-bit display (the system palette).
+extern Rgb HardwarePalette[256];
+
+bool SavePng(const Surface &surface, const Rect &area, int scale, const std::string &path);
+// The area as packed RGB bytes (for tests and comparisons).
+std::vector<uint8_t> ToRgb(const Surface &surface, const Rect &area);
+
+// Virtual-key codes travel in events; the backend maps host keys to them.
+enum Modifier { ModShift = 1, ModControl = 2, ModAlt = 4 };
+
+struct InputEvent {
+  enum Type {
+    None,
+    KeyDown,
+    KeyUp,
+    Text,      // one character typed (UTF-8 in text)
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    Close,     // the host's close box
+    Resized,   // the host resized the window to width x height (surface pixels)
+    Exposed,   // the host lost the window's contents
+  } type = None;
+  int window = 0; // the id that Open returned
+  int x = 0, y = 0; // surface pixels, already divided by the scale
+  int button = 0;   // 1 left, 2 right, 3 middle
+  int vk = 0;       // virtual-key code
+  int modifiers = 0;
+  int width = 0, height = 0;
+  std::string text;
+};
+
+class Backend {
+public:
+  virtual ~Backend() = default;
+  virtual bool Headless() const = 0;
+  // A top-level window shows surface, titled title; returns its id.
+  virtual int Open(Surface *surface, const std::string &title, bool visible) = 0;
+  virtual void Close(int id) = 0;
+  virtual void SetTitle(int id, const std::string &title) = 0;
+  virtual void SetVisible(int id, bool visible) = 0;
+  virtual void SurfaceResized(int id) = 0; // the surface changed size
+  virtual std::string Title(int id) const = 0;
+  // Shows what changed since the last call, at most once per display frame.
+  virtual void Present() = 0;
+  // Waits up to timeoutMs (0: poll) for host input and appends it to events.
+  virtual void Wait(int timeoutMs, std::vector<InputEvent> &events) = 0;
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+std::unique_ptr<Backend> MakeSdlBackend(int scale); // null when no display can be opened
+
+} // namespace display

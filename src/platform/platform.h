@@ -1,0 +1,61 @@
+// The platform's own control interface: how the launcher, quilvo-script and
+// the tests start and stop the Win16 personality. The program never sees it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct Options {
+  std::string windowsDirectory; // empty: QUILVO_WINDIR, else $XDG_CONFIG_HOME/quilvo
+  std::string backend;          // "sdl" or "headless"; empty: system.ini, else sdl with a display
+  int depth = 0;                // 8, 16 or 24; 0: system.ini, else 24
+  int scale = 0;                // integer zoom of SDL windows; 0: system.ini, else 1
+  bool virtualClock = false;    // time moves only when AdvanceClock is called
+};
+
+// Brings up every sub-layer; reads system.ini for what the options leave open.
+void Start(const Options &options);
+// Tears everything down without sending messages, so a test or a script can
+// start afresh; frees every handle and closes every file.
+void Stop();
+bool IsStarted();
+
+// Runs WinMain with the command tail; returns its result, or the status of a
+// fatal exit (_dos_exit), which ends the run without the usual shutdown.
+struct RunResult {
+  int status = 0;
+  bool exited = false; // true when the program ended through _dos_exit
+  bool abandoned = false; // true when the idle hook asked to abandon the run
+};
+RunResult RunProgram(const std::string &commandTail);
+
+// quilvo-script and the tests drive the program from inside its own message
+// loop: when the queue has nothing to deliver, the idle hook runs. It returns
+// Continue after it queued input or advanced the clock, Wait to let a real
+// clock run, Abandon to unwind the whole run.
+enum class Idle { Continue, Wait, Abandon };
+void SetIdleHook(std::function<Idle()> hook);
+
+// Virtual clock.
+uint32_t Now();
+void AdvanceClock(uint32_t milliseconds);
+// Moves the virtual clock to the next timer that falls due; false when no timer runs.
+bool AdvanceToNextTimer();
+
+int DisplayDepth();
+const std::string &WindowsDirectory();
+
+// Observed events (message boxes, the fatal exit) for quilvo-script and tests.
+void SetEventSink(std::function<void(const std::string &)> sink);
+void ReportEvent(const std::string &text);
+
+// Thrown by _dos_exit and caught by RunProgram.
+struct ProgramExit {
+  int status;
+};
+struct RunAbandoned {};
+
+} // namespace platform

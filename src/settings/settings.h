@@ -1,0 +1,23 @@
+// Settings and help: the preferences, their profile file and dialog, the
+// help command and the About dialog.
+#pragma once
+
+#include "win16.h"
+
+extern uint16_t DitherMode;
+extern uint16_t SortMode;
+extern uint16_t IdentifyFlag;
+extern uint16_t FancyUpFlag;
+extern uint16_t SlowDctFlag;
+extern uint16_t TwoPassFlag;
+
+void LoadPreferences();
+void SavePreferences();
+BOOL CALLBACK PrefsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowPreferences();
+
+void ShowHelpContents();
+void ShowAbout();
+BOOL CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+void ResetSettings();

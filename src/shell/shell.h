@@ -1,0 +1,56 @@
+// The application shell: the program entry, the two window classes and
+// windows, the main window's message dispatch and timer, and the main
+// window's layout, painting and drawing resources.
+#pragma once
+
+#include "win16.h"
+
+// Start-up, windows and message dispatch
+extern HINSTANCE AppInstance;
+extern HWND MainWindow;
+extern HWND ViewWindow;
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Menu 104 and the other resource ids.
+enum : int {
+  MainMenuResource = 104,
+  AppIconResource = 105,
+  IconStripResource = 109,
+  PrefsDialogResource = 110,
+  AboutDialogResource = 111,
+};
+enum : WORD {
+  CommandExit = 40001,
+  CommandPreferences = 40002,
+  CommandOpen = 40003,
+  CommandHelpContents = 40004,
+  CommandAbout = 40006,
+};
+constexpr UINT DecodeTimer = 1;
+
+// Main window layout and painting
+extern RECT MainClient;
+extern RECT ViewClient;
+extern int16_t ListColumns;
+extern HDC MainDC;
+extern HDC IconStripDC;
+extern HBITMAP IconStripBitmap;
+extern HFONT ListFont;
+
+void CreateGdiResources();
+void DestroyGdiResources();
+void PlaceViewPane();
+void ResizeMainWindow();
+void PaintMain();
+void DrawDriveBar();
+void ClearView();
+
+// The recovery after a JPEG library error: rescan, sort, select, lay out,
+// title and redraw, then back to the message loop that was running.
+void RecoverFromJpegError();
+
+// Puts every global of the shell back to its start value (tests).
+void ResetShell();
+// Every unit's reset, in one call.
+void ResetProgram();
