@@ -38,14 +38,21 @@ RunResult RunProgram(const std::string &commandTail);
 // clock run, Abandon to unwind the whole run.
 enum class Idle { Continue, Wait, Abandon };
 void SetIdleHook(std::function<Idle()> hook);
+// For USER's message loop: runs the hook; false when none is set.
+bool RunIdleHook(Idle *result);
 
 // Virtual clock.
+bool VirtualClock();
 uint32_t Now();
 void AdvanceClock(uint32_t milliseconds);
 // Moves the virtual clock to the next timer that falls due; false when no timer runs.
 bool AdvanceToNextTimer();
 
 int DisplayDepth();
+// The client size of a main window created with CW_USEDEFAULT.
+int DefaultClientWidth();
+int DefaultClientHeight();
+void SetDefaultClientSize(int width, int height);
 const std::string &WindowsDirectory();
 
 // Observed events (message boxes, the fatal exit) for quilvo-script and tests.

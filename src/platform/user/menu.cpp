@@ -1,0 +1,556 @@
+// Menu bars from MENU resources: drawing, and menu mode (Alt, F10, the
+// mnemonics, arrows, Return, Escape and the mouse). A chosen item posts
+// WM_COMMAND with the item's id and lParam 0.
+#include "kernel/kernel.h"
+#include "user/user.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace user {
+
+struct MenuItem {
+  std::string text;
+  int id = 0;
+  bool separator = false;
+};
+
+struct Popup {
+  std::string text;
+  bool help = false; // right-justified
+  std::vector<MenuItem> items;
+  Rect bar;          // its place in the bar, surface coordinates
+};
+
+struct Menu {
+  std::vector<Popup> popups;
+};
+
+HWND NonClientWindow = 0;
+
+namespace {
+
+struct Tracking {
+  Window *window = nullptr;
+  int popup = -1;  // the highlighted pop-up of the bar
+  bool open = false;
+  int item = -1;
+  bool done = true;
+  int command = 0;
+  bool mouseDown = false;
+  Rect dropRect;
+  std::vector<uint8_t> saved; // the pixels under the open pop-up
+  Rect savedRect;
+};
+Tracking Active;
+
+constexpr int BarItemPad = 8;
+constexpr int DropItemHeightPad = 2;
+constexpr int DropSidePad = 16;
+
+// A quoted text and what follows it on a resource line.
+bool ParseQuoted(const std::string &line, std::string *text, std::string *rest) {
+  size_t a = line.find('"');
+  if (a == std::string::npos)
+    return false;
+  std::string out;
+  size_t i = a + 1;
+  for (; i < line.size(); ++i) {
+    if (line[i] == '"') {
+      if (i + 1 < line.size() && line[i + 1] == '"') {
+        out += '"';
+        ++i;
+        continue;
+      }
+      break;
+    }
+    out += line[i];
+  }
+  *text = out;
+  *rest = i < line.size() ? line.substr(i + 1) : "";
+  return true;
+}
+
+std::string Trim(const std::string &s) {
+  size_t a = s.find_first_not_of(" \t\r,");
+  if (a == std::string::npos)
+    return "";
+  size_t b = s.find_last_not_of(" \t\r,");
+  return s.substr(a, b - a + 1);
+}
+
+char Mnemonic(const std::string &text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '&') {
+      if (text[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      return (char)std::tolower((unsigned char)text[i + 1]);
+    }
+  return 0;
+}
+
+HDC NonClientDC(Window *w) {
+  NonClientWindow = w->handle;
+  HDC dc = gdi::CreateWindowDC(w->handle);
+  SelectObject(dc, gdi::SystemFont());
+  SetBkMode(dc, TRANSPARENT);
+  return dc;
+}
+
+void ReleaseNonClientDC(HDC dc) {
+  gdi::FreeWindowDC(dc);
+  NonClientWindow = 0;
+}
+
+void LayOutBar(Window *w, HDC dc) {
+  Menu *m = w->menu;
+  int x = 0;
+  int height = w->menuBarHeight;
+  for (Popup &p : m->popups) {
+    RECT calc{0, 0, 0, 0};
+    DrawText(dc, p.text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    int width = calc.right - calc.left + 2 * BarItemPad;
+    p.bar = {x, 0, x + width, height - 1};
+    x += width;
+  }
+  // A help pop-up and everything after it stand at the right end.
+  int right = w->surface.width;
+  for (int i = (int)m->popups.size() - 1; i >= 0; --i) {
+    Popup &p = m->popups[i];
+    bool rightJustified = false;
+    for (int j = 0; j <= i; ++j)
+      rightJustified = rightJustified || m->popups[j].help;
+    if (!rightJustified)
+      break;
+    int width = p.bar.Width();
+    p.bar = {std::max(0, right - width), 0, right, height - 1};
+    right = p.bar.left;
+  }
+}
+
+void DrawBarItem(HDC dc, const Popup &p, bool highlighted) {
+  RECT r{(int16_t)p.bar.left, (int16_t)p.bar.top, (int16_t)p.bar.right, (int16_t)p.bar.bottom};
+  gdi::FillRectColor(dc, r, GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_MENU));
+  SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+  DrawText(dc, p.text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+int DropItemHeight() { return gdi::FontHeight(gdi::SystemFont()) + DropItemHeightPad; }
+
+Rect DropRectFor(Window *w, const Popup &p, HDC dc) {
+  int width = 0;
+  for (const MenuItem &item : p.items) {
+    RECT calc{0, 0, 0, 0};
+    DrawText(dc, item.text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    width = std::max(width, (int)calc.right + 2 * DropSidePad);
+  }
+  int height = 2;
+  for (const MenuItem &item : p.items)
+    height += item.separator ? 8 : DropItemHeight();
+  int left = p.bar.left;
+  if (left + width > w->surface.width)
+    left = std::max(0, w->surface.width - width);
+  return {left, w->menuBarHeight, left + width, w->menuBarHeight + height};
+}
+
+Rect ItemRect(const Rect &drop, const Popup &p, int index) {
+  int y = drop.top + 1;
+  for (int i = 0; i < (int)p.items.size(); ++i) {
+    int h = p.items[i].separator ? 8 : DropItemHeight();
+    if (i == index)
+      return {drop.left + 1, y, drop.right - 1, y + h};
+    y += h;
+  }
+  return {};
+}
+
+void SaveUnder(Window *w, const Rect &r) {
+  display::Surface &s = w->surface;
+  Rect clipped = display::Intersect(r, {0, 0, s.width, s.height});
+  Active.savedRect = clipped;
+  Active.saved.clear();
+  int bpp = display::BytesPerPixel(s.depth);
+  for (int y = clipped.top; y < clipped.bottom; ++y) {
+    const uint8_t *row = s.Row(y) + clipped.left * bpp;
+    Active.saved.insert(Active.saved.end(), row, row + clipped.Width() * bpp);
+  }
+}
+
+void RestoreUnder(Window *w) {
+  display::Surface &s = w->surface;
+  Rect r = display::Intersect(Active.savedRect, {0, 0, s.width, s.height});
+  int bpp = display::BytesPerPixel(s.depth);
+  size_t offset = 0;
+  size_t rowBytes = (size_t)Active.savedRect.Width() * bpp;
+  for (int y = r.top; y < r.bottom && offset + rowBytes <= Active.saved.size(); ++y) {
+    std::copy(Active.saved.begin() + offset, Active.saved.begin() + offset + rowBytes,
+              s.Row(y) + Active.savedRect.left * bpp);
+    offset += rowBytes;
+  }
+  s.writes++;
+  Active.saved.clear();
+  // What was painted under the pop-up meanwhile (a picture building up)
+  // comes back through the windows' own paint.
+  Rect local = Active.savedRect;
+  local.top -= w->menuBarHeight;
+  local.bottom -= w->menuBarHeight;
+  Invalidate(w, &local, false);
+  for (HWND c : w->children)
+    if (Window *cw = GetWindow(c))
+      Invalidate(cw, nullptr, false);
+}
+
+void DrawDrop(Window *w) {
+  if (!Active.open || Active.popup < 0)
+    return;
+  Popup &p = w->menu->popups[Active.popup];
+  HDC dc = NonClientDC(w);
+  Rect d = Active.dropRect;
+  RECT outer{(int16_t)d.left, (int16_t)d.top, (int16_t)d.right, (int16_t)d.bottom};
+  gdi::FillRectColor(dc, outer, RGB(0, 0, 0));
+  RECT inner{(int16_t)(d.left + 1), (int16_t)(d.top + 1), (int16_t)(d.right - 1),
+             (int16_t)(d.bottom - 1)};
+  gdi::FillRectColor(dc, inner, GetSysColor(COLOR_MENU));
+  for (int i = 0; i < (int)p.items.size(); ++i) {
+    Rect ir = ItemRect(d, p, i);
+    RECT r{(int16_t)ir.left, (int16_t)ir.top, (int16_t)ir.right, (int16_t)ir.bottom};
+    if (p.items[i].separator) {
+      RECT line{r.left, (int16_t)(r.top + 3), r.right, (int16_t)(r.top + 4)};
+      gdi::FillRectColor(dc, line, RGB(0, 0, 0));
+      continue;
+    }
+    bool highlighted = i == Active.item;
+    if (highlighted)
+      gdi::FillRectColor(dc, r, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    RECT text{(int16_t)(r.left + DropSidePad), r.top, r.right, r.bottom};
+    DrawText(dc, p.items[i].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  ReleaseNonClientDC(dc);
+}
+
+void DrawTracking() {
+  if (Active.done || !Active.window)
+    return;
+  DrawMenuBar(Active.window);
+  DrawDrop(Active.window);
+}
+
+void ClosePopup() {
+  if (Active.open && Active.window) {
+    RestoreUnder(Active.window);
+    Active.open = false;
+    Active.item = -1;
+  }
+}
+
+void OpenPopup(int index) {
+  Window *w = Active.window;
+  if (!w || index < 0 || index >= (int)w->menu->popups.size())
+    return;
+  ClosePopup();
+  Active.popup = index;
+  HDC dc = NonClientDC(w);
+  Active.dropRect = DropRectFor(w, w->menu->popups[index], dc);
+  ReleaseNonClientDC(dc);
+  SaveUnder(w, Active.dropRect);
+  Active.open = true;
+  Active.item = -1;
+  const auto &items = w->menu->popups[index].items;
+  for (int i = 0; i < (int)items.size(); ++i)
+    if (!items[i].separator) {
+      Active.item = i;
+      break;
+    }
+}
+
+void EndTracking(int command) {
+  ClosePopup();
+  Active.command = command;
+  Active.done = true;
+  Active.popup = -1;
+  if (Active.window)
+    DrawMenuBar(Active.window);
+}
+
+void MoveItem(int step) {
+  if (!Active.open)
+    return;
+  const auto &items = Active.window->menu->popups[Active.popup].items;
+  int n = (int)items.size();
+  for (int tries = 0, i = Active.item; tries < n; ++tries) {
+    i = (i + step + n) % n;
+    if (!items[i].separator) {
+      Active.item = i;
+      return;
+    }
+  }
+}
+
+void MovePopup(int step) {
+  int n = (int)Active.window->menu->popups.size();
+  if (n == 0)
+    return;
+  int next = (Active.popup + step + n) % n;
+  bool wasOpen = Active.open;
+  ClosePopup();
+  Active.popup = next;
+  if (wasOpen)
+    OpenPopup(next);
+}
+
+void ChooseItem() {
+  const auto &items = Active.window->menu->popups[Active.popup].items;
+  if (Active.item >= 0 && Active.item < (int)items.size() && !items[Active.item].separator)
+    EndTracking(items[Active.item].id);
+}
+
+void TrackKey(int vk) {
+  switch (vk) {
+  case VK_LEFT:
+    MovePopup(-1);
+    break;
+  case VK_RIGHT:
+    MovePopup(1);
+    break;
+  case VK_DOWN:
+    if (!Active.open)
+      OpenPopup(Active.popup);
+    else
+      MoveItem(1);
+    break;
+  case VK_UP:
+    if (!Active.open)
+      OpenPopup(Active.popup);
+    else
+      MoveItem(-1);
+    break;
+  case VK_RETURN:
+    if (!Active.open)
+      OpenPopup(Active.popup);
+    else
+      ChooseItem();
+    break;
+  case VK_ESCAPE:
+    if (Active.open)
+      ClosePopup();
+    else
+      EndTracking(0);
+    break;
+  case VK_MENU:
+  case VK_F10:
+    EndTracking(0);
+    break;
+  default:
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+      char letter = (char)std::tolower(vk);
+      Menu *m = Active.window->menu;
+      if (Active.open) {
+        const auto &items = m->popups[Active.popup].items;
+        for (int i = 0; i < (int)items.size(); ++i)
+          if (!items[i].separator && Mnemonic(items[i].text) == letter) {
+            Active.item = i;
+            ChooseItem();
+            return;
+          }
+      } else {
+        for (int i = 0; i < (int)m->popups.size(); ++i)
+          if (Mnemonic(m->popups[i].text) == letter) {
+            OpenPopup(i);
+            return;
+          }
+      }
+    }
+  }
+}
+
+int PopupAt(Window *w, int x, int y) {
+  if (y < 0 || y >= w->menuBarHeight)
+    return -1;
+  for (int i = 0; i < (int)w->menu->popups.size(); ++i)
+    if (x >= w->menu->popups[i].bar.left && x < w->menu->popups[i].bar.right)
+      return i;
+  return -1;
+}
+
+int ItemAt(int x, int y) {
+  if (!Active.open)
+    return -1;
+  const Rect &d = Active.dropRect;
+  if (x < d.left || x >= d.right || y < d.top || y >= d.bottom)
+    return -1;
+  const auto &items = Active.window->menu->popups[Active.popup].items;
+  for (int i = 0; i < (int)items.size(); ++i) {
+    Rect r = ItemRect(d, Active.window->menu->popups[Active.popup], i);
+    if (y >= r.top && y < r.bottom)
+      return items[i].separator ? -1 : i;
+  }
+  return -1;
+}
+
+void TrackMouse(const display::InputEvent &e) {
+  Window *w = Active.window;
+  if (e.window != w->backendId) {
+    if (e.type == display::InputEvent::MouseDown)
+      EndTracking(0);
+    return;
+  }
+  int bar = PopupAt(w, e.x, e.y);
+  int item = ItemAt(e.x, e.y);
+  switch (e.type) {
+  case display::InputEvent::MouseMove:
+    if (bar >= 0 && bar != Active.popup && (Active.open || Active.mouseDown))
+      OpenPopup(bar);
+    else if (item >= 0)
+      Active.item = item;
+    break;
+  case display::InputEvent::MouseDown:
+    Active.mouseDown = true;
+    if (bar >= 0) {
+      if (bar == Active.popup && Active.open && !e.modifiers)
+        EndTracking(0);
+      else
+        OpenPopup(bar);
+    } else if (item >= 0) {
+      Active.item = item;
+    } else if (!(Active.open && e.x >= Active.dropRect.left && e.x < Active.dropRect.right &&
+                 e.y >= Active.dropRect.top && e.y < Active.dropRect.bottom)) {
+      EndTracking(0);
+    }
+    break;
+  case display::InputEvent::MouseUp:
+    Active.mouseDown = false;
+    if (item >= 0) {
+      Active.item = item;
+      ChooseItem();
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace
+
+Menu *LoadMenuResource(int id) {
+  const kernel::Resource *r = kernel::FindResource("MENU", MAKEINTRESOURCE(id));
+  if (!r)
+    return nullptr;
+  auto *m = new Menu;
+  Popup *current = nullptr;
+  for (const std::string &raw : r->lines) {
+    std::string line = Trim(raw);
+    std::string text, rest;
+    if (line.rfind("POPUP", 0) == 0 && ParseQuoted(line, &text, &rest)) {
+      m->popups.push_back({});
+      current = &m->popups.back();
+      current->text = text;
+      current->help = rest.find("HELP") != std::string::npos;
+    } else if (line.rfind("MENUITEM", 0) == 0 && current) {
+      MenuItem item;
+      if (line.find("SEPARATOR") != std::string::npos && line.find('"') == std::string::npos)
+        item.separator = true;
+      else if (ParseQuoted(line, &text, &rest)) {
+        item.text = text;
+        item.id = atoi(Trim(rest).c_str());
+      }
+      current->items.push_back(item);
+    }
+  }
+  return m;
+}
+
+void FreeMenu(Menu *menu) {
+  if (Active.window && Active.window->menu == menu)
+    Active = Tracking{};
+  delete menu;
+}
+
+int MenuBarHeight() { return gdi::FontHeight(gdi::SystemFont()) + 3; }
+
+void DrawMenuBar(Window *w) {
+  if (!w || !w->menu || w->menuBarHeight == 0)
+    return;
+  HDC dc = NonClientDC(w);
+  RECT bar{0, 0, (int16_t)w->surface.width, (int16_t)(w->menuBarHeight - 1)};
+  gdi::FillRectColor(dc, bar, GetSysColor(COLOR_MENU));
+  RECT line{0, (int16_t)(w->menuBarHeight - 1), (int16_t)w->surface.width,
+            (int16_t)w->menuBarHeight};
+  gdi::FillRectColor(dc, line, RGB(0, 0, 0));
+  LayOutBar(w, dc);
+  for (int i = 0; i < (int)w->menu->popups.size(); ++i)
+    DrawBarItem(dc, w->menu->popups[i], !Active.done && Active.window == w && Active.popup == i);
+  ReleaseNonClientDC(dc);
+}
+
+bool MenuBarHit(Window *w, int x, int y, int *popupIndex) {
+  if (!w || !w->menu)
+    return false;
+  *popupIndex = PopupAt(w, x, y);
+  return *popupIndex >= 0;
+}
+
+void TrackMenu(Window *w, int popupIndex, bool fromMouse) {
+  if (!w || !w->menu || w->menu->popups.empty() || !Active.done)
+    return;
+  Active = Tracking{};
+  Active.window = w;
+  Active.done = false;
+  Active.popup = popupIndex >= 0 ? popupIndex : 0;
+  Active.mouseDown = fromMouse;
+  if (popupIndex >= 0)
+    OpenPopup(popupIndex);
+  HWND handle = w->handle;
+  DrawTracking();
+  while (!Active.done) {
+    if (!PumpOnce(true))
+      break;
+    if (!GetWindow(handle)) {
+      Active = Tracking{};
+      return;
+    }
+    DrawTracking();
+  }
+  int command = Active.command;
+  Active.done = true;
+  Active.window = nullptr;
+  if (command)
+    PostMessage(handle, WM_COMMAND, (WPARAM)command, 0);
+}
+
+bool OpenPopupByMnemonic(Window *w, char letter) {
+  if (!w || !w->menu)
+    return false;
+  char lower = (char)std::tolower((unsigned char)letter);
+  for (int i = 0; i < (int)w->menu->popups.size(); ++i)
+    if (Mnemonic(w->menu->popups[i].text) == lower) {
+      TrackMenu(w, i, false);
+      return true;
+    }
+  return false;
+}
+
+bool MenuTakesInput(const display::InputEvent &e) {
+  if (Active.done || !Active.window)
+    return false;
+  switch (e.type) {
+  case display::InputEvent::KeyDown:
+    TrackKey(e.vk);
+    return true;
+  case display::InputEvent::KeyUp:
+  case display::InputEvent::Text:
+    return true;
+  case display::InputEvent::MouseMove:
+  case display::InputEvent::MouseDown:
+  case display::InputEvent::MouseUp:
+    TrackMouse(e);
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace user

@@ -1,0 +1,138 @@
+// USER's internal interface: window records, the queue and input routing,
+// shared by the window manager, the controls, menus, dialogs and the
+// common dialogs.
+#pragma once
+
+#include "display/display.h"
+#include "gdi/gdi.h"
+#include "win16.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace user {
+
+using display::Rect;
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = 0;
+  HICON icon = 0;
+  HCURSOR cursor = 0;
+  HBRUSH background = 0;
+  std::string menuName; // "#104" for a numbered menu
+};
+
+struct Menu;
+
+// Extra state a built-in control keeps; each control kind derives its own.
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
+struct Window {
+  HWND handle = 0;
+  const WindowClass *windowClass = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  int id = 0;
+  HWND parent = 0; // child windows
+  HWND owner = 0;  // top-level windows owned by another
+  std::vector<HWND> children; // bottom of the z-order first
+  Rect rect;                  // window rectangle in the parent's client coordinates
+  std::string text;
+  bool visible = false;
+  bool enabled = true;
+  bool destroyed = false;
+  HFONT font = 0;
+  // Painting
+  Rect update; // the invalid part of the client area (bounding rectangle)
+  bool erase = false;
+  // Top-level windows only
+  display::Surface surface;
+  int backendId = 0;
+  Menu *menu = nullptr;
+  int menuBarHeight = 0;
+  // Built-in controls and dialogs
+  ControlState *control = nullptr;
+  DLGPROC dialogProc = nullptr;
+  void *dialog = nullptr; // the dialog manager's record
+};
+
+Window *GetWindow(HWND window);
+bool IsTopLevel(const Window *w);
+Window *TopLevelOf(Window *w);
+// The client area in the window's own client coordinates and in surface coordinates.
+Rect ClientRect(const Window *w);
+Rect ClientRectOnSurface(const Window *w);
+bool ReallyVisible(const Window *w); // it and every ancestor are visible
+HWND ChildAt(HWND topLevel, int surfaceX, int surfaceY); // deepest visible window there
+
+// Built-in window classes register themselves at start-up.
+void RegisterBuiltinClass(const char *name, WNDPROC proc, UINT style);
+void RegisterButtonClass();
+void RegisterEditClass();
+void RegisterStaticClass();
+
+// Queue
+void PostInput(const MSG &msg);
+void Invalidate(Window *w, const Rect *clientRect, bool erase);
+bool PumpOnce(bool mayWait); // one round of the loop for modal loops: false after WM_QUIT
+void HandleInputEvent(const display::InputEvent &event);
+display::Backend *Backend();
+
+// Menus
+Menu *LoadMenuResource(int id);
+void FreeMenu(Menu *menu);
+int MenuBarHeight();
+void DrawMenuBar(Window *w);
+// While set, that top-level window's DCs reach its whole surface (the menu bar).
+extern HWND NonClientWindow;
+// Enters menu mode for a top-level window: the pop-up of index (-1: the bar
+// only) is open; returns when a command was chosen (posted as WM_COMMAND) or
+// the menu was cancelled.
+void TrackMenu(Window *w, int popupIndex, bool fromMouse);
+bool MenuBarHit(Window *w, int surfaceX, int surfaceY, int *popupIndex);
+bool OpenPopupByMnemonic(Window *w, char letter);
+// While a menu is open it takes the keyboard and the mouse.
+bool MenuTakesInput(const display::InputEvent &event);
+
+// Modal loops: a nested loop on the shared queue until done is set. The
+// filter sees each message first and returns true when it took it (a
+// dialog's keyboard interface).
+using MessageFilter = bool (*)(MSG &msg);
+void RunModalLoop(const bool &done, MessageFilter filter = nullptr);
+
+// Pointers do not fit a 32-bit LPARAM here: a message that carries one
+// carries a token for it, valid while the message is handled.
+LPARAM PointerToParam(const void *pointer);
+void *ParamToPointer(LPARAM param);
+void ReleaseParam(LPARAM param);
+
+// The window that gets mouse input whatever the pointer's place (buttons
+// while held down).
+void SetCapture(HWND window);
+void ReleaseCapture();
+HWND GetCapture();
+int Modifiers(); // display::Modifier bits now held
+// The next click starts afresh, however soon it comes (scripted clicks).
+void ForgetLastClick();
+
+// The 3-D look of the period.
+void DrawRaisedEdge(HDC dc, const RECT &r, bool pressed);
+void DrawFocusRect(HDC dc, const RECT &r);
+
+void StartUser(std::unique_ptr<display::Backend> backend);
+void ResetUser();
+void ResetWindows();
+void ResetInput();
+void SetActive(HWND window);
+HWND GetFocusWindow();
+void PresentAll();
+// When the next timer falls due; any is false when no timer runs.
+uint32_t NextTimerDue(bool *any);
+
+} // namespace user

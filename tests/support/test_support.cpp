@@ -1,0 +1,102 @@
+#include "test_support.h"
+
+#include "platform.h"
+#include "shell/shell.h"
+#include "win16.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+std::string MakeTempDir(const std::string &prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!mkdtemp(buffer.data()))
+    return "";
+  return buffer.data();
+}
+
+void RemoveTree(const std::string &path) {
+  if (path.size() > 5 && path.rfind("/tmp/", 0) == 0)
+    Run("chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'");
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool FileExists(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool Run(const std::string &command) { return system(command.c_str()) == 0; }
+
+bool HaveCommand(const std::string &name) {
+  return Run("command -v '" + name + "' >/dev/null 2>&1");
+}
+
+} // namespace testsupport
+
+void PlatformTest::SetUp() {
+  root = testsupport::MakeTempDir();
+  ASSERT_FALSE(root.empty());
+  windir = root + "/windows";
+  driveC = root + "/c";
+  mkdir(windir.c_str(), 0755);
+  mkdir(driveC.c_str(), 0755);
+  testsupport::WriteFile(windir + "/system.ini", "[drives]\nc=" + driveC + "\n");
+  StartPlatform(Depth());
+}
+
+void PlatformTest::StartPlatform(int depth) {
+  platform::Options options;
+  options.windowsDirectory = windir;
+  options.backend = "headless";
+  options.depth = depth;
+  options.virtualClock = true;
+  platform::Start(options);
+  _chdrive(3);
+  _chdir("c:\\");
+  ResetProgram();
+}
+
+void PlatformTest::Restart(int depth) {
+  platform::Stop();
+  StartPlatform(depth);
+}
+
+void PlatformTest::TearDown() {
+  ResetProgram();
+  platform::Stop();
+  testsupport::RemoveTree(root);
+}
+
+void PlatformTest::Write(const std::string &relative, const std::string &bytes) const {
+  testsupport::WriteFile(Host(relative), bytes);
+}
+
+void PlatformTest::Write(const std::string &relative, const std::vector<uint8_t> &bytes) const {
+  testsupport::WriteFile(Host(relative), bytes);
+}
+
+void PlatformTest::MakeDir(const std::string &relative) const {
+  mkdir(Host(relative).c_str(), 0755);
+}

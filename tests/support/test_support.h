@@ -1,0 +1,45 @@
+// Shared test fixtures: a temporary tree with a Windows directory and a
+// drive c:, the platform started headless on a virtual clock, and the
+// program's globals reset around every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+std::string MakeTempDir(const std::string &prefix = "quilvo-test");
+void RemoveTree(const std::string &path);
+void WriteFile(const std::string &path, const std::string &bytes);
+void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+std::string ReadFile(const std::string &path);
+bool FileExists(const std::string &path);
+// Runs a shell command; true when it exited 0.
+bool Run(const std::string &command);
+bool HaveCommand(const std::string &name);
+
+} // namespace testsupport
+
+class PlatformTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The display depth of the platform for this test (8, 16 or 24).
+  virtual int Depth() const { return 24; }
+  // Restarts the platform at another depth, keeping the folders.
+  void Restart(int depth);
+
+  std::string Host(const std::string &relative) const { return driveC + "/" + relative; }
+  void Write(const std::string &relative, const std::string &bytes) const;
+  void Write(const std::string &relative, const std::vector<uint8_t> &bytes) const;
+  void MakeDir(const std::string &relative) const;
+
+  std::string root;    // the temporary tree, removed after the test
+  std::string windir;  // root/windows: quilvo.ini and system.ini
+  std::string driveC;  // root/c: drive c:, the current drive at its root
+
+private:
+  void StartPlatform(int depth);
+};
