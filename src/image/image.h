@@ -70,5 +70,10 @@ extern int16_t GifActive;
 extern int16_t JpegActive;
 // The JPEG decoder's output_scanline, for the main window's timer.
 uint32_t JpegOutputScanline();
+// Start-up: the library's standard error manager for the whole run, its
+// fatal-error exit replaced by the JPEG unit's own (jpeg.cpp).
+void SetupJpegErrorHandling();
+// Releases any decode and its file (tests; part of the image reset).
+void ResetJpeg();
 
 void ResetImage();

@@ -417,6 +417,24 @@ void Expect(const std::string &line, std::vector<std::string> &args) {
       Fail("exit status " + std::to_string(S.result.status) + ", expected " + args[2]);
     else
       Pass();
+  } else if (what == "line" && args.size() >= 4) {
+    // expect line FILE N TEXT: line N (from 1) of FILE is TEXT
+    std::ifstream in(args[2]);
+    std::string text;
+    int want = atoi(args[3].c_str());
+    for (int n = 1; n <= want && std::getline(in, text); ++n)
+      if (n == want) {
+        if (!text.empty() && text.back() == '\r')
+          text.pop_back();
+        std::string expected = RestAfter(line, 4);
+        if (text == expected)
+          Pass();
+        else
+          Fail("line " + args[3] + " of " + args[2] + " is \"" + text + "\", expected \"" +
+               expected + "\"");
+        return;
+      }
+    Fail(args[2] + " has no line " + args[3]);
   } else if (what == "running") {
     if (S.running && !S.ended)
       Pass();

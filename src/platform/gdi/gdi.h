@@ -22,7 +22,8 @@ struct Region {
 };
 
 // Where a DC draws right now: a surface, the offset of the DC's origin in it,
-// and the visible part in surface coordinates.
+// and the visible part in surface coordinates. The drawing helpers below
+// take rectangles in DC coordinates and add the origin themselves.
 struct DrawTarget {
   display::Surface *surface = nullptr;
   int originX = 0, originY = 0;
@@ -32,26 +33,43 @@ struct DrawTarget {
 // USER answers this for window DCs, whose place follows the window.
 bool WindowDrawTarget(HWND window, DrawTarget *target);
 
+// Nearest-colour answers of one palette at 8 bits, keyed by the exact colour:
+// a direct-mapped table, so the memory stays bounded whatever is drawn.
+struct ColorCache {
+  static constexpr int Size = 4096;
+  std::vector<uint32_t> keys; // 0x01RRGGBB when the slot holds an answer
+  std::vector<uint8_t> pixels;
+  void Clear() { keys.clear(), pixels.clear(); }
+};
+
 struct Palette {
   std::vector<PALETTEENTRY> entries;
-  // At 8 bits: the hardware palette index of each entry once realized.
+  // At 8 bits: the hardware palette index of each entry. Once realized the
+  // entry's own slot; before that (or after another palette took the
+  // hardware palette over) the nearest static colour. Always as long as
+  // entries, so it can be indexed without a check beyond the entry count.
   std::vector<uint8_t> mapping;
   bool realized = false;
+  ColorCache nearest;
 };
 
 struct Bitmap {
   display::Surface surface; // at the display depth, like a device bitmap
+  HDC selectedInto = 0;     // a bitmap sits in at most one memory DC
 };
+
+struct GlyphCache; // the text unit's scaling and rendered glyphs of one font
 
 struct Font {
   int height = 0, weight = FW_NORMAL;
   bool italic = false, underline = false;
   int pitchAndFamily = 0;
-  std::string face;   // the face the program asked for
-  std::string file;   // the font file fontconfig chose
+  std::string face; // the face the program asked for
+  std::string file; // the font file fontconfig chose
   int faceIndex = 0;
   void *ftFace = nullptr; // FT_Face, owned
   int ascent = 0, descent = 0, averageWidth = 0, maxWidth = 0;
+  GlyphCache *glyphs = nullptr; // owned
 };
 
 struct Brush {
@@ -67,18 +85,19 @@ struct Pen {
 };
 
 struct DC {
-  HWND window = 0;       // window DCs draw into their window's client area
-  bool memory = false;   // memory DCs draw into the selected bitmap
+  HWND window = 0;     // window DCs draw into their window's client area
+  bool memory = false; // memory DCs draw into the selected bitmap
   HBITMAP bitmap = 0;
-  HFONT font = 0;
+  HFONT font = 0; // 0: the system font, which the DC has until a font is selected
   HBRUSH brush = 0;
   HPEN pen = 0;
   HPALETTE palette = 0;
+  bool paletteBackground = false; // selected with bForceBackground
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
   int penX = 0, penY = 0;
-  Rect paintClip;        // BeginPaint DCs: limited to the update area
+  Rect paintClip; // BeginPaint DCs: limited to the update area (DC coordinates)
   bool hasPaintClip = false;
 };
 
@@ -87,14 +106,37 @@ bool ResolveTarget(HDC dc, DrawTarget *target);
 HDC CreateWindowDC(HWND window);
 void FreeWindowDC(HDC dc);
 
+// Stock objects have fixed handles below kernel::FirstDynamicHandle: StockBase
+// plus the GetStockObject index, clear of the system-colour brush values
+// 1-21. They are never deleted. A fresh memory DC holds DefaultBitmap, a
+// 1x1 stock bitmap.
+constexpr HGDIOBJ StockBase = 0x80;
+constexpr int StockObjectCount = SYSTEM_FIXED_FONT + 1;
+constexpr HBITMAP DefaultBitmap = StockBase + StockObjectCount;
+constexpr int StockFontIndex(HGDIOBJ object) {
+  return object - StockBase;
+}
+bool IsStockObject(HGDIOBJ object);
+bool IsStockFont(HGDIOBJ object);
+constexpr bool IsSysColorBrush(HBRUSH brush) {
+  return brush >= 1 && brush <= COLOR_BTNHIGHLIGHT + 1;
+}
+
+// Lookups refuse stale handles and handles of another kind (null). Stock
+// handles resolve too; GetBrush also takes the system-colour brush values.
 Palette *GetPalette(HPALETTE palette);
 Font *GetFont(HFONT font);
 Bitmap *GetBitmap(HBITMAP bitmap);
+Brush *GetBrush(HBRUSH brush);
+Pen *GetPen(HPEN pen);
+COLORREF BrushColor(const Brush &brush); // a system-colour brush follows the table
 
 // A colour as a pixel of the display depth: at 8 bits the nearest entry of
 // the DC's realized palette and the static colours.
 uint32_t PixelOf(HDC dc, COLORREF color);
+// At 8 bits PixelOfRgb knows no DC and takes the nearest static colour.
 uint32_t PixelOfRgb(int depth, uint8_t r, uint8_t g, uint8_t b);
+COLORREF ColorOfPixel(int depth, uint32_t pixel); // what GetPixel reports
 
 // Per-depth primitives: one small table each.
 struct PixelOps {
@@ -104,7 +146,8 @@ struct PixelOps {
 };
 const PixelOps &OpsFor(int depth);
 
-// Drawing helpers for the other sub-layers (controls, menus, dialogs).
+// Drawing helpers for the other sub-layers (controls, menus, dialogs). r is in
+// DC coordinates: the target's origin is added, then the clip applies.
 void FillSurfaceRect(DrawTarget &target, const Rect &r, uint32_t pixel);
 void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 
@@ -113,9 +156,22 @@ void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 int TextWidth(HFONT font, const char *text, int length);
 int FontHeight(HFONT font);
 HFONT SystemFont();
+// Font objects belong to the text unit: made by CreateFont, freed here by DeleteObject.
+void DestroyFontObject(Font *font);
+// Stock fonts are made on first use by the text unit.
+HFONT StockFont(int object);
+// Lets the font library go once no font is left (ResetGdi, after the objects).
+void ResetFonts();
 
 // The 20 static colours of an 8-bit display sit at 0-9 and 246-255.
+constexpr int StaticColorCount = 20;
+extern const PALETTEENTRY StaticColors[StaticColorCount]; // in hardware slot order
+constexpr uint8_t StaticSlot(int i) {
+  return i < 10 ? i : 236 + i;
+}
 void ResetSystemPalette();
-void ResetGdi(); // frees every object; stock objects come back
+void StartGdi(int depth); // the display depth: 8, 16 or 24
+void ResetGdi();          // frees every object; stock objects come back
+int ScreenDepth();
 
 } // namespace gdi

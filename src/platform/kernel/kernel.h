@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kernel {
 
@@ -15,10 +16,42 @@ bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size);
 // ToHostPath returns false for a path that names no drive or a bad drive.
 bool ToHostPath(const char *dosPath, std::string *hostPath);
 std::string ToDosPath(const std::string &hostPath); // "" when outside every drive
-void StartDrives(const std::string &windowsDirectory); // reads [drives] of system.ini
+// Sets the Windows directory and reads the [drives] map of its system.ini.
+void StartKernel(const std::string &windowsDirectory);
 void ResetKernel(); // closes files, frees blocks and searches, resets the drive map
 
-// Private profile reading shared by the platform's own settings.
+// Resources built into the program (resources/ of the source tree). A
+// resource script, quilvo.rc, names each: ICON and BITMAP resources point at
+// a file whose bytes are data; MENU and DIALOG resources keep the lines of
+// their block (BEGIN to END) for USER to read.
+struct Resource {
+  std::string type; // "ICON", "BITMAP", "MENU", "DIALOG", ...
+  int id = 0;
+  std::string name; // for resources named by text
+  const uint8_t *data = nullptr;
+  size_t size = 0;
+  std::vector<std::string> header; // the lines between the resource line and BEGIN
+  std::vector<std::string> lines;  // the block's lines, BEGIN and END excluded
+};
+// name is MAKEINTRESOURCE(id), a text, or "#104" for the id 104; type is a
+// text such as "MENU".
+const Resource *FindResource(const char *type, const char *name);
+// Reads a resource script; findFile gives the bytes of a file it names (a
+// resource whose file is missing is left out). The built-in table is this
+// applied to the embedded quilvo.rc and FindEmbeddedFile.
+std::vector<Resource> ParseResourceScript(const std::string &text,
+                                          const uint8_t *(*findFile)(const char *name,
+                                                                     size_t *size));
+// The bytes of a file of resources/ by its name (QUILVO.HLP, ...), or null.
+const uint8_t *FindEmbeddedFile(const char *name, size_t *size);
+
+// DOS name matching, as the directory search does it: "*" and "?" over
+// bytes, ASCII letters without regard to case, and a final ".*" that also
+// matches a name without a dot (so "*.*" matches every name).
+bool MatchesPattern(const char *pattern, const char *name);
+
+// Private profile reading shared by the platform's own settings. file is a
+// host path, or a bare name in the Windows directory.
 std::string ProfileString(const std::string &file, const std::string &section,
                           const std::string &key, const std::string &fallback);
 

@@ -350,8 +350,12 @@ LRESULT DispatchMessage(const MSG *msg) {
   Window *w = GetWindow(msg->hwnd);
   if (!w)
     return 0;
-  if (msg->message == WM_PAINT && IsTopLevel(w))
-    DrawMenuBar(w);
+  if (msg->message == WM_PAINT) {
+    if (IsTopLevel(w))
+      DrawMenuBar(w);
+    else
+      DrawFrame(w);
+  }
   LRESULT result = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
     // A procedure that painted without BeginPaint would be asked forever.

@@ -69,6 +69,8 @@ Window *TopLevelOf(Window *w);
 Rect ClientRect(const Window *w);
 Rect ClientRectOnSurface(const Window *w);
 bool ReallyVisible(const Window *w); // it and every ancestor are visible
+Rect OuterRectOnSurface(const Window *w); // frame included
+void DrawFrame(Window *w);             // the WS_BORDER line of a child
 HWND ChildAt(HWND topLevel, int surfaceX, int surfaceY); // deepest visible window there
 
 // Built-in window classes register themselves at start-up.

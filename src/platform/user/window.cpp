@@ -109,6 +109,33 @@ Rect ClientRectOnSurface(const Window *w) {
   return {x, y, x + client.Width(), y + client.Height()};
 }
 
+Rect OuterRectOnSurface(const Window *w) {
+  Rect client = ClientRectOnSurface(w);
+  if (IsTopLevel(w))
+    return {0, 0, w->surface.width, w->surface.height};
+  int border = HasBorder(w) ? 1 : 0;
+  return {client.left - border, client.top - border, client.right + border,
+          client.bottom + border};
+}
+
+void DrawFrame(Window *w) {
+  if (!HasBorder(w) || !ReallyVisible(w))
+    return;
+  NonClientWindow = w->handle;
+  HDC dc = gdi::CreateWindowDC(w->handle);
+  Rect outer = OuterRectOnSurface(w);
+  int width = outer.Width(), height = outer.Height();
+  COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+  RECT edges[] = {{0, 0, (int16_t)width, 1},
+                  {0, (int16_t)(height - 1), (int16_t)width, (int16_t)height},
+                  {0, 0, 1, (int16_t)height},
+                  {(int16_t)(width - 1), 0, (int16_t)width, (int16_t)height}};
+  for (const RECT &e : edges)
+    gdi::FillRectColor(dc, e, frame);
+  gdi::FreeWindowDC(dc);
+  NonClientWindow = 0;
+}
+
 bool ReallyVisible(const Window *w) {
   for (; w; w = w->parent ? GetWindow(w->parent) : nullptr) {
     if (!w->visible)
@@ -572,8 +599,13 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
     return false;
   target->surface = &top->surface;
   if (window == user::NonClientWindow) {
-    target->originX = target->originY = 0;
-    target->clip.Set({0, 0, top->surface.width, top->surface.height});
+    // The whole window, frame and menu bar included.
+    Rect outer = OuterRectOnSurface(w);
+    target->originX = outer.left;
+    target->originY = outer.top;
+    target->clip.Set(outer);
+    if (Window *p = user::GetWindow(w->parent); p && !IsTopLevel(w))
+      target->clip.IntersectWith(ClientRectOnSurface(p));
     return true;
   }
   Rect client = ClientRectOnSurface(w);

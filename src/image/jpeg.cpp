@@ -1,0 +1,453 @@
+// JPEG pictures through libjpeg, decoded into the ImageBuffer in the
+// display's own format: colour-map indices on 8-bit displays, 5-5-5 words on
+// 16-bit ones, blue-green-red bytes on 24-bit ones. JpegStart prepares the
+// decode and each timer tick stores and draws one band of 16 rows.
+//
+// The library reports a fatal error by calling JpegErrorExit, which
+// longjmps back to the setjmp at the top of the operation that called the
+// library (JpegStart, JpegStep or JpegFinish). Those operations are thin
+// frames that hold nothing but the setjmp; the work below them is done in
+// C-style functions with plain locals only, so the longjmp skips no
+// destructor. After it the decode is released as JpegAbort releases one and
+// the shell recovers (rescan, sort, select, lay out, title, redraw) without
+// showing the failing file again; the operation then returns normally, so
+// whatever message loop was running goes on.
+#include "image/jpeg.h"
+
+#include "browser/browser.h"
+#include "image/image.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+#include <cstring>
+
+#include <jerror.h>
+
+jpeg_decompress_struct JpegDecoder;
+JpegErrorManagerType JpegErrorManager;
+FILE *JpegFile;
+JSAMPARRAY JpegRowBuffer;
+int16_t JpegActive;
+
+namespace {
+
+constexpr int16_t BandRows = 16;
+
+// Our own message, numbered after the library's last one.
+constexpr int TooManyScansMessage = 1000;
+const char *const JpegAddonMessages[] = {"Too many scans in JPEG file (more than %d)"};
+
+jpeg_progress_mgr JpegProgress;
+
+// Ends a decode whose file holds more scans than any real picture needs.
+void LimitScans(j_common_ptr decoder) {
+  if (decoder->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number > JpegMaxScans)
+    ERREXIT1(decoder, TooManyScansMessage, JpegMaxScans);
+}
+
+// The depth the picture is stored in: the display's, or the nearest one the
+// storing rules know. The platform offers 8, 16 and 24 bits; a palette
+// display of fewer bits takes the 8-bit form, a 15-bit one the 5-5-5 form,
+// and anything deeper (or a failed query) the 24-bit form.
+int16_t StoredDepth() {
+  int bits = GetDeviceCaps(ViewDC, BITSPIXEL);
+  if (bits >= 1 && bits <= 8)
+    return 8;
+  if (bits > 8 && bits <= 16)
+    return 16;
+  return 24;
+}
+
+void CloseJpegFile() {
+  if (JpegFile == nullptr)
+    return;
+  // A stream opened for reading loses nothing when its close fails.
+  (void)fclose(JpegFile);
+  JpegFile = nullptr;
+}
+
+// Releases the decode whatever state it is in: abort and destroy do nothing
+// to a record that was never created or is already destroyed (the library
+// clears its memory manager pointer first thing in jpeg_create_decompress
+// and on destruction), so this is safe after an error anywhere, even inside
+// jpeg_create_decompress. Neither call can raise an error: they only free
+// memory.
+void ReleaseDecode() {
+  JpegActive = 0;
+  jpeg_abort_decompress(&JpegDecoder);
+  jpeg_destroy_decompress(&JpegDecoder);
+  JpegRowBuffer = nullptr;
+  CloseJpegFile();
+}
+
+// What follows the longjmp of JpegErrorExit.
+void RecoverFromLibraryError() {
+  ReleaseDecode();
+  RecoverFromJpegError();
+}
+
+// Adobe's applications write CMYK inverted (0 means full ink) and mark the
+// file with their APP14 marker; other writers store the ink amounts.
+bool CmykIsInverted() {
+  return JpegDecoder.saw_Adobe_marker != 0;
+}
+
+inline uint8_t Scale255(unsigned a, unsigned b) {
+  return static_cast<uint8_t>((a * b + 127) / 255);
+}
+
+inline void CmykToRgb(const JSAMPLE *cmyk, bool inverted, uint8_t *rgb) {
+  unsigned k = cmyk[3];
+  for (int i = 0; i < 3; ++i)
+    rgb[i] = inverted ? Scale255(cmyk[i], k) : Scale255(255u - cmyk[i], 255u - k);
+}
+
+// Rows and columns are 16-bit signed numbers in the rest of the program, so
+// a picture beyond that is not shown; the limit also keeps the size of the
+// ImageBuffer within 32 bits.
+bool PictureFitsProgram(JDIMENSION width, JDIMENSION height) {
+  return width >= 1 && height >= 1 && width <= JpegMaxDimension && height <= JpegMaxDimension;
+}
+
+void SetDecompressionParameters(int16_t depth) {
+  if (depth == 8) {
+    JpegDecoder.quantize_colors = TRUE;
+    // Only three-component output has a two-pass quantiser; the library
+    // falls back to one pass for grey and CMYK by itself.
+    JpegDecoder.two_pass_quantize = TwoPassFlag != 0;
+    switch (DitherMode) {
+    case 0:
+      JpegDecoder.dither_mode = JDITHER_FS;
+      break;
+    case 1:
+      JpegDecoder.dither_mode = JDITHER_ORDERED;
+      break;
+    case 2:
+      JpegDecoder.dither_mode = JDITHER_NONE;
+      break;
+    default: // the library's own default, Floyd-Steinberg
+      break;
+    }
+  }
+  JpegDecoder.dct_method = SlowDctFlag != 0 ? JDCT_ISLOW : JDCT_IFAST;
+  JpegDecoder.do_fancy_upsampling = FancyUpFlag != 0;
+  // The library cannot turn CMYK into RGB; the rows are converted as they
+  // are stored (YCCK arrives as CMYK).
+  if (JpegDecoder.jpeg_color_space == JCS_CMYK || JpegDecoder.jpeg_color_space == JCS_YCCK)
+    JpegDecoder.out_color_space = JCS_CMYK;
+}
+
+// Sizes the ImageBuffer for the picture. On failure ColorTableSize keeps the
+// value that describes the picture still in the block.
+bool SizeImageBuffer(int16_t depth) {
+  uint32_t previousTableSize = ColorTableSize;
+  uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
+                        static_cast<uint32_t>(depth / 8);
+  ColorTableSize = depth == 8 ? 1024 : 0;
+  if (ResizeImageBuffer(pixelBytes))
+    return true;
+  ColorTableSize = previousTableSize;
+  return false;
+}
+
+// The whole header, not only the fields that differ between pictures: the
+// block may hold a BMP file's own header, with another size, compression or
+// colour count.
+void WriteImageHeader(int16_t depth) {
+  BITMAPINFOHEADER *header = ImageHeader();
+  memset(header, 0, sizeof(BITMAPINFOHEADER));
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = static_cast<LONG>(JpegDecoder.output_width);
+  header->biHeight = static_cast<LONG>(JpegDecoder.output_height);
+  header->biPlanes = 1;
+  header->biBitCount = static_cast<WORD>(depth);
+  header->biCompression = BI_RGB;
+}
+
+void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  RGBQUAD *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + sizeof(BITMAPINFOHEADER));
+  table[index] = RGBQUAD{blue, green, red, 0};
+  PaletteRecord.palPalEntry[index] = PALETTEENTRY{red, green, blue, 0};
+}
+
+void StartDecode() {
+  // A live decode here would leak its file; it cannot happen, since
+  // StopImage runs before every new picture.
+  if (JpegActive != 0 || JpegFile != nullptr)
+    ReleaseDecode();
+  CurrentRow = 0;
+  int16_t depth = StoredDepth();
+
+  // The file was opened a moment ago to identify it; if it cannot be opened
+  // now, nothing is shown and no decode starts.
+  JpegFile = _dos_fopen(SelectedPath, "rb");
+  if (JpegFile == nullptr)
+    return;
+  JpegActive = 1;
+
+  // Step 1: create the decompressor; its error manager, set at start-up,
+  // survives the creation.
+  jpeg_create_decompress(&JpegDecoder);
+  JpegDecoder.mem->max_memory_to_use = JpegMemoryLimit;
+  JpegProgress.progress_monitor = LimitScans;
+  JpegDecoder.progress = &JpegProgress;
+
+  // Step 2: the data source.
+  jpeg_stdio_src(&JpegDecoder, JpegFile);
+
+  // Step 3: the header. The result can be ignored: the stdio source never
+  // suspends, and TRUE makes a file without an image an error.
+  (void)jpeg_read_header(&JpegDecoder, TRUE);
+  if (!PictureFitsProgram(JpegDecoder.image_width, JpegDecoder.image_height)) {
+    ReleaseDecode();
+    return;
+  }
+
+  // Step 4: the parameters the preferences and the display choose.
+  SetDecompressionParameters(depth);
+
+  // Step 5: start the decompressor. The result can be ignored: the stdio
+  // source never suspends. Multi-scan files and the two-pass quantiser are
+  // decoded completely inside this call.
+  (void)jpeg_start_decompress(&JpegDecoder);
+
+  // Step 6: a one-row buffer from the image pool, freed with the decoder.
+  JpegRowBuffer = (*JpegDecoder.mem->alloc_sarray)(
+      reinterpret_cast<j_common_ptr>(&JpegDecoder), JPOOL_IMAGE,
+      JpegDecoder.output_width * static_cast<JDIMENSION>(JpegDecoder.output_components), 1);
+
+  // Step 7: the ImageBuffer, its pixel area zeroed.
+  if (!PictureFitsProgram(JpegDecoder.output_width, JpegDecoder.output_height) ||
+      !SizeImageBuffer(depth)) {
+    ReleaseDecode();
+    return;
+  }
+
+  // Step 8: the header.
+  WriteImageHeader(depth);
+
+  // Step 9: the palette of an 8-bit picture.
+  if (depth == 8) {
+    if (JpegDecoder.out_color_space == JCS_RGB || JpegDecoder.out_color_space == JCS_CMYK)
+      BuildColormapPalette();
+    else
+      BuildGreyPalette();
+    InstallPalette();
+  }
+}
+
+void StoreIndices(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
+  memcpy(out, samples, width);
+}
+
+inline void StoreWord(uint8_t *out, unsigned red, unsigned green, unsigned blue) {
+  unsigned word = ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+  out[0] = static_cast<uint8_t>(word);
+  out[1] = static_cast<uint8_t>(word >> 8);
+}
+
+inline void StoreBgr(uint8_t *out, uint8_t red, uint8_t green, uint8_t blue) {
+  out[0] = blue;
+  out[1] = green;
+  out[2] = red;
+}
+
+void StoreWords(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
+  int components = JpegDecoder.output_components;
+  if (JpegDecoder.out_color_space == JCS_RGB) {
+    for (JDIMENSION x = 0; x < width; ++x, samples += 3, out += 2)
+      StoreWord(out, samples[0], samples[1], samples[2]);
+  } else if (JpegDecoder.out_color_space == JCS_CMYK) {
+    bool inverted = CmykIsInverted();
+    uint8_t rgb[3];
+    for (JDIMENSION x = 0; x < width; ++x, samples += 4, out += 2) {
+      CmykToRgb(samples, inverted, rgb);
+      StoreWord(out, rgb[0], rgb[1], rgb[2]);
+    }
+  } else { // grey; of an unknown colour space, the first component
+    for (JDIMENSION x = 0; x < width; ++x, samples += components, out += 2)
+      StoreWord(out, samples[0], samples[0], samples[0]);
+  }
+}
+
+void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
+  int components = JpegDecoder.output_components;
+  if (JpegDecoder.out_color_space == JCS_RGB) {
+    for (JDIMENSION x = 0; x < width; ++x, samples += 3, out += 3)
+      StoreBgr(out, samples[0], samples[1], samples[2]);
+  } else if (JpegDecoder.out_color_space == JCS_CMYK) {
+    bool inverted = CmykIsInverted();
+    uint8_t rgb[3];
+    for (JDIMENSION x = 0; x < width; ++x, samples += 4, out += 3) {
+      CmykToRgb(samples, inverted, rgb);
+      StoreBgr(out, rgb[0], rgb[1], rgb[2]);
+    }
+  } else {
+    for (JDIMENSION x = 0; x < width; ++x, samples += components, out += 3)
+      StoreBgr(out, samples[0], samples[0], samples[0]);
+  }
+}
+
+// Stores the row in JpegRowBuffer as picture row CurrentRow; the picture's
+// first row is the bitmap's last.
+void StoreRow(uint16_t bytesPerPixel) {
+  const BITMAPINFOHEADER *header = ImageHeader();
+  JDIMENSION width = JpegDecoder.output_width;
+  uint32_t rowBytes = width * bytesPerPixel;
+  uint32_t stride = rowBytes + (4 - rowBytes % 4) % 4;
+  uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - CurrentRow);
+  uint32_t position = sizeof(BITMAPINFOHEADER) + ColorTableSize + bitmapRow * stride;
+  // Only a header changed behind the decode's back could point elsewhere.
+  if (static_cast<uint32_t>(header->biWidth) != width || position > ImageBufferSize() ||
+      ImageBufferSize() - position < rowBytes)
+    return;
+  uint8_t *out = ImageBufferPtr + position;
+  const JSAMPLE *samples = JpegRowBuffer[0];
+  if (bytesPerPixel == 1)
+    StoreIndices(samples, width, out);
+  else if (bytesPerPixel == 2)
+    StoreWords(samples, width, out);
+  else
+    StoreTriples(samples, width, out);
+}
+
+void DrawDecodedBand(uint16_t height) {
+  if (CurrentRow % BandRows == 0)
+    DrawImageRows(static_cast<int16_t>(CurrentRow - BandRows), BandRows,
+                  static_cast<int16_t>(height - CurrentRow));
+  else if (CurrentRow <= height)
+    DrawImageRows(static_cast<int16_t>(CurrentRow & ~(BandRows - 1)),
+                  static_cast<int16_t>(CurrentRow % BandRows), 0);
+}
+
+void DecodeBand() {
+  if (JpegActive == 0)
+    return;
+  int16_t depth = StoredDepth();
+  // The rows are laid out for the depth the buffer was sized at; should
+  // the display change under a decode, it cannot go on.
+  if (depth != ImageHeader()->biBitCount) {
+    ReleaseDecode();
+    return;
+  }
+  uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
+  uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
+  int16_t rowsRead = 0;
+  // Step 6 of the decode: one row at a time up to the end of the band. The
+  // count that jpeg_read_scanlines returns can be ignored: the stdio source
+  // never suspends, and a row is asked for only while one remains.
+  while (CurrentRow < height && JpegDecoder.output_scanline < JpegDecoder.output_height) {
+    (void)jpeg_read_scanlines(&JpegDecoder, JpegRowBuffer, 1);
+    StoreRow(bytesPerPixel);
+    ++CurrentRow;
+    ++rowsRead;
+    if (CurrentRow % BandRows == 0)
+      break;
+  }
+  if (rowsRead > 0)
+    DrawDecodedBand(height);
+}
+
+void FinishDecode() {
+  if (JpegActive == 0)
+    return;
+  JpegActive = 0;
+  // Step 7: the library reads on to the end-of-image marker. The result can
+  // be ignored: the stdio source never suspends.
+  (void)jpeg_finish_decompress(&JpegDecoder);
+  // Step 8: release the decompressor and its memory, then the file.
+  jpeg_destroy_decompress(&JpegDecoder);
+  JpegRowBuffer = nullptr;
+  CloseJpegFile();
+}
+
+} // namespace
+
+void SetupJpegErrorHandling() {
+  JpegDecoder.err = jpeg_std_error(&JpegErrorManager.pub);
+  JpegErrorManager.pub.error_exit = JpegErrorExit;
+  JpegErrorManager.pub.addon_message_table = JpegAddonMessages;
+  JpegErrorManager.pub.first_addon_message = TooManyScansMessage;
+  JpegErrorManager.pub.last_addon_message = TooManyScansMessage;
+}
+
+void JpegErrorExit(j_common_ptr decoder) {
+  // The library's standard routine: the message goes to standard error.
+  (*decoder->err->output_message)(decoder);
+  longjmp(JpegErrorManager.recoveryPoint, 1);
+}
+
+void JpegStart() {
+  if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
+    RecoverFromLibraryError();
+    return;
+  }
+  StartDecode();
+}
+
+void JpegStep() {
+  if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
+    RecoverFromLibraryError();
+    return;
+  }
+  DecodeBand();
+}
+
+void JpegFinish() {
+  if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
+    RecoverFromLibraryError();
+    return;
+  }
+  FinishDecode();
+}
+
+void JpegAbort() {
+  if (JpegActive == 0)
+    return;
+  ReleaseDecode();
+}
+
+uint32_t JpegOutputScanline() {
+  return JpegDecoder.output_scanline;
+}
+
+void BuildColormapPalette() {
+  PaletteRecord.palVersion = 0x300;
+  PaletteRecord.palNumEntries = 256;
+  int colors = JpegDecoder.colormap != nullptr ? JpegDecoder.actual_number_of_colors : 0;
+  if (colors < 0)
+    colors = 0;
+  if (colors > 256)
+    colors = 256;
+  bool cmyk = JpegDecoder.out_color_space == JCS_CMYK;
+  bool inverted = CmykIsInverted();
+  for (int i = 0; i < colors; ++i) {
+    JSAMPARRAY map = JpegDecoder.colormap;
+    if (cmyk) {
+      JSAMPLE entry[4] = {map[0][i], map[1][i], map[2][i], map[3][i]};
+      uint8_t rgb[3];
+      CmykToRgb(entry, inverted, rgb);
+      SetPaletteEntry(i, rgb[0], rgb[1], rgb[2]);
+    } else {
+      SetPaletteEntry(i, map[0][i], map[1][i], map[2][i]);
+    }
+  }
+  // No pixel refers to the rest; zero keeps them from showing an older
+  // picture's colours.
+  for (int i = colors; i < 256; ++i)
+    SetPaletteEntry(i, 0, 0, 0);
+}
+
+// Grey output on an 8-bit display comes from the one-pass quantiser with
+// 256 levels, whose index for grey value v is v.
+void BuildGreyPalette() {
+  PaletteRecord.palVersion = 0x300;
+  PaletteRecord.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i)
+    SetPaletteEntry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
+}
+
+void ResetJpeg() {
+  ReleaseDecode();
+}

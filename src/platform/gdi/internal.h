@@ -1,0 +1,44 @@
+// What the files of GDI share among themselves and with their tests; the
+// other sub-layers use gdi.h only.
+#pragma once
+
+#include "gdi/gdi.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace gdi {
+
+// Stock objects (objects.cpp): made again at every start, at the display depth.
+void StartStockObjects(int depth);
+// Frees every dynamic brush, pen, font, bitmap and palette.
+void FreeAllObjects();
+
+// DCs (dc.cpp).
+void FreeAllDCs();
+// True while some live DC has the object selected: such an object is not deleted.
+bool IsSelectedInAnyDC(HGDIOBJ object);
+
+// Palettes (palette.cpp).
+// Back to the nearest static colours: the hardware palette no longer holds
+// the palette's own slots.
+void UnrealizePalette(Palette &palette);
+void ForgetPalette(HPALETTE palette); // it is being deleted
+Palette &DefaultPalette();
+
+// Colour matching at 8 bits (pixels.cpp).
+uint8_t NearestStaticSlot(uint8_t r, uint8_t g, uint8_t b);
+// The nearest of the static colours and, when realized, the palette's own slots.
+uint8_t NearestSlot(Palette &palette, uint8_t r, uint8_t g, uint8_t b);
+
+// A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp). Reads
+// 1-, 4-, 8- and 24-bit BI_RGB files with 12- or 40-byte headers, either
+// row order; false for anything else or for bytes that run out.
+struct DecodedBitmap {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+bool DecodeBmpFile(const uint8_t *data, size_t size, DecodedBitmap *out);
+
+} // namespace gdi

@@ -1,0 +1,60 @@
+// What the files of the text unit (font.cpp, glyphs.cpp, text.cpp) share
+// among themselves and with their tests: the font mapper's answer, a font's
+// scaling and its cache of rendered glyphs, and the decoding of text bytes.
+#pragma once
+
+#include "gdi/gdi.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace gdi {
+
+// The mapper's answer for a request of CreateFont.
+struct FontChoice {
+  std::string file;
+  int index = 0;
+  std::string family;
+};
+bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
+                FontChoice *choice);
+
+// One row span of ink, relative to the pen position on the baseline.
+struct InkSpan {
+  int16_t y, x0, x1; // y grows downwards: -1 is the row just above the baseline
+};
+
+struct Glyph {
+  int advance = 0;
+  std::vector<InkSpan> ink;
+};
+
+struct GlyphCache {
+  bool emboldened = false, slanted = false; // the face lacks the weight or the slant asked for
+  int emPixels = 0;                         // rounded, for the internal leading
+  // Glyphs of the first 256 code points sit in a table, the rest in a map that
+  // is emptied when it grows past a bound, so odd names cannot fill memory.
+  Glyph latin[256];
+  bool latinReady[256] = {};
+  std::unordered_map<uint32_t, Glyph> others;
+};
+constexpr size_t MaxOtherGlyphs = 2048;
+
+// The glyph of a code point, rendered on first use.
+const Glyph &GlyphFor(Font &font, uint32_t code);
+void ForgetOtherGlyphsIfFull(Font &font);
+
+// Texts are bytes: a valid UTF-8 sequence is one character; any other byte
+// is one Windows-1252 character. Reads at *pos, advances *pos by at least 1.
+uint32_t NextCharacter(const char *text, int length, int *pos);
+uint32_t Windows1252(uint8_t byte);
+
+// The font a DC draws with: its selected font, else the system font; null
+// only when not even the system font can be made.
+Font *FontOfDC(HDC dc);
+// The family name of the face behind a font ("" when it has none).
+std::string FontFamily(HFONT font);
+
+} // namespace gdi

@@ -1,0 +1,75 @@
+// What the files of KERNEL share among themselves; other layers use kernel.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace kernel {
+
+// The largest global block: big enough for any picture the program can show
+// (16384 x 16384 at 32 bits), small enough that a size read from a hostile
+// header fails at once instead of committing the machine's memory.
+constexpr size_t MaxGlobalBlock = size_t(1) << 30;
+
+// Profile files larger than this are not profiles: reads give the defaults
+// and writes refuse, leaving the file as it is.
+constexpr size_t MaxProfileBytes = size_t(1) << 20;
+
+// A directory search holds at most this many names.
+constexpr size_t MaxSearchNames = 100000;
+
+void ResetMemory();
+void ResetFiles();
+void ResetSearches();
+void ResetDrives();
+const std::string &KernelWindowsDirectory();
+
+// Drives, 0 = a:. The drive map and each drive's current directory (a host
+// path inside the drive's root).
+void StartDrives(const std::string &windowsDirectory);
+bool DriveMapped(int drive);
+int CurrentDrive(); // -1 when no drive is mapped
+const std::string &DriveRoot(int drive);
+const std::string &DriveDirectory(int drive);
+void SetDriveDirectory(int drive, const std::string &hostDirectory);
+bool SetCurrentDrive(int drive);
+// The drive whose root is the longest prefix of an absolute host path, or -1.
+int DriveOfHostPath(const std::string &hostPath);
+// "c:\" for the root, "c:\dir\sub" below it; "" when the path is not on the drive.
+std::string DosPathOnDrive(int drive, const std::string &hostPath);
+
+// A DOS, relative or native path turned into a host path. drive is the drive
+// the path was taken on (-1 for a native path outside every drive).
+bool ResolvePath(const char *path, std::string *hostPath, int *drive);
+// Lexical clean-up of an absolute host path: no ".", "..", doubled or
+// trailing slashes.
+std::string NormalizeHostPath(const std::string &path);
+bool PathIsWithin(const std::string &path, const std::string &root);
+
+// Opens a regular file without ever blocking: a FIFO, device or directory
+// is refused before it is opened. Returns the descriptor or -1.
+int OpenRegularFile(const std::string &hostPath, int accessFlags);
+
+// The DOS attribute bits of a directory entry, from its stat record (st
+// is filled; a link that leads nowhere gets its own lstat record).
+uint8_t DosAttributes(int directoryFd, const char *name, struct stat *st);
+// The user may not write it: no write permission, or no write bit at all
+// (so a file marked read-only stays read-only also for root).
+bool NotWritable(int directoryFd, const char *name, const struct stat &st);
+void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
+
+// Every key and value of a section of a profile file given by host path,
+// in file order. False when the file or the section is missing or refused.
+bool ReadProfileSection(const std::string &hostPath, const std::string &section,
+                        std::vector<std::pair<std::string, std::string>> *entries);
+
+// Byte helpers shared by the run-time functions.
+char LowerAscii(char c);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace kernel

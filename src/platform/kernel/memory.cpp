@@ -1,0 +1,142 @@
+// Global memory: movable blocks behind 16-bit handles. A block keeps its
+// pages when it shrinks, so a picture buffer that is cut back to its header
+// and grown again for the next picture writes into warm memory.
+#include "kernel/internal.h"
+
+#include "kernel/handles.h"
+#include "kernel/kernel.h"
+#include "win16.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace kernel {
+
+namespace {
+
+struct GlobalBlock {
+  uint8_t *data = nullptr;
+  size_t size = 0;     // what the caller asked for
+  size_t capacity = 0; // what is allocated; never below size
+  int locks = 0;
+};
+
+// By start address, so a pointer into any block finds it.
+std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
+
+GlobalBlock *LookupBlock(HGLOBAL mem) { return Lookup<GlobalBlock>(mem, HandleKind::Global); }
+
+// Grows the allocation of a block to at least bytes. A new allocation is
+// made and only the live part copied: the callers that grow a block have
+// just cut it back, so little is copied, and the block really moves, which
+// keeps callers honest about refreshing their pointers.
+bool GrowCapacity(GlobalBlock *block, size_t bytes) {
+  auto *data = static_cast<uint8_t *>(malloc(bytes));
+  if (!data)
+    return false;
+  memcpy(data, block->data, block->size);
+  BlocksByAddress.erase(block->data);
+  free(block->data);
+  block->data = data;
+  block->capacity = bytes;
+  BlocksByAddress[data] = block;
+  return true;
+}
+
+} // namespace
+
+bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
+  auto *address = static_cast<const uint8_t *>(p);
+  auto next = BlocksByAddress.upper_bound(address);
+  if (next == BlocksByAddress.begin())
+    return false;
+  const GlobalBlock *block = std::prev(next)->second;
+  size_t offset = (size_t)(address - block->data);
+  if (offset > block->size || (offset == block->size && block->size != 0))
+    return false;
+  if (start)
+    *start = block->data;
+  if (size)
+    *size = block->size;
+  return true;
+}
+
+void ResetMemory() {
+  ForEachHandle(HandleKind::Global, [](uint16_t handle, void *object) {
+    auto *block = static_cast<GlobalBlock *>(object);
+    free(block->data);
+    delete block;
+    FreeHandle(handle);
+  });
+  BlocksByAddress.clear();
+}
+
+} // namespace kernel
+
+using namespace kernel;
+
+HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
+  if (bytes > MaxGlobalBlock)
+    return 0;
+  // Fresh blocks are always zero: it costs nothing on new pages and makes a
+  // reader that leaves bytes unwritten show the same picture every time.
+  size_t capacity = bytes ? bytes : 1;
+  auto *data = static_cast<uint8_t *>(calloc(1, capacity));
+  if (!data)
+    return 0;
+  auto *block = new GlobalBlock{data, bytes, capacity, 0};
+  HGLOBAL handle = AllocHandle(HandleKind::Global, block);
+  if (!handle) {
+    free(data);
+    delete block;
+    return 0;
+  }
+  BlocksByAddress[data] = block;
+  return handle;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
+  GlobalBlock *block = LookupBlock(mem);
+  if (!block || bytes > MaxGlobalBlock)
+    return 0;
+  if (bytes > block->capacity && !GrowCapacity(block, bytes))
+    return 0;
+  if ((flags & GMEM_ZEROINIT) && bytes > block->size)
+    memset(block->data + block->size, 0, bytes - block->size);
+  block->size = bytes;
+  return mem;
+}
+
+void *GlobalLock(HGLOBAL mem) {
+  GlobalBlock *block = LookupBlock(mem);
+  if (!block)
+    return nullptr;
+  ++block->locks;
+  return block->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+  GlobalBlock *block = LookupBlock(mem);
+  if (!block)
+    return FALSE;
+  if (block->locks > 0)
+    --block->locks;
+  return block->locks > 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+  GlobalBlock *block = LookupBlock(mem);
+  if (!block)
+    return mem;
+  BlocksByAddress.erase(block->data);
+  free(block->data);
+  delete block;
+  FreeHandle(mem);
+  return 0;
+}
+
+DWORD GlobalSize(HGLOBAL mem) {
+  GlobalBlock *block = LookupBlock(mem);
+  return block ? (DWORD)block->size : 0;
+}

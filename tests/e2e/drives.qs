@@ -1,0 +1,26 @@
+# One button per drive at 30 x the drive number; a missing drive leaves a gap.
+mkdir $TMP/a
+mkdir $TMP/c
+mkdir $TMP/d
+drive a $TMP/a
+drive c $TMP/c
+drive d $TMP/d
+cwd c:\
+size 800 600
+start
+# a: at x 0, c: at 60, d: at 90: each button's frame is black at its corners.
+expect pixel 0 1 000000
+expect pixel 29 20 000000
+expect pixel 60 1 000000
+expect pixel 89 20 000000
+expect pixel 90 1 000000
+expect pixel 119 20 000000
+# No b: button: the strip from 30 to 59 is plain drive bar.
+expect pixel 30 1 C0C0C0
+expect pixel 45 10 C0C0C0
+expect pixel 59 20 C0C0C0
+expect pixel 45 0 FFFFFF
+# Past the last button, drive bar again.
+expect pixel 120 1 C0C0C0
+close
+expect exit 0
