@@ -85,7 +85,10 @@ int TakeSlot(const SlotSet &claimed, bool foreground) {
 // Maps every entry and returns how many hardware slots it had to set.
 UINT MapEntries(Palette &p, bool foreground) {
   SlotSet claimed = StaticSlots(); // the slots this palette may share by colour
-  SlotSet reusable = SlotUsed;     // slots whose present colour may be kept
+  // Any slot's present colour may be kept, even one no palette relies on now:
+  // it is on the screen already, so sharing it changes nothing there.
+  SlotSet reusable;
+  reusable.fill(true);
   std::vector<bool> pending(p.entries.size(), false);
   p.mapping.assign(p.entries.size(), 0);
   // First the exact matches, so that no slot an entry can keep is given away.

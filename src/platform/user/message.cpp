@@ -226,11 +226,14 @@ void ReleaseParam(LPARAM param) {
 void StartUser(std::unique_ptr<display::Backend> backend) {
   TheBackend = std::move(backend);
   RegisterButtonClass();
+  RegisterEditClass();
   RegisterStaticClass();
 }
 
 void ResetUser() {
   ResetWindows();
+  ResetDialogs();
+  ResetMessageBoxes();
   Queue.clear();
   QuitPosted = false;
   QuitCode = 0;

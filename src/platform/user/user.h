@@ -131,6 +131,8 @@ void StartUser(std::unique_ptr<display::Backend> backend);
 void ResetUser();
 void ResetWindows();
 void ResetInput();
+void ResetDialogs();
+void ResetMessageBoxes();
 void SetActive(HWND window);
 HWND GetFocusWindow();
 void PresentAll();

@@ -1,0 +1,180 @@
+// The list of the current directory: the scan that fills EntryTable, the
+// kind of a file by its first bytes, the lookup of an entry by name, the
+// title path of the selection and the row of drive buttons.
+#include "browser/browser.h"
+
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+#include <cstring>
+
+FileEntry *EntryTable = nullptr;
+HGLOBAL EntryTableHandle = 0;
+int16_t EntryCount = 0;
+int16_t SelectedIndex = 0;
+int16_t PreviousIndex = 0;
+int16_t TopIndex = 0;
+char SelectedPath[PathSize] = "";
+HWND DriveButtons[26] = {};
+
+namespace {
+
+constexpr unsigned ListedAttributes = 0x37; // all but volume labels
+
+// The search reports "." and ".." first in a subdirectory. Only these two
+// exact names are special: a name such as "..notes" is an ordinary file.
+bool IsCurrentDirectoryEntry(const char *name) { return lstrcmp(name, ".") == 0; }
+bool IsParentEntry(const char *name) { return lstrcmp(name, "..") == 0; }
+
+FileType KindFromFirstBytes(const uint8_t b[4]) {
+  if (b[0] == 0x0A && b[1] == 0x05)
+    return Pcx;
+  if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
+    return Gif;
+  if (b[0] == 0xFF && b[1] == 0xD8)
+    return Jpeg;
+  if (b[0] == 'B' && b[1] == 'M')
+    return Bmp;
+  if (b[0] == 'M' && b[1] == 'Z')
+    return Icons;
+  if (b[0] == 0x00 && b[1] == 0x00 && b[2] == 0x01 && b[3] == 0x00)
+    return Icons;
+  return Other;
+}
+
+// The file part of a path ("c:\pics\cat.gif" gives "cat.gif").
+void FileNameOfPath(const char *path, char *name, int size) {
+  char drive[_MAX_DRIVE];
+  char directory[_MAX_DIR];
+  char fileName[_MAX_FNAME];
+  char extension[_MAX_EXT];
+  _splitpath(path, drive, directory, fileName, extension);
+  wsnprintf(name, size, "%s%s", fileName, extension);
+}
+
+} // namespace
+
+bool HasSelection() {
+  return EntryTable && SelectedIndex >= 0 && SelectedIndex < EntryCount;
+}
+
+FileType IdentifyFile(const char *path) {
+  HFILE file = _lopen(path, OF_READ);
+  if (file == HFILE_ERROR)
+    return Directory;
+  // Four single reads: a byte that a short file lacks stays 0.
+  uint8_t first[4] = {0, 0, 0, 0};
+  for (uint8_t &byte : first)
+    _lread(file, &byte, 1);
+  _lclose(file);
+  return KindFromFirstBytes(first);
+}
+
+void FillEntry(FileEntry *entry, const find_t *found) {
+  entry->cellX = 0;
+  entry->cellY = 0;
+  entry->kind = Other;
+  if (IdentifyFlag)
+    entry->kind = IdentifyFile(found->name);
+  else if (found->attrib & _A_SUBDIR)
+    entry->kind = Directory;
+  entry->group = entry->kind == Directory ? 1 : 0;
+  entry->attributes = found->attrib;
+  entry->writeTime = found->wr_time;
+  entry->writeDate = found->wr_date;
+  entry->size = found->size;
+  lstrcpyn(entry->diskName, found->name, NameSize);
+  lstrcpyn(entry->name, entry->diskName, NameSize);
+  _strlwr(entry->name);
+  const char *dot = strrchr(entry->diskName, '.');
+  lstrcpyn(entry->extension, dot ? dot : "", ExtensionSize);
+}
+
+// A directory with more entries than the table holds lists the first
+// MaxEntries that the search reports: "..", then the names in byte order.
+int16_t ScanDirectory() {
+  if (!EntryTable)
+    return 0;
+  find_t found;
+  if (_dos_findfirst("*.*", ListedAttributes, &found) != 0)
+    return 0;
+  int16_t count = 0;
+  do {
+    if (IsCurrentDirectoryEntry(found.name))
+      continue;
+    FileEntry *entry = &EntryTable[count];
+    FillEntry(entry, &found);
+    if (IsParentEntry(found.name)) {
+      entry->kind = Parent;
+      entry->group = 2;
+    }
+    ++count;
+  } while (count < MaxEntries && _dos_findnext(&found) == 0);
+  return count;
+}
+
+// An exact match of the name as it is on disk wins, so of two files whose
+// names differ only in case the one the path names is selected; otherwise
+// the first name equal but for case.
+int16_t FindEntryByName(const char *path) {
+  if (!EntryTable)
+    return 0;
+  char wanted[NameSize * 2];
+  FileNameOfPath(path, wanted, sizeof wanted);
+  for (int16_t i = 0; i < EntryCount; ++i)
+    if (lstrcmp(EntryTable[i].diskName, wanted) == 0)
+      return i;
+  for (int16_t i = 0; i < EntryCount; ++i)
+    if (lstrcmpi(EntryTable[i].name, wanted) == 0)
+      return i;
+  return 0;
+}
+
+int16_t FindEntryByDiskName(const char *diskName) {
+  if (!EntryTable)
+    return -1;
+  for (int16_t i = 0; i < EntryCount; ++i)
+    if (lstrcmp(EntryTable[i].diskName, diskName) == 0)
+      return i;
+  return -1;
+}
+
+void UpdateSelectedPath() {
+  char directory[PathSize] = "";
+  if (!_getdcwd(0, directory, PathSize))
+    directory[0] = 0;
+  if (!HasSelection()) {
+    // An empty list: the title shows the directory alone.
+    lstrcpyn(SelectedPath, directory, PathSize);
+  } else {
+    int length = lstrlen(directory);
+    bool endsInBackslash = length > 0 && directory[length - 1] == '\\';
+    wsnprintf(SelectedPath, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory,
+              EntryTable[SelectedIndex].name);
+  }
+  _strlwr(SelectedPath);
+  SetWindowText(MainWindow, SelectedPath);
+}
+
+void ShowSelectedEntry() {
+  if (!HasSelection())
+    return;
+  wsnprintf(SelectedPath, PathSize, "%s", EntryTable[SelectedIndex].diskName);
+  ShowSelectedFile();
+}
+
+// A button's place follows its drive number, so a missing drive leaves a gap.
+void CreateDriveButtons() {
+  int currentDrive = _getdrive();
+  for (int drive = 0; drive < 26; ++drive) {
+    if (_chdrive(drive + 1) != 0)
+      continue;
+    char text[] = "a:";
+    text[0] = (char)('a' + drive);
+    HWND button = CreateWindow("BUTTON", text, WS_CHILD, drive * 30, 1, 30, 20, MainWindow, 0,
+                               AppInstance, nullptr);
+    DriveButtons[drive] = button;
+    ShowWindow(button, SW_SHOW);
+  }
+  _chdrive(currentDrive);
+}

@@ -1,0 +1,220 @@
+// Text output: TextOut at the top-left of the character cell, DrawText with
+// alignment, lines and '&' mnemonics, and the extent of a text. Ink stays in
+// the rows of the cell and in the DC's visible part.
+#include "gdi/text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace gdi {
+
+namespace {
+
+constexpr UINT DrawTextBottom = 0x0008; // DT_BOTTOM, for single lines
+constexpr int MaxExtent = 0x7FFF;       // extents travel in 16 bits
+
+struct Piece {
+  uint32_t code;
+  bool underline;
+};
+
+// Kept between calls: the list draws dozens of names per repaint.
+std::vector<Piece> Pieces;
+
+// One line's characters. With prefixes "&x" underlines x and "&&" is a
+// literal '&'; a lone '&' at the end shows nothing.
+void DecodeLine(const char *text, int length, bool prefixes, std::vector<Piece> &out) {
+  out.clear();
+  bool marked = false;
+  for (int pos = 0; pos < length;) {
+    uint32_t code = NextCharacter(text, length, &pos);
+    if (prefixes && code == '&' && !marked) {
+      marked = true;
+      continue;
+    }
+    bool literalAmpersand = marked && code == '&';
+    out.push_back({code, marked && !literalAmpersand});
+    marked = false;
+  }
+}
+
+int WidthOf(Font &font, const std::vector<Piece> &pieces) {
+  int width = 0;
+  for (const Piece &p : pieces)
+    width = std::min(width + GlyphFor(font, p.code).advance, MaxExtent);
+  return width;
+}
+
+int CellHeight(const Font &font) { return font.ascent + font.descent; }
+
+Rect Offset(const Rect &r, int dx, int dy) {
+  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void FillInk(display::Surface &surface, const PixelOps &ops, const Rect &area, int y, int x0,
+             int x1, uint32_t ink, bool *wrote) {
+  if (y < area.top || y >= area.bottom)
+    return;
+  x0 = std::max(x0, area.left);
+  x1 = std::min(x1, area.right);
+  if (x0 >= x1)
+    return;
+  ops.fillSpan(surface.Row(y), x0, x1, ink);
+  *wrote = true;
+}
+
+// The pieces with the pen starting at (x, y), the cell's top-left in DC
+// coordinates.
+void DrawPieces(DrawTarget &target, Font &font, const std::vector<Piece> &pieces, int x, int y,
+                uint32_t ink) {
+  display::Surface *surface = target.surface;
+  if (!surface)
+    return;
+  const PixelOps &ops = OpsFor(surface->depth);
+  int left = x + target.originX, top = y + target.originY;
+  int baseline = top + font.ascent;
+  int cell = CellHeight(font);
+  int underlineTop = top + std::min(font.ascent + 1, cell - 1);
+  int underlineRows = 1 + cell / 24;
+  Rect cellRows = display::Intersect({INT_MIN / 2, top, INT_MAX / 2, top + cell},
+                            {0, 0, surface->width, surface->height});
+  bool wrote = false;
+  for (const Rect &c : target.clip.rects) {
+    Rect area = display::Intersect(c, cellRows);
+    if (area.Empty())
+      continue;
+    int pen = left;
+    for (const Piece &p : pieces) {
+      if (pen >= area.right)
+        break;
+      const Glyph &glyph = GlyphFor(font, p.code);
+      for (const InkSpan &s : glyph.ink)
+        FillInk(*surface, ops, area, baseline + s.y, pen + s.x0, pen + s.x1, ink, &wrote);
+      if (p.underline || font.underline)
+        for (int row = 0; row < underlineRows; ++row)
+          FillInk(*surface, ops, area, underlineTop + row, pen, pen + glyph.advance, ink, &wrote);
+      pen += glyph.advance;
+    }
+  }
+  if (wrote)
+    ++surface->writes;
+}
+
+// A line of text in the DC's colours; an opaque background fills the
+// text's cell box first.
+void DrawLine(HDC dc, const DC &d, DrawTarget &target, Font &font,
+              const std::vector<Piece> &pieces, int x, int y) {
+  if (d.bkMode == OPAQUE)
+    FillSurfaceRect(target, {x, y, x + WidthOf(font, pieces), y + CellHeight(font)},
+                    PixelOf(dc, d.bkColor));
+  DrawPieces(target, font, pieces, x, y, PixelOf(dc, d.textColor));
+}
+
+// The line of text that starts at *start: its length; *start moves past the
+// line break (CR LF, LF or CR).
+int NextLine(const char *text, int length, int *start) {
+  int at = *start, end = at;
+  while (end < length && text[end] != '\n' && text[end] != '\r')
+    ++end;
+  int next = end;
+  if (next < length && text[next] == '\r')
+    ++next;
+  if (next < length && text[next] == '\n' && (next == end || text[end] == '\r'))
+    ++next;
+  *start = next;
+  return end - at;
+}
+
+// Lines that DrawText shows: a break ends a line, so a text that ends with a
+// break has no empty line after it; an empty text is one empty line.
+template <typename Visit> int ForEachLine(const char *text, int length, bool single, Visit visit) {
+  if (single) {
+    visit(text, length, 0);
+    return 1;
+  }
+  int lines = 0;
+  for (int start = 0; lines == 0 || start < length;) {
+    int begin = start;
+    int count = NextLine(text, length, &start);
+    visit(text + begin, count, lines++);
+  }
+  return lines;
+}
+
+} // namespace
+
+} // namespace gdi
+
+using namespace gdi;
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+  DC *d = gdi::GetDC(dc);
+  Font *font = FontOfDC(dc);
+  DrawTarget target;
+  if (!d || !font || !ResolveTarget(dc, &target))
+    return FALSE;
+  if (!text || length <= 0)
+    return TRUE;
+  ForgetOtherGlyphsIfFull(*font);
+  DecodeLine(text, length, false, Pieces);
+  DrawLine(dc, *d, target, *font, Pieces, x, y);
+  return TRUE;
+}
+
+int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
+  DC *d = gdi::GetDC(dc);
+  Font *font = FontOfDC(dc);
+  if (!d || !font || !text || !rect)
+    return 0;
+  if (length < 0)
+    length = (int)strlen(text);
+  ForgetOtherGlyphsIfFull(*font);
+  bool prefixes = !(format & DT_NOPREFIX), single = (format & DT_SINGLELINE) != 0;
+  int lineHeight = CellHeight(*font);
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    int lines = ForEachLine(text, length, single, [&](const char *line, int count, int) {
+      DecodeLine(line, count, prefixes, Pieces);
+      widest = std::max(widest, WidthOf(*font, Pieces));
+    });
+    int height = std::min(lines * lineHeight, MaxExtent);
+    rect->right = (int16_t)std::min(rect->left + widest, MaxExtent);
+    rect->bottom = (int16_t)std::min(rect->top + height, MaxExtent);
+    return height;
+  }
+  DrawTarget target;
+  if (!ResolveTarget(dc, &target))
+    return 0;
+  Rect box{rect->left, rect->top, rect->right, rect->bottom};
+  target.clip.IntersectWith(Offset(box, target.originX, target.originY));
+  int top = box.top;
+  if (single && (format & DT_VCENTER))
+    top = box.top + (box.Height() - lineHeight) / 2;
+  else if (single && (format & DrawTextBottom))
+    top = box.bottom - lineHeight;
+  int lines = ForEachLine(text, length, single, [&](const char *line, int count, int index) {
+    DecodeLine(line, count, prefixes, Pieces);
+    int width = WidthOf(*font, Pieces);
+    int x = box.left;
+    if (format & DT_CENTER)
+      x = box.left + (box.Width() - width) / 2;
+    else if (format & DT_RIGHT)
+      x = box.right - width;
+    DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
+  });
+  return std::min(lines * lineHeight, MaxExtent);
+}
+
+DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
+  Font *font = FontOfDC(dc);
+  if (!font)
+    return 0;
+  int width = 0;
+  if (text && length > 0) {
+    ForgetOtherGlyphsIfFull(*font);
+    DecodeLine(text, length, false, Pieces);
+    width = WidthOf(*font, Pieces);
+  }
+  return MAKELONG(width, CellHeight(*font));
+}

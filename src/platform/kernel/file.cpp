@@ -1,0 +1,155 @@
+// File handles. Only regular files open, and opening never blocks: a FIFO,
+// a device or a directory is refused before it is opened, as a directory
+// was refused on DOS.
+#include "kernel/internal.h"
+
+#include "kernel/handles.h"
+#include "kernel/kernel.h"
+#include "win16.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kernel {
+
+namespace {
+
+struct OpenFile {
+  int fd = -1;
+};
+
+OpenFile *LookupFile(HFILE file) {
+  return file < 0 ? nullptr : Lookup<OpenFile>((uint16_t)file, HandleKind::File);
+}
+
+// A read into a global block stops at the block's end, whatever size the
+// caller gave: the sizes come from file headers.
+size_t ClampToBlock(const void *buffer, size_t bytes) {
+  const uint8_t *start;
+  size_t size;
+  if (!FindGlobalBlock(buffer, &start, &size))
+    return bytes;
+  size_t room = size - (size_t)(static_cast<const uint8_t *>(buffer) - start);
+  return std::min(bytes, room);
+}
+
+long ReadFully(int fd, void *buffer, size_t bytes) {
+  size_t total = 0;
+  while (total < bytes) {
+    ssize_t got = read(fd, static_cast<uint8_t *>(buffer) + total, bytes - total);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return total ? (long)total : -1;
+    if (got == 0)
+      break;
+    total += (size_t)got;
+  }
+  return (long)total;
+}
+
+} // namespace
+
+int OpenRegularFile(const std::string &hostPath, int accessFlags) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0)
+    return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  // The file may have been swapped for something else since the stat.
+  int fd = open(hostPath.c_str(), accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+void ResetFiles() {
+  ForEachHandle(HandleKind::File, [](uint16_t handle, void *object) {
+    auto *file = static_cast<OpenFile *>(object);
+    close(file->fd);
+    delete file;
+    FreeHandle(handle);
+  });
+}
+
+} // namespace kernel
+
+using namespace kernel;
+
+HFILE _lopen(LPCSTR path, int mode) {
+  std::string host;
+  if (!ResolvePath(path, &host, nullptr))
+    return HFILE_ERROR;
+  int access = (mode & 3) == OF_WRITE ? O_WRONLY : (mode & 3) == OF_READWRITE ? O_RDWR : O_RDONLY;
+  int fd = OpenRegularFile(host, access);
+  if (fd < 0)
+    return HFILE_ERROR;
+  auto *file = new OpenFile{fd};
+  uint16_t handle = AllocHandle(HandleKind::File, file);
+  if (!handle) {
+    close(fd);
+    delete file;
+    return HFILE_ERROR;
+  }
+  return (HFILE)handle;
+}
+
+UINT _lread(HFILE file, void *buffer, UINT bytes) {
+  OpenFile *open = LookupFile(file);
+  if (!open || !buffer)
+    return (UINT)HFILE_ERROR;
+  long got = ReadFully(open->fd, buffer, ClampToBlock(buffer, bytes));
+  return got < 0 ? (UINT)HFILE_ERROR : (UINT)got;
+}
+
+LONG _hread(HFILE file, void *buffer, LONG bytes) {
+  OpenFile *open = LookupFile(file);
+  if (!open || !buffer || bytes < 0)
+    return HFILE_ERROR;
+  return (LONG)ReadFully(open->fd, buffer, ClampToBlock(buffer, (size_t)bytes));
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin) {
+  OpenFile *open = LookupFile(file);
+  if (!open)
+    return HFILE_ERROR;
+  // The new position is computed and checked first, so a seek that fails
+  // leaves the position where it was.
+  off_t base = 0;
+  struct stat st;
+  if (origin == 1)
+    base = lseek(open->fd, 0, SEEK_CUR);
+  else if (origin == 2)
+    base = fstat(open->fd, &st) == 0 ? st.st_size : -1;
+  else if (origin != 0)
+    return HFILE_ERROR;
+  if (base < 0)
+    return HFILE_ERROR;
+  off_t target = base + offset;
+  if (target < 0 || target > INT32_MAX || lseek(open->fd, target, SEEK_SET) < 0)
+    return HFILE_ERROR;
+  return (LONG)target;
+}
+
+HFILE _lclose(HFILE file) {
+  OpenFile *open = LookupFile(file);
+  if (!open)
+    return HFILE_ERROR;
+  int result = close(open->fd);
+  delete open;
+  FreeHandle((uint16_t)file);
+  return result == 0 ? 0 : HFILE_ERROR;
+}

@@ -1,0 +1,257 @@
+// The directory search of the DOS run-time. A search reads its directory
+// once, keeps the matching names in byte order ("." and ".." first, except
+// at a drive root) and reports them one by one with DOS attributes, so the
+// order never depends on the file system's own.
+#include "kernel/internal.h"
+#include "kernel/kernel.h"
+#include "win16.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace kernel {
+
+namespace {
+
+// DOS error numbers, as the run-time returns them.
+constexpr unsigned FileNotFound = 2;
+constexpr unsigned PathNotFound = 3;
+constexpr unsigned NoMoreFiles = 18;
+
+// Bits that hide an entry unless the search's mask asks for them.
+constexpr uint8_t SelectiveBits = _A_HIDDEN | _A_SYSTEM | _A_SUBDIR;
+
+// Searches that are never finished must not pile up.
+constexpr size_t MaxSearches = 32;
+
+struct Search {
+  uint32_t serial = 0;
+  int directoryFd = -1;
+  unsigned mask = 0;
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+std::map<find_t *, Search> Searches;
+uint32_t LastSerial = 0;
+
+void EndSearch(find_t *found) {
+  auto it = Searches.find(found);
+  if (it == Searches.end())
+    return;
+  close(it->second.directoryFd);
+  Searches.erase(it);
+}
+
+void EndOldestSearch() {
+  auto oldest = Searches.begin();
+  for (auto it = Searches.begin(); it != Searches.end(); ++it)
+    if (it->second.serial < oldest->second.serial)
+      oldest = it;
+  EndSearch(oldest->first);
+}
+
+// The directory part of a pattern (up to its last separator, or its drive)
+// and the name part.
+void SplitPattern(std::string_view pattern, std::string *directory, std::string *name) {
+  bool native = !pattern.empty() && pattern[0] == '/';
+  size_t cut = native ? pattern.rfind('/') : pattern.find_last_of("\\/");
+  if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':' &&
+      isalpha((unsigned char)pattern[0]))
+    cut = 1;
+  if (cut == std::string_view::npos) {
+    directory->clear();
+    *name = pattern;
+    return;
+  }
+  *directory = pattern.substr(0, cut + 1);
+  *name = pattern.substr(cut + 1);
+}
+
+bool IsDriveRoot(const std::string &hostDirectory, int drive) {
+  if (drive < 0)
+    return hostDirectory == "/";
+  return hostDirectory == DriveRoot(drive);
+}
+
+std::vector<std::string> ReadMatchingNames(int directoryFd, const std::string &pattern) {
+  std::vector<std::string> names;
+  int copy = dup(directoryFd);
+  if (copy < 0)
+    return names;
+  DIR *dir = fdopendir(copy);
+  if (!dir) {
+    close(copy);
+    return names;
+  }
+  while (dirent *entry = readdir(dir)) {
+    const char *name = entry->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+      continue;
+    if (MatchesPattern(pattern.c_str(), name))
+      names.push_back(name);
+    if (names.size() >= MaxSearchNames)
+      break;
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool FillFound(int directoryFd, const std::string &name, unsigned mask, find_t *found) {
+  struct stat st;
+  uint8_t attributes = DosAttributes(directoryFd, name.c_str(), &st);
+  if (attributes & SelectiveBits & ~mask)
+    return false;
+  found->attrib = attributes;
+  PackDosTime(st.st_mtime, &found->wr_time, &found->wr_date);
+  bool sized = S_ISREG(st.st_mode);
+  found->size = !sized ? 0 : st.st_size > INT32_MAX ? INT32_MAX : (int32_t)st.st_size;
+  size_t length = std::min(name.size(), sizeof found->name - 1);
+  memcpy(found->name, name.data(), length);
+  found->name[length] = 0;
+  return true;
+}
+
+unsigned Advance(find_t *found) {
+  auto it = Searches.find(found);
+  if (it == Searches.end() || it->second.serial != found->search)
+    return NoMoreFiles;
+  Search &search = it->second;
+  while (search.next < search.names.size()) {
+    const std::string &name = search.names[search.next++];
+    if (FillFound(search.directoryFd, name, search.mask, found))
+      return 0;
+  }
+  EndSearch(found);
+  return NoMoreFiles;
+}
+
+} // namespace
+
+uint8_t DosAttributes(int directoryFd, const char *name, struct stat *st) {
+  uint8_t attributes = 0;
+  if (fstatat(directoryFd, name, st, 0) != 0) {
+    // A broken link or a link loop: the link itself is all there is.
+    if (fstatat(directoryFd, name, st, AT_SYMLINK_NOFOLLOW) != 0)
+      memset(st, 0, sizeof *st);
+    attributes = _A_SYSTEM;
+  } else if (S_ISDIR(st->st_mode)) {
+    attributes = _A_SUBDIR;
+  } else if (S_ISREG(st->st_mode)) {
+    attributes = _A_ARCH;
+  } else {
+    attributes = _A_SYSTEM;
+  }
+  bool dotEntry = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+  if (name[0] == '.' && !dotEntry)
+    attributes |= _A_HIDDEN;
+  if (!(attributes & _A_SYSTEM) && NotWritable(directoryFd, name, *st))
+    attributes |= _A_RDONLY;
+  return attributes;
+}
+
+bool NotWritable(int directoryFd, const char *name, const struct stat &st) {
+  return (st.st_mode & 0222) == 0 || faccessat(directoryFd, name, W_OK, AT_EACCESS) != 0;
+}
+
+void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate) {
+  tm local{};
+  if (!localtime_r(&when, &local) || local.tm_year < 80) {
+    *dosTime = 0;
+    *dosDate = (1 << 5) | 1; // 1980-01-01
+    return;
+  }
+  if (local.tm_year > 80 + 127) {
+    *dosTime = (23 << 11) | (59 << 5) | 29;
+    *dosDate = (127 << 9) | (12 << 5) | 31; // 2107-12-31, the last DOS date
+    return;
+  }
+  *dosTime = (uint16_t)((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  *dosDate = (uint16_t)(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+bool MatchesPattern(const char *pattern, const char *name) {
+  std::string_view p = pattern, n = name;
+  // Greedy match with one point of return for the last '*': linear in
+  // practice, quadratic at worst, never exponential.
+  auto match = [](std::string_view p, std::string_view n) {
+    size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
+    while (ni < n.size()) {
+      if (pi < p.size() && p[pi] == '*') {
+        starP = pi++;
+        starN = ni;
+      } else if (pi < p.size() && (p[pi] == '?' || LowerAscii(p[pi]) == LowerAscii(n[ni]))) {
+        ++pi;
+        ++ni;
+      } else if (starP != std::string_view::npos) {
+        pi = starP + 1;
+        ni = ++starN;
+      } else {
+        return false;
+      }
+    }
+    while (pi < p.size() && p[pi] == '*')
+      ++pi;
+    return pi == p.size();
+  };
+  if (match(p, n))
+    return true;
+  bool anyExtension = p.size() >= 2 && p.substr(p.size() - 2) == ".*";
+  return anyExtension && n.find('.') == std::string_view::npos &&
+         match(p.substr(0, p.size() - 2), n);
+}
+
+void ResetSearches() {
+  for (auto &[found, search] : Searches)
+    close(search.directoryFd);
+  Searches.clear();
+}
+
+} // namespace kernel
+
+using namespace kernel;
+
+unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found) {
+  if (!found)
+    return FileNotFound;
+  EndSearch(found);
+  found->search = 0;
+  if (!pattern)
+    return FileNotFound;
+  std::string directory, name, hostDirectory;
+  SplitPattern(pattern, &directory, &name);
+  int drive = -1;
+  if (name.empty() || !ResolvePath(directory.c_str(), &hostDirectory, &drive))
+    return PathNotFound;
+  int fd = open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return PathNotFound;
+  if (Searches.size() >= MaxSearches)
+    EndOldestSearch();
+  Search search;
+  search.serial = ++LastSerial;
+  search.directoryFd = fd;
+  search.mask = attributes;
+  std::vector<std::string> names = ReadMatchingNames(fd, name);
+  if (!IsDriveRoot(hostDirectory, drive))
+    for (const char *dots : {"..", "."})
+      if (MatchesPattern(name.c_str(), dots))
+        names.insert(names.begin(), dots);
+  search.names = std::move(names);
+  found->search = search.serial;
+  Searches[found] = std::move(search);
+  return Advance(found) == 0 ? 0 : FileNotFound;
+}
+
+unsigned _dos_findnext(find_t *found) {
+  if (!found)
+    return NoMoreFiles;
+  return Advance(found);
+}
