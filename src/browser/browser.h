@@ -18,9 +18,9 @@ enum FileType : int16_t {
 };
 
 constexpr int MaxEntries = 1251;
-constexpr int NameSize = 256;     // a host name of up to 255 bytes
+constexpr int NameSize = 256; // a host name of up to 255 bytes
 constexpr int ExtensionSize = 256;
-constexpr int PathSize = 4096;    // the host's longest path
+constexpr int PathSize = 4096; // the host's longest path
 
 struct FileEntry {
   int16_t cellX;
@@ -51,10 +51,15 @@ int16_t ScanDirectory();
 void FillEntry(FileEntry *entry, const find_t *found);
 FileType IdentifyFile(const char *path);
 int16_t FindEntryByName(const char *path);
+// The index of the entry of exactly this name on disk, or -1.
+int16_t FindEntryByDiskName(const char *diskName);
 void UpdateSelectedPath();
 void CreateDriveButtons();
 // True when SelectedIndex names a valid entry (the list may be empty).
 bool HasSelection();
+// Puts the selected entry's name as found on disk into SelectedPath and
+// shows that file.
+void ShowSelectedEntry();
 
 // Sorting
 typedef bool (*SortRule)(const FileEntry &i, const FileEntry &j); // true: j goes before i
@@ -76,6 +81,10 @@ void DoubleClickEntry(int16_t x, int16_t y);
 extern HWND RenameEdit;
 extern int16_t RenameActive;
 extern char RenameText[NameSize];
+// The entry the rename edit was opened for: its name on disk and the
+// directory that was current then.
+extern char RenameDiskName[NameSize];
+extern char RenameDirectory[PathSize];
 void EnterSelectedEntry();
 void ReloadList();
 void DeleteSelectedEntry();
@@ -84,5 +93,10 @@ void BeginRename();
 void EndRename();
 void SelectDrive(int16_t drive);
 void OpenFileCommand();
+// The Open dialog's first filter, from the kind of the file shown last.
+DWORD OpenDialogFilterIndex();
+// After the Open dialog accepted a file (its path in SelectedPath): lists
+// its directory, selects and shows it.
+void ListOpenedFile();
 
 void ResetBrowser();

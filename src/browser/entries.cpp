@@ -3,6 +3,7 @@
 // title path of the selection and the row of drive buttons.
 #include "browser/browser.h"
 
+#include "image/image.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -23,8 +24,12 @@ constexpr unsigned ListedAttributes = 0x37; // all but volume labels
 
 // The search reports "." and ".." first in a subdirectory. Only these two
 // exact names are special: a name such as "..notes" is an ordinary file.
-bool IsCurrentDirectoryEntry(const char *name) { return lstrcmp(name, ".") == 0; }
-bool IsParentEntry(const char *name) { return lstrcmp(name, "..") == 0; }
+bool IsCurrentDirectoryEntry(const char *name) {
+  return lstrcmp(name, ".") == 0;
+}
+bool IsParentEntry(const char *name) {
+  return lstrcmp(name, "..") == 0;
+}
 
 FileType KindFromFirstBytes(const uint8_t b[4]) {
   if (b[0] == 0x0A && b[1] == 0x05)
@@ -177,4 +182,22 @@ void CreateDriveButtons() {
     ShowWindow(button, SW_SHOW);
   }
   _chdrive(currentDrive);
+}
+
+void ResetBrowser() {
+  EntryTable = nullptr;
+  EntryTableHandle = 0;
+  EntryCount = 0;
+  SelectedIndex = 0;
+  PreviousIndex = 0;
+  TopIndex = 0;
+  RowsPerColumn = 0;
+  SelectedPath[0] = 0;
+  for (HWND &button : DriveButtons)
+    button = 0;
+  RenameEdit = 0;
+  RenameActive = 0;
+  RenameText[0] = 0;
+  RenameDiskName[0] = 0;
+  RenameDirectory[0] = 0;
 }

@@ -12,9 +12,13 @@ namespace {
 
 int16_t SortOrder[MaxEntries];
 
-bool SameGroup(const FileEntry &i, const FileEntry &j) { return i.group == j.group; }
+bool SameGroup(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group;
+}
 
-bool HigherGroup(const FileEntry &i, const FileEntry &j) { return j.group > i.group; }
+bool HigherGroup(const FileEntry &i, const FileEntry &j) {
+  return j.group > i.group;
+}
 
 bool NameLess(const FileEntry &i, const FileEntry &j) {
   return SameGroup(i, j) && lstrcmp(j.name, i.name) < 0;
@@ -25,11 +29,12 @@ bool ExtensionLess(const FileEntry &i, const FileEntry &j) {
 }
 
 bool SameExtensionNameLess(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && lstrcmp(j.extension, i.extension) == 0 &&
-         lstrcmp(j.name, i.name) < 0;
+  return SameGroup(i, j) && lstrcmp(j.extension, i.extension) == 0 && lstrcmp(j.name, i.name) < 0;
 }
 
-bool Larger(const FileEntry &i, const FileEntry &j) { return SameGroup(i, j) && j.size > i.size; }
+bool Larger(const FileEntry &i, const FileEntry &j) {
+  return SameGroup(i, j) && j.size > i.size;
+}
 
 bool NewerDate(const FileEntry &i, const FileEntry &j) {
   return SameGroup(i, j) && j.writeDate > i.writeDate;
@@ -39,7 +44,9 @@ bool SameDateLaterTime(const FileEntry &i, const FileEntry &j) {
   return SameGroup(i, j) && j.writeDate == i.writeDate && j.writeTime > i.writeTime;
 }
 
-bool HigherKind(const FileEntry &i, const FileEntry &j) { return SameGroup(i, j) && j.kind > i.kind; }
+bool HigherKind(const FileEntry &i, const FileEntry &j) {
+  return SameGroup(i, j) && j.kind > i.kind;
+}
 
 bool SameKindNameLess(const FileEntry &i, const FileEntry &j) {
   return SameGroup(i, j) && j.kind == i.kind && lstrcmp(j.name, i.name) < 0;

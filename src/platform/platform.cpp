@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include "gdi/gdi.h"
+#include "help/help.h"
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "user/user.h"
@@ -65,8 +66,8 @@ std::unique_ptr<display::Backend> ChooseBackend(const Options &options) {
 void Start(const Options &options) {
   if (Started)
     Stop();
-  WindowsDir = options.windowsDirectory.empty() ? DefaultWindowsDirectory()
-                                                : options.windowsDirectory;
+  WindowsDir =
+      options.windowsDirectory.empty() ? DefaultWindowsDirectory() : options.windowsDirectory;
   MakeDirectories(WindowsDir);
   Virtual = options.virtualClock;
   VirtualNow = 0;
@@ -81,6 +82,7 @@ void Start(const Options &options) {
 void Stop() {
   if (!Started)
     return;
+  help::ResetHelp();
   user::ResetUser();
   user::ResetInput();
   gdi::ResetGdi();
@@ -90,7 +92,9 @@ void Stop() {
   Started = false;
 }
 
-bool IsStarted() { return Started; }
+bool IsStarted() {
+  return Started;
+}
 
 RunResult RunProgram(const std::string &commandTail) {
   RunResult result;
@@ -106,7 +110,9 @@ RunResult RunProgram(const std::string &commandTail) {
   return result;
 }
 
-void SetIdleHook(std::function<Idle()> hook) { IdleHook = std::move(hook); }
+void SetIdleHook(std::function<Idle()> hook) {
+  IdleHook = std::move(hook);
+}
 
 bool RunIdleHook(Idle *result) {
   if (!IdleHook)
@@ -115,7 +121,9 @@ bool RunIdleHook(Idle *result) {
   return true;
 }
 
-bool VirtualClock() { return Virtual; }
+bool VirtualClock() {
+  return Virtual;
+}
 
 uint32_t Now() {
   if (Virtual)
@@ -124,7 +132,9 @@ uint32_t Now() {
   return (uint32_t)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-void AdvanceClock(uint32_t milliseconds) { VirtualNow += milliseconds; }
+void AdvanceClock(uint32_t milliseconds) {
+  VirtualNow += milliseconds;
+}
 
 bool AdvanceToNextTimer() {
   bool any = false;
@@ -136,17 +146,27 @@ bool AdvanceToNextTimer() {
   return true;
 }
 
-int DisplayDepth() { return Depth; }
-int DefaultClientWidth() { return ClientWidth; }
-int DefaultClientHeight() { return ClientHeight; }
+int DisplayDepth() {
+  return Depth;
+}
+int DefaultClientWidth() {
+  return ClientWidth;
+}
+int DefaultClientHeight() {
+  return ClientHeight;
+}
 void SetDefaultClientSize(int width, int height) {
   ClientWidth = width;
   ClientHeight = height;
 }
 
-const std::string &WindowsDirectory() { return WindowsDir; }
+const std::string &WindowsDirectory() {
+  return WindowsDir;
+}
 
-void SetEventSink(std::function<void(const std::string &)> sink) { EventSink = std::move(sink); }
+void SetEventSink(std::function<void(const std::string &)> sink) {
+  EventSink = std::move(sink);
+}
 
 void ReportEvent(const std::string &text) {
   if (EventSink)

@@ -27,7 +27,7 @@ bool IsStarted();
 // fatal exit (_dos_exit), which ends the run without the usual shutdown.
 struct RunResult {
   int status = 0;
-  bool exited = false; // true when the program ended through _dos_exit
+  bool exited = false;    // true when the program ended through _dos_exit
   bool abandoned = false; // true when the idle hook asked to abandon the run
 };
 RunResult RunProgram(const std::string &commandTail);

@@ -12,6 +12,11 @@ extern HWND ViewWindow;
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The start-up sequence up to the message loop (WinMain runs it, then the
+// loop); tests call it to bring up the program without a loop of its own.
+void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show);
+int RunMessageLoop();
+
 // Menu 104 and the other resource ids.
 enum : int {
   MainMenuResource = 104,
@@ -52,5 +57,6 @@ void RecoverFromJpegError();
 
 // Puts every global of the shell back to its start value (tests).
 void ResetShell();
+void ResetLayout();
 // Every unit's reset, in one call.
 void ResetProgram();

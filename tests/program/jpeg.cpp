@@ -18,9 +18,9 @@
 
 namespace {
 
-using testsupport::Run;
-
-std::string Quote(const std::string &text) { return "'" + text + "'"; }
+std::string Quote(const std::string &text) {
+  return "'" + text + "'";
+}
 
 uint32_t Le32(const std::string &bytes, size_t at) {
   if (at + 4 > bytes.size())
@@ -75,7 +75,9 @@ Pixmap ParsePnm(const std::string &file) {
   return pixmap;
 }
 
-uint32_t Stride(uint32_t width, uint32_t bytesPerPixel) { return (width * bytesPerPixel + 3) & ~3u; }
+uint32_t Stride(uint32_t width, uint32_t bytesPerPixel) {
+  return (width * bytesPerPixel + 3) & ~3u;
+}
 
 // The rows of a 24-bit BMP packed the way the unit stores a 16-bit picture.
 std::string PackRows555(const Bitmap &bitmap) {
@@ -86,8 +88,8 @@ std::string PackRows555(const Bitmap &bitmap) {
     std::string row(outStride, '\0');
     for (int32_t x = 0; x < bitmap.width; ++x) {
       const char *bgr = bitmap.rows.data() + y * inStride + x * 3;
-      unsigned word = (uint8_t(bgr[2]) >> 3) << 10 | (uint8_t(bgr[1]) >> 3) << 5 |
-                      uint8_t(bgr[0]) >> 3;
+      unsigned word =
+          (uint8_t(bgr[2]) >> 3) << 10 | (uint8_t(bgr[1]) >> 3) << 5 | uint8_t(bgr[0]) >> 3;
       row[x * 2] = char(word & 0xFF);
       row[x * 2 + 1] = char(word >> 8);
     }
@@ -194,7 +196,7 @@ protected:
   }
 
   void Shell(const std::string &command) {
-    ASSERT_TRUE(Run("cd " + Quote(driveC) + " && " + command)) << command;
+    ASSERT_TRUE(testsupport::Run("cd " + Quote(driveC) + " && " + command)) << command;
   }
 
   Bitmap Djpeg(const std::string &options, const std::string &name) {
@@ -234,10 +236,9 @@ protected:
   // The pixel area as far as the picture's rows reach.
   std::string StoredRows() const {
     const BITMAPINFOHEADER *header = ImageHeader();
-    uint32_t bytes = Stride(uint32_t(header->biWidth), header->biBitCount / 8u) *
-                     uint32_t(header->biHeight);
-    return std::string(reinterpret_cast<const char *>(ImageBufferPtr) + 40 + ColorTableSize,
-                       bytes);
+    uint32_t bytes =
+        Stride(uint32_t(header->biWidth), header->biBitCount / 8u) * uint32_t(header->biHeight);
+    return std::string(reinterpret_cast<const char *>(ImageBufferPtr) + 40 + ColorTableSize, bytes);
   }
 
   // The pixel bytes beyond the picture's rows, which stay 0.
@@ -396,8 +397,8 @@ TEST_F(JpegTest, EightBitPicturesUseTheLibrarysColourMap) {
     for (int i = 0; i < 256; ++i) {
       const PALETTEENTRY &entry = PaletteRecord.palPalEntry[i];
       const uint8_t *quad = ImageBufferPtr + 40 + 4 * i;
-      mismatches += entry.peRed != quad[2] || entry.peGreen != quad[1] ||
-                    entry.peBlue != quad[0] || entry.peFlags != 0 || quad[3] != 0;
+      mismatches += entry.peRed != quad[2] || entry.peGreen != quad[1] || entry.peBlue != quad[0] ||
+                    entry.peFlags != 0 || quad[3] != 0;
     }
     EXPECT_EQ(mismatches, 0) << "the palette and the colour table agree";
   }
@@ -460,35 +461,66 @@ TEST_F(JpegTest, CmykPicturesAreShownInRgb) {
   }
 }
 
+// A 16 x 16 CMYK file written by libjpeg itself, every pixel the same
+// samples, with or without the Adobe marker that says they are inverted.
+void WriteCmykJpeg(const std::string &path, const uint8_t cmyk[4], bool adobeMarker) {
+  jpeg_compress_struct encoder;
+  jpeg_error_mgr errors;
+  encoder.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&encoder);
+  FILE *file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  jpeg_stdio_dest(&encoder, file);
+  encoder.image_width = 16;
+  encoder.image_height = 16;
+  encoder.input_components = 4;
+  encoder.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&encoder);
+  jpeg_set_quality(&encoder, 100, TRUE);
+  encoder.write_Adobe_marker = adobeMarker;
+  jpeg_start_compress(&encoder, TRUE);
+  JSAMPLE row[16 * 4];
+  for (int i = 0; i < 16 * 4; ++i)
+    row[i] = cmyk[i % 4];
+  JSAMPROW rows[1] = {row};
+  while (encoder.next_scanline < encoder.image_height)
+    jpeg_write_scanlines(&encoder, rows, 1);
+  jpeg_finish_compress(&encoder);
+  jpeg_destroy_compress(&encoder);
+  fclose(file);
+}
+
+// The same samples read the two ways give different colours, so each row
+// shows which reading was taken.
 TEST_F(JpegTest, AdobeMarkerDecidesHowCmykIsRead) {
-  Shell("convert -size 16x16 xc:red -colorspace CMYK -quality 100 red.jpg");
-  std::string jpeg = testsupport::ReadFile(Host("red.jpg"));
-  size_t adobe = FindSegment(jpeg, 0xEE);
-  ASSERT_NE(adobe, std::string::npos);
-  // Without its marker the file reads as plain CMYK; it must stay YCCK
-  // for the library, so only the transform is kept by renaming the
-  // segment to an application segment the library skips.
-  std::string plain = jpeg;
-  plain[adobe + 1] = char(0xEF);
-  // The YCCK transform lives in the marker; a plain CMYK file needs its
-  // samples as they are, so make it from the decoded CMYK of the original.
-  Shell("convert red.jpg -quality 100 red_copy.jpg");
   struct Case {
     const char *name;
+    uint8_t cmyk[4];
+    bool adobeMarker;
     int depth;
     uint8_t red, green, blue;
   } const cases[] = {
-      {"24-bit, inverted CMYK", 24, 255, 0, 0},
-      {"8-bit, colour map converted from CMYK", 8, 255, 0, 0},
+      {"Adobe: inverted samples, 24-bit", {255, 0, 0, 255}, true, 24, 255, 0, 0},
+      {"Adobe: inverted samples, 16-bit", {0, 255, 0, 255}, true, 16, 0, 255, 0},
+      {"Adobe: inverted samples, 8-bit colour map", {255, 0, 0, 255}, true, 8, 255, 0, 0},
+      {"no marker: ink amounts, 24-bit", {0, 255, 255, 0}, false, 24, 255, 0, 0},
+      {"no marker: ink amounts, 8-bit colour map", {255, 255, 0, 0}, false, 8, 0, 0, 255},
+      {"no marker: no ink is white, 24-bit", {0, 0, 0, 0}, false, 24, 255, 255, 255},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
     UseDepth(row.depth);
-    Decode("red.jpg");
+    WriteCmykJpeg(Host("cmyk.jpg"), row.cmyk, row.adobeMarker);
+    Decode("cmyk.jpg");
     ASSERT_EQ(JpegActive, 0);
     const uint8_t *pixel = ImageBufferPtr + 40 + ColorTableSize;
-    uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
-    if (row.depth == 8) {
+    int blue = pixel[0], green = pixel[1], red = pixel[2];
+    if (row.depth == 16) {
+      unsigned word = pixel[0] | pixel[1] << 8;
+      red = (word >> 10 & 31) << 3;
+      green = (word >> 5 & 31) << 3;
+      blue = (word & 31) << 3;
+    } else if (row.depth == 8) {
       const uint8_t *quad = ImageBufferPtr + 40 + 4 * pixel[0];
       blue = quad[0];
       green = quad[1];
@@ -614,8 +646,7 @@ TEST_F(JpegTest, FilesThatCannotBeShownLeaveTheLastPicture) {
 // trying the file again.
 class JpegErrorTest : public JpegTest {
 protected:
-  void Damage(const std::string &from, const std::string &to,
-              void (*edit)(std::string &jpeg)) {
+  void Damage(const std::string &from, const std::string &to, void (*edit)(std::string &jpeg)) {
     std::string jpeg = testsupport::ReadFile(Host(from));
     edit(jpeg);
     Write(to, jpeg);

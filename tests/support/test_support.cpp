@@ -47,7 +47,9 @@ bool FileExists(const std::string &path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool Run(const std::string &command) { return system(command.c_str()) == 0; }
+bool Run(const std::string &command) {
+  return system(command.c_str()) == 0;
+}
 
 bool HaveCommand(const std::string &name) {
   return Run("command -v '" + name + "' >/dev/null 2>&1");

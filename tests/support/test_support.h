@@ -36,9 +36,9 @@ protected:
   void Write(const std::string &relative, const std::vector<uint8_t> &bytes) const;
   void MakeDir(const std::string &relative) const;
 
-  std::string root;    // the temporary tree, removed after the test
-  std::string windir;  // root/windows: quilvo.ini and system.ini
-  std::string driveC;  // root/c: drive c:, the current drive at its root
+  std::string root;   // the temporary tree, removed after the test
+  std::string windir; // root/windows: quilvo.ini and system.ini
+  std::string driveC; // root/c: drive c:, the current drive at its root
 
 private:
   void StartPlatform(int depth);

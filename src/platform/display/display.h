@@ -37,14 +37,20 @@ struct Surface {
   void Resize(int w, int h);          // keeps the overlapping top-left part
   uint8_t *Row(int y) { return pixels.data() + stride * (size_t)y; }
   const uint8_t *Row(int y) const { return pixels.data() + stride * (size_t)y; }
-  Rgb PixelRgb(int x, int y) const;
+  Rgb PixelRgb(int x, int y) const; // black outside the surface
 };
+
+// The colour of pixel x of a row of the given depth.
+Rgb PixelRgbInRow(int depth, const uint8_t *row, int x);
 
 // The hardware palette of an 8-bit display (the system palette).
 extern Rgb HardwarePalette[256];
 
+// The area (clipped to the surface) as 8-bit RGB, each pixel repeated
+// scale x scale times; false when nothing could be written.
 bool SavePng(const Surface &surface, const Rect &area, int scale, const std::string &path);
-// The area as packed RGB bytes (for tests and comparisons).
+// The area, clipped to the surface, as packed RGB bytes (for tests and
+// comparisons).
 std::vector<uint8_t> ToRgb(const Surface &surface, const Rect &area);
 
 // Virtual-key codes travel in events; the backend maps host keys to them.

@@ -110,7 +110,9 @@ void Fail(const std::string &why) {
   std::cout << "FAIL line " << S.currentLine << ": " << why << std::endl;
 }
 
-void Pass() { ++S.checks; }
+void Pass() {
+  ++S.checks;
+}
 
 user::Window *MainWindow() {
   static user::Window *found;
@@ -149,8 +151,7 @@ user::Window *ViewPane() {
 
 // Client coordinates of the main window, or of the pane after "view", to
 // the main window's surface.
-bool SurfacePoint(std::vector<std::string> &args, size_t &i, int *x, int *y,
-                  user::Window **top) {
+bool SurfacePoint(std::vector<std::string> &args, size_t &i, int *x, int *y, user::Window **top) {
   user::Window *relative = MainWindow();
   *top = relative;
   if (i < args.size() && args[i] == "view") {
@@ -743,8 +744,8 @@ bool RunLine(const Line &line, bool inProgram) {
   }
   if (SetUp(text, args))
     return false;
-  if (S.ended && (args[0] == "key" || args[0] == "click" ||
-                                        args[0] == "ticks" || args[0] == "menu")) {
+  if (S.ended &&
+      (args[0] == "key" || args[0] == "click" || args[0] == "ticks" || args[0] == "menu")) {
     Fail("the program has ended");
     return false;
   }

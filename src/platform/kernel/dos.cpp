@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "win16.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

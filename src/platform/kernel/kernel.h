@@ -42,6 +42,9 @@ const Resource *FindResource(const char *type, const char *name);
 std::vector<Resource> ParseResourceScript(const std::string &text,
                                           const uint8_t *(*findFile)(const char *name,
                                                                      size_t *size));
+// FindResource over a given table.
+const Resource *FindResourceIn(const std::vector<Resource> &table, const char *type,
+                               const char *name);
 // The bytes of a file of resources/ by its name (QUILVO.HLP, ...), or null.
 const uint8_t *FindEmbeddedFile(const char *name, size_t *size);
 

@@ -10,7 +10,7 @@ namespace {
 
 struct ButtonState : ControlState {
   UINT check = BST_UNCHECKED;
-  bool pushed = false;  // held down under the pointer or by Space
+  bool pushed = false; // held down under the pointer or by Space
   bool tracking = false;
   bool focused = false;
 };
@@ -21,7 +21,9 @@ ButtonState *StateOf(Window *w) {
   return static_cast<ButtonState *>(w->control);
 }
 
-DWORD Kind(const Window *w) { return w->style & 0x0F; }
+DWORD Kind(const Window *w) {
+  return w->style & 0x0F;
+}
 
 bool IsPush(const Window *w) {
   DWORD k = Kind(w);
@@ -38,7 +40,9 @@ bool IsRadio(const Window *w) {
   return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON;
 }
 
-HFONT FontOf(Window *w) { return w->font ? w->font : gdi::SystemFont(); }
+HFONT FontOf(Window *w) {
+  return w->font ? w->font : gdi::SystemFont();
+}
 
 void Notify(Window *w, WORD code) {
   if (Window *p = GetWindow(w->parent))
@@ -55,8 +59,7 @@ const char *const RadioRing[] = {
 };
 const char *const RadioDot[] = {"  ", " xx ", "xxxx", "xxxx", " xx "};
 
-void DrawGlyph(HDC dc, int x, int y, const char *const *rows, int count, COLORREF ink,
-               char mark) {
+void DrawGlyph(HDC dc, int x, int y, const char *const *rows, int count, COLORREF ink, char mark) {
   for (int r = 0; r < count; ++r)
     for (int c = 0; rows[r][c]; ++c)
       if (rows[r][c] == mark)
@@ -117,8 +120,8 @@ void DrawCheckOrRadio(Window *w, HDC dc, ButtonState *s) {
     DrawText(dc, w->text.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
     int h = calc.bottom - calc.top;
     int y = std::max(0, (c.bottom - h) / 2);
-    RECT focus{(int16_t)(text.left - 1), (int16_t)(y - 1),
-               (int16_t)(text.left + calc.right + 1), (int16_t)(y + h + 1)};
+    RECT focus{(int16_t)(text.left - 1), (int16_t)(y - 1), (int16_t)(text.left + calc.right + 1),
+               (int16_t)(y + h + 1)};
     DrawFocusRect(dc, focus);
   }
 }
@@ -312,7 +315,9 @@ LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-void RegisterButtonClass() { RegisterBuiltinClass("BUTTON", ButtonWndProc, CS_DBLCLKS); }
+void RegisterButtonClass() {
+  RegisterBuiltinClass("BUTTON", ButtonWndProc, CS_DBLCLKS);
+}
 
 void DrawRaisedEdge(HDC dc, const RECT &r, bool pressed) {
   gdi::FillRectColor(dc, r, GetSysColor(COLOR_BTNFACE));

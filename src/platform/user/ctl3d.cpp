@@ -2,6 +2,12 @@
 // grey of the period (DESIGN: the look only), so there is nothing to switch.
 #include "win16.h"
 
-BOOL Ctl3dRegister(HINSTANCE) { return TRUE; }
-BOOL Ctl3dAutoSubclass(HINSTANCE) { return TRUE; }
-BOOL Ctl3dUnregister(HINSTANCE) { return TRUE; }
+BOOL Ctl3dRegister(HINSTANCE) {
+  return TRUE;
+}
+BOOL Ctl3dAutoSubclass(HINSTANCE) {
+  return TRUE;
+}
+BOOL Ctl3dUnregister(HINSTANCE) {
+  return TRUE;
+}

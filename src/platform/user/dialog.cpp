@@ -82,19 +82,32 @@ struct StyleName {
   DWORD value;
 };
 const StyleName StyleNames[] = {
-    {"WS_TABSTOP", WS_TABSTOP},       {"WS_GROUP", WS_GROUP},
-    {"WS_VISIBLE", WS_VISIBLE},       {"WS_CHILD", WS_CHILD},
-    {"WS_BORDER", WS_BORDER},         {"WS_DISABLED", WS_DISABLED},
-    {"WS_VSCROLL", WS_VSCROLL},       {"WS_HSCROLL", WS_HSCROLL},
-    {"WS_POPUP", WS_POPUP},           {"WS_CAPTION", WS_CAPTION},
-    {"WS_SYSMENU", WS_SYSMENU},       {"DS_MODALFRAME", DS_MODALFRAME},
-    {"DS_SETFONT", DS_SETFONT},       {"BS_PUSHBUTTON", BS_PUSHBUTTON},
-    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
-    {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON}, {"BS_GROUPBOX", BS_GROUPBOX},
-    {"ES_LEFT", ES_LEFT},             {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
-    {"ES_MULTILINE", ES_MULTILINE},   {"ES_LOWERCASE", ES_LOWERCASE},
-    {"SS_LEFT", SS_LEFT},             {"SS_CENTER", SS_CENTER},
-    {"SS_RIGHT", SS_RIGHT},           {"SS_ICON", SS_ICON},
+    {"WS_TABSTOP", WS_TABSTOP},
+    {"WS_GROUP", WS_GROUP},
+    {"WS_VISIBLE", WS_VISIBLE},
+    {"WS_CHILD", WS_CHILD},
+    {"WS_BORDER", WS_BORDER},
+    {"WS_DISABLED", WS_DISABLED},
+    {"WS_VSCROLL", WS_VSCROLL},
+    {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_POPUP", WS_POPUP},
+    {"WS_CAPTION", WS_CAPTION},
+    {"WS_SYSMENU", WS_SYSMENU},
+    {"DS_MODALFRAME", DS_MODALFRAME},
+    {"DS_SETFONT", DS_SETFONT},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+    {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_GROUPBOX", BS_GROUPBOX},
+    {"ES_LEFT", ES_LEFT},
+    {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+    {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_LOWERCASE", ES_LOWERCASE},
+    {"SS_LEFT", SS_LEFT},
+    {"SS_CENTER", SS_CENTER},
+    {"SS_RIGHT", SS_RIGHT},
+    {"SS_ICON", SS_ICON},
 };
 
 // "WS_TABSTOP | 0x10 | NOT WS_GROUP" onto a default style.
@@ -188,7 +201,9 @@ bool ParseControl(const std::string &line, DialogItem *item) {
   return false;
 }
 
-bool IsDialogControl(Window *w, HWND dialog) { return w && w->parent == dialog; }
+bool IsDialogControl(Window *w, HWND dialog) {
+  return w && w->parent == dialog;
+}
 
 std::vector<HWND> Controls(HWND dialog) {
   Window *d = GetWindow(dialog);
@@ -363,8 +378,8 @@ bool DialogFilter(MSG &msg) {
   case VK_UP:
   case VK_RIGHT:
   case VK_DOWN:
-    if (wants & DLGC_WANTARROWS && !(ButtonKind(focus) == BS_AUTORADIOBUTTON ||
-                                     ButtonKind(focus) == BS_RADIOBUTTON))
+    if (wants & DLGC_WANTARROWS &&
+        !(ButtonKind(focus) == BS_AUTORADIOBUTTON || ButtonKind(focus) == BS_RADIOBUTTON))
       return false;
     if (focus && focus->handle != dialog)
       ArrowInGroup(dialog, focus->handle, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
@@ -424,7 +439,9 @@ void RegisterDialogClass() {
 
 } // namespace
 
-void ResetDialogs() { DialogClassRegistered = false; }
+void ResetDialogs() {
+  DialogClassRegistered = false;
+}
 
 bool ParseDialogTemplate(const std::vector<std::string> &header,
                          const std::vector<std::string> &lines, DialogTemplate *out) {
@@ -565,7 +582,9 @@ BOOL EndDialog(HWND dialog, int result) {
 
 // Procedure instances were thunks that set the data segment; here a
 // procedure is its own instance.
-FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+  return proc;
+}
 void FreeProcInstance(FARPROC) {}
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {

@@ -29,7 +29,9 @@ EditState *StateOf(Window *w) {
   return static_cast<EditState *>(w->control);
 }
 
-HFONT FontOf(Window *w) { return w->font ? w->font : gdi::SystemFont(); }
+HFONT FontOf(Window *w) {
+  return w->font ? w->font : gdi::SystemFont();
+}
 
 void Notify(Window *w, WORD code) {
   if (GetWindow(w->parent))
@@ -251,6 +253,8 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 } // namespace
 
-void RegisterEditClass() { RegisterBuiltinClass("EDIT", EditWndProc, CS_DBLCLKS); }
+void RegisterEditClass() {
+  RegisterBuiltinClass("EDIT", EditWndProc, CS_DBLCLKS);
+}
 
 } // namespace user

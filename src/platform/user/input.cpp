@@ -66,7 +66,9 @@ HWND KeyTarget() {
 
 // Keys and mouse stop at a disabled top-level window (the owner of a modal
 // dialog), as they did on the period's system.
-bool AcceptsInput(Window *top) { return top && top->enabled; }
+bool AcceptsInput(Window *top) {
+  return top && top->enabled;
+}
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{};
@@ -173,13 +175,23 @@ void InvalidateTree(Window *w) {
 
 } // namespace
 
-int Modifiers() { return HeldModifiers; }
+int Modifiers() {
+  return HeldModifiers;
+}
 
-void ForgetLastClick() { LastClickValid = false; }
+void ForgetLastClick() {
+  LastClickValid = false;
+}
 
-void SetCapture(HWND window) { CaptureWindow = window; }
-void ReleaseCapture() { CaptureWindow = 0; }
-HWND GetCapture() { return GetWindow(CaptureWindow) ? CaptureWindow : 0; }
+void SetCapture(HWND window) {
+  CaptureWindow = window;
+}
+void ReleaseCapture() {
+  CaptureWindow = 0;
+}
+HWND GetCapture() {
+  return GetWindow(CaptureWindow) ? CaptureWindow : 0;
+}
 
 void HandleInputEvent(const display::InputEvent &e) {
   if (MenuTakesInput(e))

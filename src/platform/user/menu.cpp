@@ -20,7 +20,7 @@ struct Popup {
   std::string text;
   bool help = false; // right-justified
   std::vector<MenuItem> items;
-  Rect bar;          // its place in the bar, surface coordinates
+  Rect bar; // its place in the bar, surface coordinates
 };
 
 struct Menu {
@@ -33,7 +33,7 @@ namespace {
 
 struct Tracking {
   Window *window = nullptr;
-  int popup = -1;  // the highlighted pop-up of the bar
+  int popup = -1; // the highlighted pop-up of the bar
   bool open = false;
   int item = -1;
   bool done = true;
@@ -138,7 +138,9 @@ void DrawBarItem(HDC dc, const Popup &p, bool highlighted) {
   DrawText(dc, p.text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-int DropItemHeight() { return gdi::FontHeight(gdi::SystemFont()) + DropItemHeightPad; }
+int DropItemHeight() {
+  return gdi::FontHeight(gdi::SystemFont()) + DropItemHeightPad;
+}
 
 Rect DropRectFor(Window *w, const Popup &p, HDC dc) {
   int width = 0;
@@ -469,7 +471,9 @@ void FreeMenu(Menu *menu) {
   delete menu;
 }
 
-int MenuBarHeight() { return gdi::FontHeight(gdi::SystemFont()) + 3; }
+int MenuBarHeight() {
+  return gdi::FontHeight(gdi::SystemFont()) + 3;
+}
 
 void DrawMenuBar(Window *w) {
   if (!w || !w->menu || w->menuBarHeight == 0)

@@ -4,6 +4,7 @@
 // underneath dialogs, message boxes and menus.
 #include "kernel/handles.h"
 #include "platform.h"
+#include "user/listbox.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -156,9 +157,13 @@ void WaitForSomething() {
 
 } // namespace
 
-display::Backend *Backend() { return TheBackend.get(); }
+display::Backend *Backend() {
+  return TheBackend.get();
+}
 
-void PostInput(const MSG &msg) { Queue.push_back(msg); }
+void PostInput(const MSG &msg) {
+  Queue.push_back(msg);
+}
 
 void Invalidate(Window *w, const Rect *clientRect, bool erase) {
   if (!w)
@@ -228,6 +233,7 @@ void StartUser(std::unique_ptr<display::Backend> backend) {
   RegisterButtonClass();
   RegisterEditClass();
   RegisterStaticClass();
+  RegisterListClasses();
 }
 
 void ResetUser() {
@@ -389,7 +395,9 @@ void PostQuitMessage(int exitCode) {
   QuitCode = exitCode;
 }
 
-DWORD GetTickCount() { return platform::Now(); }
+DWORD GetTickCount() {
+  return platform::Now();
+}
 
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
   if (window && !GetWindow(window))

@@ -114,7 +114,9 @@ std::vector<ButtonSpec> ButtonsFor(UINT type) {
 
 } // namespace
 
-void ResetMessageBoxes() { IconClassRegistered = false; }
+void ResetMessageBoxes() {
+  IconClassRegistered = false;
+}
 
 } // namespace user
 
@@ -159,8 +161,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int y = Margin + contentHeight + Margin;
   for (size_t i = 0; i < buttons.size(); ++i) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : 0);
-    t.items.push_back({"BUTTON", buttons[i].text, buttons[i].id, style, x, y, ButtonWidth,
-                       ButtonHeight});
+    t.items.push_back(
+        {"BUTTON", buttons[i].text, buttons[i].id, style, x, y, ButtonWidth, ButtonHeight});
     x += ButtonWidth + ButtonGap;
   }
   int result = RunModalDialog(t, GetWindow(owner) ? owner : 0, MessageBoxProc, 0);

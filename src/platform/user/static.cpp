@@ -45,6 +45,8 @@ LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-void RegisterStaticClass() { RegisterBuiltinClass("STATIC", StaticWndProc, 0); }
+void RegisterStaticClass() {
+  RegisterBuiltinClass("STATIC", StaticWndProc, 0);
+}
 
 } // namespace user

@@ -39,8 +39,8 @@ struct Window {
   WNDPROC proc = nullptr;
   DWORD style = 0;
   int id = 0;
-  HWND parent = 0; // child windows
-  HWND owner = 0;  // top-level windows owned by another
+  HWND parent = 0;            // child windows
+  HWND owner = 0;             // top-level windows owned by another
   std::vector<HWND> children; // bottom of the z-order first
   Rect rect;                  // window rectangle in the parent's client coordinates
   std::string text;
@@ -68,9 +68,9 @@ Window *TopLevelOf(Window *w);
 // The client area in the window's own client coordinates and in surface coordinates.
 Rect ClientRect(const Window *w);
 Rect ClientRectOnSurface(const Window *w);
-bool ReallyVisible(const Window *w); // it and every ancestor are visible
-Rect OuterRectOnSurface(const Window *w); // frame included
-void DrawFrame(Window *w);             // the WS_BORDER line of a child
+bool ReallyVisible(const Window *w);                     // it and every ancestor are visible
+Rect OuterRectOnSurface(const Window *w);                // frame included
+void DrawFrame(Window *w);                               // the WS_BORDER line of a child
 HWND ChildAt(HWND topLevel, int surfaceX, int surfaceY); // deepest visible window there
 
 // Built-in window classes register themselves at start-up.

@@ -25,7 +25,9 @@ WindowClass *FindClass(const char *name) {
   return nullptr;
 }
 
-bool HasBorder(const Window *w) { return (w->style & WS_BORDER) && !IsTopLevel(w); }
+bool HasBorder(const Window *w) {
+  return (w->style & WS_BORDER) && !IsTopLevel(w);
+}
 
 void SendSize(Window *w) {
   Rect c = ClientRect(w);
@@ -70,7 +72,9 @@ Window *GetWindow(HWND window) {
   return w && !w->destroyed ? w : nullptr;
 }
 
-bool IsTopLevel(const Window *w) { return !(w->style & WS_CHILD) || w->parent == 0; }
+bool IsTopLevel(const Window *w) {
+  return !(w->style & WS_CHILD) || w->parent == 0;
+}
 
 Window *TopLevelOf(Window *w) {
   while (w && !IsTopLevel(w))
@@ -114,8 +118,7 @@ Rect OuterRectOnSurface(const Window *w) {
   if (IsTopLevel(w))
     return {0, 0, w->surface.width, w->surface.height};
   int border = HasBorder(w) ? 1 : 0;
-  return {client.left - border, client.top - border, client.right + border,
-          client.bottom + border};
+  return {client.left - border, client.top - border, client.right + border, client.bottom + border};
 }
 
 void DrawFrame(Window *w) {
@@ -196,8 +199,12 @@ void ResetWindows() {
   FocusWindow = ActiveWindow = 0;
 }
 
-HWND GetFocusWindow() { return FocusWindow; }
-void SetActive(HWND window) { ActiveWindow = window; }
+HWND GetFocusWindow() {
+  return FocusWindow;
+}
+void SetActive(HWND window) {
+  ActiveWindow = window;
+}
 
 namespace {
 
@@ -266,8 +273,8 @@ ATOM RegisterClass(const WNDCLASS *wc) {
   return (ATOM)Classes.size();
 }
 
-HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
   WindowClass *cls = className ? FindClass(className) : nullptr;
   if (!cls)
     return 0;
@@ -372,7 +379,9 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return GetWindow(window) != nullptr; }
+BOOL IsWindow(HWND window) {
+  return GetWindow(window) != nullptr;
+}
 
 BOOL IsWindowVisible(HWND window) {
   Window *w = GetWindow(window);
@@ -584,9 +593,13 @@ HWND SetFocus(HWND window) {
   return old;
 }
 
-HWND GetFocus() { return GetWindow(FocusWindow) ? FocusWindow : 0; }
+HWND GetFocus() {
+  return GetWindow(FocusWindow) ? FocusWindow : 0;
+}
 
-HWND GetActiveWindow() { return GetWindow(ActiveWindow) ? ActiveWindow : 0; }
+HWND GetActiveWindow() {
+  return GetWindow(ActiveWindow) ? ActiveWindow : 0;
+}
 
 namespace gdi {
 

@@ -47,8 +47,8 @@ TEST_P(Blit, CopiesExactlyTheClippedPart) {
     MemoryDC src = MakeMemoryDC(4, 3), dst = MakeMemoryDC(7, 5);
     PaintMarkers(src.bitmap, depth);
     FillRaw(dst.bitmap, Sentinel);
-    ASSERT_TRUE(BitBlt(dst.dc, row.x, row.y, row.width, row.height, src.dc, row.srcX, row.srcY,
-                       SRCCOPY));
+    ASSERT_TRUE(
+        BitBlt(dst.dc, row.x, row.y, row.width, row.height, src.dc, row.srcX, row.srcY, SRCCOPY));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x) {
         int sx = row.srcX + x - row.x, sy = row.srcY + y - row.y;
@@ -82,7 +82,7 @@ TEST_P(Blit, OverlappingCopyWithinOneBitmapReadsTheOriginal) {
   }
 }
 
-TEST_P(Blit, CopyBackFromTheWindowSideRoundTrips) {
+TEST_P(Blit, CopyThereAndBackRoundTrips) {
   int depth = GetParam();
   MemoryDC a = MakeMemoryDC(5, 4), b = MakeMemoryDC(5, 4);
   PaintMarkers(a.bitmap, depth);

@@ -34,8 +34,7 @@ const FillCase FillCases[] = {
     {"solid dark blue brush", [] { return CreateSolidBrush(RGB(0, 0, 128)); }, RGB(0, 0, 128), 4},
     {"COLOR_WINDOW + 1 as a class background", [] { return (HBRUSH)(COLOR_WINDOW + 1); },
      RGB(255, 255, 255), 255},
-    {"COLOR_BTNSHADOW + 1", [] { return (HBRUSH)(COLOR_BTNSHADOW + 1); }, RGB(128, 128, 128),
-     248},
+    {"COLOR_BTNSHADOW + 1", [] { return (HBRUSH)(COLOR_BTNSHADOW + 1); }, RGB(128, 128, 128), 248},
     {"COLOR_HIGHLIGHT + 1", [] { return (HBRUSH)(COLOR_HIGHLIGHT + 1); }, RGB(0, 0, 128), 4},
 };
 

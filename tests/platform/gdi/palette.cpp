@@ -19,14 +19,18 @@ HPALETTE MakePalette(const std::vector<PALETTEENTRY> &entries) {
   return CreatePalette(reinterpret_cast<const LOGPALETTE *>(&record));
 }
 
-PALETTEENTRY Entry(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b, 0}; }
+PALETTEENTRY Entry(uint8_t r, uint8_t g, uint8_t b) {
+  return {r, g, b, 0};
+}
 
 bool Holds(int slot, const PALETTEENTRY &e) {
   const display::Rgb &c = display::HardwarePalette[slot];
   return c.r == e.peRed && c.g == e.peGreen && c.b == e.peBlue;
 }
 
-bool IsFreeSlot(int slot) { return slot >= 10 && slot <= 245; }
+bool IsFreeSlot(int slot) {
+  return slot >= 10 && slot <= 245;
+}
 
 void ExpectStaticsInPlace() {
   for (int i = 0; i < gdi::StaticColorCount; ++i)

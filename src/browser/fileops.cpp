@@ -1,0 +1,229 @@
+// What the user does to the list besides moving the selection: enter a
+// directory, change the drive, delete, rename in place, and pick a file
+// through the Open dialog. Each acts on the file the entry stands for, by
+// the name the directory search reported, or on none.
+#include "browser/browser.h"
+
+#include "image/image.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+#include <algorithm>
+#include <cstring>
+
+HWND RenameEdit = 0;
+int16_t RenameActive = 0;
+char RenameText[NameSize] = "";
+char RenameDiskName[NameSize] = "";
+char RenameDirectory[PathSize] = "";
+
+namespace {
+
+constexpr DWORD RenameEditStyle = WS_CHILD | WS_BORDER | ES_MULTILINE | ES_LOWERCASE;
+constexpr int RenameBoxWidth = 80;
+constexpr int RenameBoxHeight = 14;
+constexpr int RenameBoxMargin = 6; // room for the border and the caret after the name
+
+const char OpenFilter[] = "Jpeg files (*.JPG)\0*.JPG\0"
+                          "PCX files (*.PCX)\0*.PCX\0"
+                          "Gif files (*.GIF)\0*.GIF\0"
+                          "Bitmap files (*.BMP)\0*.BMP\0";
+
+char OpenTitle[NameSize];
+char ChosenPath[PathSize];
+
+void CurrentDirectory(char *buffer) {
+  if (!_getdcwd(0, buffer, PathSize))
+    buffer[0] = 0;
+}
+
+// A new name is a name in the same directory: no drive, no directory, not
+// one of the directory entries, and something at all.
+bool IsPlainName(const char *name) {
+  if (!name[0] || lstrcmp(name, ".") == 0 || lstrcmp(name, "..") == 0)
+    return false;
+  return !strpbrk(name, "\\/:");
+}
+
+// The box covers the name; a name wider than the box gets a box as wide as
+// it, up to the right edge of the list area.
+int RenameBoxWidthFor(const FileEntry &entry, int x) {
+  int textWidth = LOWORD(GetTextExtent(MainDC, entry.name, lstrlen(entry.name)));
+  int width = std::max(RenameBoxWidth, textWidth + RenameBoxMargin);
+  int room = MainClient.right - x;
+  return std::max(RenameBoxWidth, std::min(width, room));
+}
+
+void CloseRenameEdit() {
+  bool hadFocus = GetFocus() == RenameEdit;
+  DestroyWindow(RenameEdit);
+  RenameEdit = 0;
+  RenameActive = 0;
+  if (hadFocus)
+    SetFocus(MainWindow); // the keys go back to the list
+}
+
+// The entry the edit was opened for, if the list still shows its directory.
+int16_t RenamedEntry() {
+  char directory[PathSize];
+  CurrentDirectory(directory);
+  if (lstrcmp(directory, RenameDirectory) != 0)
+    return -1;
+  return FindEntryByDiskName(RenameDiskName);
+}
+
+bool ReadNewName() {
+  int length = GetWindowTextLength(RenameEdit);
+  if (length <= 0 || length >= NameSize)
+    return false; // a name the file system cannot hold is not cut into another
+  GetWindowText(RenameEdit, RenameText, NameSize);
+  return IsPlainName(RenameText);
+}
+
+void TakeNewName(FileEntry *entry) {
+  lstrcpyn(entry->diskName, RenameText, NameSize);
+  lstrcpyn(entry->name, RenameText, NameSize);
+  _strlwr(entry->name);
+  const char *dot = strrchr(entry->diskName, '.');
+  lstrcpyn(entry->extension, dot ? dot : "", ExtensionSize);
+}
+
+} // namespace
+
+void ReloadList() {
+  EntryCount = ScanDirectory();
+  SelectedIndex = 0;
+  TopIndex = 0;
+  SortEntries(SortMode);
+  DrawList();
+  UpdateSelectedPath();
+}
+
+// A failed change of directory lists the same directory again.
+void EnterSelectedEntry() {
+  if (!HasSelection())
+    return;
+  const FileEntry &entry = EntryTable[SelectedIndex];
+  if (entry.kind != Directory && entry.kind != Parent)
+    return;
+  _chdir(entry.diskName);
+  ReloadList();
+}
+
+void RemoveEntry(int16_t index) {
+  if (!EntryTable || index < 0 || index >= EntryCount)
+    return;
+  memmove(&EntryTable[index], &EntryTable[index + 1],
+          sizeof(FileEntry) * (size_t)(EntryCount - 1 - index));
+}
+
+void DeleteSelectedEntry() {
+  StopImage();
+  if (!HasSelection())
+    return;
+  char diskName[NameSize];
+  lstrcpyn(diskName, EntryTable[SelectedIndex].diskName, NameSize);
+  if (MessageBox(MainWindow, "Really delete this file?", "ARE YOU SURE?",
+                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  // The question is modal, but check that it still speaks of the same file.
+  if (!HasSelection() || lstrcmp(EntryTable[SelectedIndex].diskName, diskName) != 0)
+    return;
+  // A file that stays on disk stays in the list.
+  if (_dos_remove(diskName) != 0)
+    return;
+  RemoveEntry(SelectedIndex);
+  --EntryCount;
+  if (SelectedIndex == EntryCount && SelectedIndex > 0)
+    --SelectedIndex;
+  SortEntries(SortMode);
+  DrawList();
+  UpdateSelectedPath();
+  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory)
+    ShowSelectedEntry();
+}
+
+void BeginRename() {
+  if (RenameActive || !HasSelection())
+    return;
+  StopImage();
+  const FileEntry &entry = EntryTable[SelectedIndex];
+  lstrcpyn(RenameDiskName, entry.diskName, NameSize);
+  CurrentDirectory(RenameDirectory);
+  int x = entry.cellX + 20;
+  RenameEdit =
+      CreateWindow("EDIT", entry.name, RenameEditStyle, x, entry.cellY, RenameBoxWidthFor(entry, x),
+                   RenameBoxHeight, MainWindow, 0, AppInstance, nullptr);
+  ShowWindow(RenameEdit, SW_SHOW);
+  SendMessage(RenameEdit, WM_SETFONT, ListFont, MAKELPARAM(TRUE, 0));
+  RenameActive = 1;
+  SetFocus(RenameEdit);
+}
+
+// The rename acts on the entry the edit was opened for, wherever the
+// selection went since, and never replaces another file.
+void EndRename() {
+  if (!RenameActive)
+    return;
+  bool modified = SendMessage(RenameEdit, EM_GETMODIFY, 0, 0) != 0;
+  int16_t index = modified && ReadNewName() ? RenamedEntry() : -1;
+  if (index >= 0 && _dos_rename(RenameDiskName, RenameText) == 0) {
+    TakeNewName(&EntryTable[index]);
+    SortEntries(SortMode);
+    int16_t renamed = FindEntryByDiskName(RenameText);
+    SelectedIndex = renamed >= 0 ? renamed : FindEntryByName(RenameText);
+    ScrollToSelection();
+    LayoutEntries();
+    DrawList();
+    UpdateSelectedPath();
+  }
+  CloseRenameEdit();
+}
+
+void SelectDrive(int16_t drive) {
+  SetFocus(MainWindow);
+  _chdrive(drive + 1);
+  ReloadList();
+}
+
+// Before anything was shown, or after a file that is no picture, the
+// dialog starts with the first filter.
+DWORD OpenDialogFilterIndex() {
+  if (ShownType >= Jpeg && ShownType <= Bmp)
+    return (DWORD)(ShownType - 3);
+  return 1;
+}
+
+void OpenFileCommand() {
+  SelectedPath[0] = 0;
+  OPENFILENAME ofn;
+  memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof(OPENFILENAME);
+  ofn.hwndOwner = MainWindow;
+  ofn.lpstrFilter = OpenFilter;
+  ofn.nFilterIndex = OpenDialogFilterIndex();
+  ofn.lpstrFile = SelectedPath;
+  ofn.nMaxFile = PathSize;
+  ofn.lpstrFileTitle = OpenTitle;
+  ofn.nMaxFileTitle = NameSize;
+  ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  if (!GetOpenFileName(&ofn))
+    return;
+  ListOpenedFile();
+}
+
+// The dialog left the file's directory current and its full path in
+// SelectedPath. The title becomes the selected entry's path, but the file
+// shown is the one chosen, by the path the dialog gave.
+void ListOpenedFile() {
+  lstrcpyn(ChosenPath, SelectedPath, PathSize);
+  EntryCount = ScanDirectory();
+  SortEntries(SortMode);
+  SelectedIndex = FindEntryByName(ChosenPath);
+  ScrollToSelection();
+  LayoutEntries();
+  DrawList();
+  UpdateSelectedPath();
+  lstrcpyn(SelectedPath, ChosenPath, PathSize);
+  ShowSelectedFile();
+}

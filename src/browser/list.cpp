@@ -1,0 +1,164 @@
+// The list area: three columns of 100 x 14 cells along the right side of
+// the main window, filled top to bottom from TopIndex, scrolled by whole
+// columns; the arrow keys and the mouse move the selection in it.
+#include "browser/browser.h"
+
+#include "image/image.h"
+#include "shell/shell.h"
+
+#include <algorithm>
+
+int16_t RowsPerColumn = 0;
+
+namespace {
+
+constexpr int CellWidth = 100;
+constexpr int RowHeight = 14;
+constexpr int IconWidth = 16;
+constexpr int IconHeight = 12;
+constexpr int IconStripCells = 8;
+// Columns far right of the client area are never seen; their cells stop
+// here so that a long list of one-row columns cannot wrap the 16-bit
+// coordinate round into view.
+constexpr int FarRight = 32000;
+
+int ListLeft() {
+  return MainClient.right - ListColumns * CellWidth;
+}
+
+// Entries before TopIndex are not laid out, so nothing reads their cells.
+int16_t FirstShownIndex() {
+  return TopIndex > 0 ? TopIndex : 0;
+}
+
+bool IsListed(int index) {
+  return EntryTable && index >= FirstShownIndex() && index < EntryCount;
+}
+
+} // namespace
+
+void LayoutEntries() {
+  RowsPerColumn = (int16_t)std::max(0, MainClient.bottom / RowHeight);
+  if (!EntryTable)
+    return;
+  int column = 0;
+  int row = 0;
+  for (int i = FirstShownIndex(); i < EntryCount; ++i) {
+    EntryTable[i].cellX = (int16_t)std::min(column * CellWidth + ListLeft(), FarRight);
+    EntryTable[i].cellY = (int16_t)(row * RowHeight);
+    if (++row == RowsPerColumn) {
+      row = 0;
+      ++column;
+    }
+  }
+}
+
+// With no whole row in the client area there is nowhere to scroll to.
+int16_t ScrollToSelection() {
+  if (RowsPerColumn <= 0)
+    return 0;
+  int16_t changed = 0;
+  while (SelectedIndex < TopIndex && TopIndex > 0) {
+    TopIndex = (int16_t)std::max(0, TopIndex - RowsPerColumn);
+    changed = 1;
+  }
+  while (SelectedIndex >= TopIndex + RowsPerColumn * ListColumns) {
+    TopIndex = (int16_t)(TopIndex + RowsPerColumn);
+    changed = 1;
+  }
+  return changed;
+}
+
+// Bounds are inclusive and the search goes on past a match, so on the line
+// between two cells the later entry wins.
+void HitTestEntry(int16_t x, int16_t y) {
+  if (!EntryTable)
+    return;
+  for (int i = FirstShownIndex(); i < EntryCount; ++i) {
+    const FileEntry &entry = EntryTable[i];
+    if (entry.cellX <= x && x <= entry.cellX + CellWidth && entry.cellY <= y &&
+        y <= entry.cellY + RowHeight)
+      SelectedIndex = (int16_t)i;
+  }
+}
+
+void DrawEntry(int16_t index) {
+  if (!IsListed(index))
+    return;
+  const FileEntry &entry = EntryTable[index];
+  bool selected = index == SelectedIndex;
+  RECT cell = {(int16_t)(entry.cellX - 2), entry.cellY, (int16_t)(entry.cellX + CellWidth),
+               (int16_t)(entry.cellY + RowHeight)};
+  FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
+  SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  TextOut(MainDC, entry.cellX + 20, entry.cellY, entry.name, lstrlen(entry.name));
+  int kind = entry.kind >= 0 && entry.kind < IconStripCells ? entry.kind : 0;
+  BitBlt(MainDC, entry.cellX, entry.cellY + 1, IconWidth, IconHeight, IconStripDC, kind * IconWidth,
+         0, SRCCOPY);
+}
+
+void DrawList() {
+  RECT area = {(int16_t)ListLeft(), 0, MainClient.right, MainClient.bottom};
+  FillRect(MainDC, &area, GetStockObject(WHITE_BRUSH));
+  for (int i = FirstShownIndex(); i < EntryCount; ++i)
+    DrawEntry((int16_t)i);
+}
+
+void MoveSelection(WORD vk) {
+  PreviousIndex = SelectedIndex;
+  int index = SelectedIndex;
+  switch (vk) {
+  case VK_DOWN:
+    index += 1;
+    break;
+  case VK_UP:
+    index -= 1;
+    break;
+  case VK_RIGHT:
+    index += RowsPerColumn;
+    break;
+  case VK_LEFT:
+    index -= RowsPerColumn;
+    break;
+  default:
+    return;
+  }
+  // No wrap-around; an empty list keeps index 0, which HasSelection refuses.
+  index = std::min(index, EntryCount - 1);
+  index = std::max(index, 0);
+  SelectedIndex = (int16_t)index;
+  FollowSelection();
+}
+
+void FollowSelection() {
+  if (ScrollToSelection()) {
+    LayoutEntries();
+    DrawList();
+  } else {
+    DrawEntry(PreviousIndex);
+    DrawEntry(SelectedIndex);
+  }
+  UpdateSelectedPath();
+  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory &&
+      SelectedIndex != PreviousIndex)
+    ShowSelectedEntry();
+}
+
+void ClickEntry(int16_t x, int16_t y) {
+  PreviousIndex = SelectedIndex;
+  HitTestEntry(x, y);
+  if (SelectedIndex == PreviousIndex)
+    return;
+  DrawEntry(PreviousIndex);
+  DrawEntry(SelectedIndex);
+  UpdateSelectedPath();
+  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory)
+    ShowSelectedEntry();
+}
+
+// The first click of the pair has already selected and shown the entry.
+void DoubleClickEntry(int16_t x, int16_t y) {
+  HitTestEntry(x, y);
+  DrawList();
+  EnterSelectedEntry();
+}

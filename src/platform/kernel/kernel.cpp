@@ -1,0 +1,42 @@
+// Starting and resetting KERNEL: the Windows directory, the drive map, and
+// everything a run leaves open.
+#include "kernel/internal.h"
+#include "kernel/kernel.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kernel {
+
+namespace {
+
+std::string WindowsDirectory;
+
+std::string Absolute(const std::string &path) {
+  if (path.empty() || path[0] == '/')
+    return path.empty() ? path : NormalizeHostPath(path);
+  char *cwd = getcwd(nullptr, 0);
+  std::string base = cwd ? cwd : "/";
+  free(cwd);
+  return NormalizeHostPath(base + "/" + path);
+}
+
+} // namespace
+
+const std::string &KernelWindowsDirectory() { return WindowsDirectory; }
+
+void StartKernel(const std::string &windowsDirectory) {
+  ResetKernel();
+  WindowsDirectory = Absolute(windowsDirectory);
+  StartDrives(WindowsDirectory);
+}
+
+void ResetKernel() {
+  ResetFiles();
+  ResetMemory();
+  ResetSearches();
+  ResetDrives();
+  WindowsDirectory.clear();
+}
+
+} // namespace kernel

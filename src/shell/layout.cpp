@@ -1,0 +1,157 @@
+// The main window's client area: the drive bar along the top left, the view
+// pane below it and the list along the right side; the drawing resources
+// that the list and the pane use for the whole run; the repaint.
+#include "shell/shell.h"
+
+#include "browser/browser.h"
+#include "image/image.h"
+
+#include <cstring>
+
+RECT MainClient = {0, 0, 0, 0};
+RECT ViewClient = {0, 0, 0, 0};
+int16_t ListColumns = 3;
+HDC MainDC = 0;
+HDC IconStripDC = 0;
+HBITMAP IconStripBitmap = 0;
+HFONT ListFont = 0;
+
+namespace {
+
+constexpr int ColumnWidth = 100;
+constexpr int DriveBarHeight = 22;
+constexpr int PaneMargin = 2;
+
+// What the icon strip and the list font replaced, put back before deletion.
+HBITMAP KeptBitmap = 0;
+HFONT KeptFont = 0;
+
+int ListWidth() {
+  return ListColumns * ColumnWidth;
+}
+
+void CreateImageBuffer() {
+  ImageBufferHandle = GlobalAlloc(GMEM_MOVEABLE, ImageBufferInitialSize);
+  ImageBufferPtr = static_cast<uint8_t *>(GlobalLock(ImageBufferHandle));
+  if (!ImageBufferPtr)
+    return;
+  BITMAPINFOHEADER *header = ImageHeader();
+  memset(header, 0, sizeof *header);
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biPlanes = 1;
+}
+
+void FreeImageBuffer() {
+  GlobalUnlock(ImageBufferHandle);
+  GlobalFree(ImageBufferHandle);
+  ImageBufferHandle = 0;
+  ImageBufferPtr = nullptr;
+}
+
+} // namespace
+
+void CreateGdiResources() {
+  MainDC = GetDC(MainWindow);
+  IconStripDC = CreateCompatibleDC(MainDC);
+  IconStripBitmap = LoadBitmap(AppInstance, MAKEINTRESOURCE(IconStripResource));
+  KeptBitmap = SelectObject(IconStripDC, IconStripBitmap);
+  // Height 14, normal weight, variable-pitch sans-serif: the mapper's choice of face.
+  ListFont = CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, nullptr);
+  KeptFont = SelectObject(MainDC, ListFont);
+  CreateImageBuffer();
+  SetBkMode(MainDC, TRANSPARENT);
+}
+
+// In reverse order of creation. ViewDC itself goes with the view pane.
+void DestroyGdiResources() {
+  if (ImagePalette) {
+    SelectPalette(ViewDC, SavedPalette, FALSE);
+    DeleteObject(ImagePalette);
+    ImagePalette = 0;
+  }
+  FreeImageBuffer();
+  SelectObject(MainDC, KeptFont);
+  DeleteObject(ListFont);
+  ListFont = 0;
+  SelectObject(IconStripDC, KeptBitmap);
+  DeleteObject(IconStripBitmap);
+  IconStripBitmap = 0;
+  DeleteDC(IconStripDC);
+  IconStripDC = 0;
+  ReleaseDC(MainWindow, MainDC);
+  MainDC = 0;
+}
+
+// A client area narrower than the list and the margins, or lower than the
+// drive bar, gives a pane of width or height 0 rather than a negative one.
+void PlaceViewPane() {
+  GetClientRect(MainWindow, &MainClient);
+  int width = MainClient.right - ListWidth() - 2 * PaneMargin;
+  int height = MainClient.bottom - DriveBarHeight - PaneMargin;
+  SetWindowPos(ViewWindow, 0, PaneMargin, DriveBarHeight, width > 0 ? width : 0,
+               height > 0 ? height : 0, SWP_NOZORDER);
+  GetClientRect(ViewWindow, &ViewClient);
+}
+
+// The title and the pane keep the entry selected before: neither is redone.
+void ResizeMainWindow() {
+  PlaceViewPane();
+  SelectedIndex = 0;
+  TopIndex = 0;
+  LayoutEntries();
+  ScrollX = 0;
+  ScrollY = 0;
+  PaintMain();
+}
+
+// Everything is drawn through the held DCs, whatever part was invalid; the
+// paint DC only realizes the palette and validates the window.
+void PaintMain() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(MainWindow, &paint);
+  HPALETTE keptPalette = 0;
+  if (ImagePalette) {
+    keptPalette = SelectPalette(dc, ImagePalette, FALSE);
+    if (ImageBufferPtr && ImageHeader()->biBitCount == 8)
+      RealizePalette(dc);
+  }
+  DrawDriveBar();
+  DrawList();
+  ClearView();
+  if (ShownType == Icons)
+    DrawIconSheet();
+  else if (ImageBufferPtr)
+    DrawImageRows(0, (int16_t)ImageHeader()->biHeight, 0); // the last picture, whatever is shown
+  if (ImagePalette)
+    SelectPalette(dc, keptPalette, FALSE);
+  EndPaint(MainWindow, &paint);
+}
+
+// A window so narrow that the bar's right edge is at or left of 0 gets none.
+void DrawDriveBar() {
+  RECT bar = {MainClient.left, MainClient.top,
+              (int16_t)(MainClient.right - (ListWidth() + PaneMargin)),
+              (int16_t)(MainClient.top + DriveBarHeight)};
+  FillRect(MainDC, &bar, GetStockObject(LTGRAY_BRUSH));
+  bar.bottom = (int16_t)(bar.top + 1);
+  FillRect(MainDC, &bar, GetStockObject(WHITE_BRUSH));
+}
+
+void ClearView() {
+  RECT pane = {0, 0, 0, 0};
+  GetClientRect(ViewWindow, &pane);
+  FillRect(ViewDC, &pane, GetStockObject(LTGRAY_BRUSH));
+}
+
+void ResetLayout() {
+  MainClient = RECT{0, 0, 0, 0};
+  ViewClient = RECT{0, 0, 0, 0};
+  ListColumns = 3;
+  MainDC = 0;
+  IconStripDC = 0;
+  IconStripBitmap = 0;
+  ListFont = 0;
+  KeptBitmap = 0;
+  KeptFont = 0;
+}

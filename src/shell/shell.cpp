@@ -1,0 +1,283 @@
+// The program entry and the main window's procedure: the start-up sequence,
+// the message loop, and which message reaches which operation.
+#include "shell/shell.h"
+
+#include "browser/browser.h"
+#include "image/image.h"
+#include "settings/settings.h"
+
+HINSTANCE AppInstance = 0;
+HWND MainWindow = 0;
+HWND ViewWindow = 0;
+
+namespace {
+
+constexpr UINT ClassStyle = CS_DBLCLKS | CS_BYTEALIGNWINDOW;
+constexpr DWORD MainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD ViewWindowStyle = WS_CHILD | WS_BORDER;
+constexpr HBRUSH WindowColourBrush = COLOR_WINDOW + 1;
+
+void RegisterWindowClass(const char *name, WNDPROC proc, LPCSTR menu) {
+  WNDCLASS wc = {};
+  wc.style = ClassStyle;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = AppInstance;
+  wc.hIcon = LoadIcon(AppInstance, MAKEINTRESOURCE(AppIconResource));
+  wc.hCursor = LoadCursor(0, IDC_ARROW);
+  wc.hbrBackground = WindowColourBrush;
+  wc.lpszMenuName = menu;
+  wc.lpszClassName = name;
+  RegisterClass(&wc); // registered at every start; the result is not needed
+}
+
+// A path longer than SelectedPath holds would open another file, or none:
+// such a tail is not taken.
+void TakeCommandTail(LPCSTR commandTail) {
+  if (commandTail && commandTail[0] && lstrlen(commandTail) < PathSize)
+    lstrcpyn(SelectedPath, commandTail, PathSize);
+}
+
+void CreateWindows(int show) {
+  MainWindow = CreateWindow("MainClass", "Quilvo", MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, AppInstance, nullptr);
+  ViewWindow = CreateWindow("ViewClass", "", ViewWindowStyle, 0, 22, 100, 100, MainWindow, 0,
+                            AppInstance, nullptr);
+  ShowWindow(ViewWindow, show);
+  ShowWindow(MainWindow, show);
+}
+
+// Lists the current directory and selects the entry SelectedPath names.
+void ListCurrentDirectory() {
+  EntryCount = ScanDirectory();
+  SortEntries(SortMode);
+  if (SelectedPath[0]) {
+    SelectedIndex = FindEntryByName(SelectedPath);
+    ScrollToSelection();
+    LayoutEntries();
+  }
+}
+
+void AllocateEntryTable() {
+  EntryTableHandle = GlobalAlloc(GMEM_MOVEABLE, EntryTableBytes);
+  EntryTable = static_cast<FileEntry *>(GlobalLock(EntryTableHandle));
+}
+
+void FreeEntryTable() {
+  GlobalUnlock(EntryTableHandle);
+  GlobalFree(EntryTableHandle);
+  EntryTableHandle = 0;
+  EntryTable = nullptr; // nothing may read the freed block afterwards
+  EntryCount = 0;
+}
+
+void CreateMainWindow() {
+  LoadPreferences();
+  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
+  CreateGdiResources();
+  AllocateEntryTable();
+}
+
+void DestroyMainWindow() {
+  StopImage();
+  FreeEntryTable();
+  DestroyGdiResources();
+  KillTimer(MainWindow, DecodeTimer);
+  SavePreferences();
+  PostQuitMessage(0);
+}
+
+// Every other key does nothing; the repeat count is not looked at.
+void HandleKey(WPARAM key) {
+  switch (key) {
+  case VK_DOWN:
+  case VK_UP:
+  case VK_RIGHT:
+  case VK_LEFT:
+    MoveSelection(key);
+    break;
+  case VK_RETURN:
+    EnterSelectedEntry();
+    break;
+  case VK_ESCAPE:
+    StopImage(); // what was drawn so far stays in the pane
+    break;
+  case VK_DELETE:
+    DeleteSelectedEntry();
+    break;
+  case VK_F2:
+    BeginRename(); // nothing while an edit is open
+    break;
+  default:
+    break;
+  }
+}
+
+// The drive buttons all have id 0: only their handles tell them apart.
+void HandleControl(HWND control, WORD notification) {
+  for (int16_t drive = 0; drive < 26; ++drive)
+    if (DriveButtons[drive] && DriveButtons[drive] == control)
+      SelectDrive(drive);
+  if (RenameEdit && control == RenameEdit && notification == EN_MAXTEXT)
+    EndRename();
+}
+
+void HandleMenuCommand(WPARAM id) {
+  switch (id) {
+  case CommandExit:
+    DestroyWindow(MainWindow);
+    break;
+  case CommandPreferences:
+    ShowPreferences();
+    break;
+  case CommandOpen:
+    OpenFileCommand();
+    break;
+  case CommandHelpContents:
+    ShowHelpContents();
+    break;
+  case CommandAbout:
+    ShowAbout();
+    break;
+  default:
+    break;
+  }
+}
+
+void HandleCommand(WPARAM id, LPARAM lParam) {
+  HWND control = LOWORD(lParam);
+  if (control)
+    HandleControl(control, HIWORD(lParam));
+  else
+    HandleMenuCommand(id);
+}
+
+// Pictures of the other kinds are complete when ShowSelectedFile returns,
+// and a finished or stopped decode has cleared its flag.
+void AdvanceDecode() {
+  if (!ImageBufferPtr)
+    return;
+  const BITMAPINFOHEADER *header = ImageHeader();
+  if (ShownType == Jpeg && JpegActive) {
+    // Both sides as unsigned 16-bit values.
+    if ((uint16_t)JpegOutputScanline() >= (uint16_t)header->biHeight)
+      JpegFinish();
+    else
+      JpegStep();
+  } else if (ShownType == Gif && GifActive) {
+    if ((int32_t)CurrentRow >= header->biHeight)
+      GifFinish();
+    else
+      GifStep();
+  }
+}
+
+POINT PointOf(LPARAM lParam) {
+  return POINT{(int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam)};
+}
+
+} // namespace
+
+void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show) {
+  Ctl3dRegister(instance);
+  Ctl3dAutoSubclass(instance);
+  AppInstance = instance;
+  TakeCommandTail(commandTail);
+  RegisterWindowClass("MainClass", MainWndProc, MAKEINTRESOURCE(MainMenuResource));
+  RegisterWindowClass("ViewClass", ViewWndProc, nullptr);
+  CreateWindows(show);
+  PlaceViewPane();
+  CreateDriveButtons();
+  UpdateWindow(MainWindow);
+  // The JPEG library's error manager and the point its errors return to
+  // belong to the JPEG unit, around each of its own calls into the library;
+  // after an error it releases the decode and calls RecoverFromJpegError.
+  ListCurrentDirectory();
+  if (SelectedPath[0])
+    ShowSelectedFile(); // the file named on the command line, wherever it lies
+  UpdateSelectedPath();
+  DrawList();
+}
+
+int RunMessageLoop() {
+  MSG msg = {};
+  while (GetMessage(&msg, 0, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return msg.wParam;
+}
+
+int PASCAL WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int show) {
+  StartProgram(instance, commandTail, show);
+  int result = RunMessageLoop();
+  Ctl3dUnregister(instance);
+  return result;
+}
+
+// The file whose decode failed is not shown again: starting it anew would
+// fail the same way, without end. The list is listed afresh and the entry
+// SelectedPath names is selected, as at start-up.
+void RecoverFromJpegError() {
+  ListCurrentDirectory();
+  if (!HasSelection()) {
+    SelectedIndex = 0;
+    TopIndex = 0;
+    LayoutEntries();
+  }
+  UpdateSelectedPath();
+  DrawList();
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MainWindow = window; // valid already inside WM_CREATE
+  switch (message) {
+  case WM_CREATE:
+    CreateMainWindow();
+    return 0;
+  case WM_DESTROY:
+    DestroyMainWindow();
+    return 0;
+  case WM_SIZE:
+    ResizeMainWindow();
+    return 0;
+  case WM_PAINT:
+  case WM_QUERYNEWPALETTE:
+    PaintMain();
+    return 0;
+  case WM_KEYDOWN:
+    HandleKey(wParam);
+    return 0;
+  case WM_COMMAND:
+    HandleCommand(wParam, lParam);
+    return 0;
+  case WM_TIMER:
+    AdvanceDecode(); // the timer id is not looked at
+    return 0;
+  case WM_LBUTTONDOWN: {
+    POINT point = PointOf(lParam);
+    ClickEntry(point.x, point.y);
+    return 0;
+  }
+  case WM_LBUTTONDBLCLK: {
+    POINT point = PointOf(lParam);
+    DoubleClickEntry(point.x, point.y);
+    return 0;
+  }
+  default:
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+void ResetShell() {
+  AppInstance = 0;
+  MainWindow = 0;
+  ViewWindow = 0;
+  ResetLayout();
+}
+
+void ResetProgram() {
+  ResetShell();
+  ResetBrowser();
+  ResetImage();
+  ResetSettings();
+}

@@ -1,0 +1,229 @@
+// Fonts: what the font mapper picks for a request, the cell heights and
+// metrics CreateFont gives, the stock fonts, and the decoding of text bytes.
+#include "gdi/text.h"
+#include "gdi_test.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace {
+
+class Fonts : public PlatformTest {};
+
+HFONT MakeFont(int height, int weight, int pitchAndFamily, const char *face, bool italic = false) {
+  return CreateFont(height, 0, 0, 0, weight, italic, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face);
+}
+
+// The font of the file list, exactly as the program asks for it.
+HFONT MakeListFont() {
+  return MakeFont(14, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, nullptr);
+}
+
+FT_Face FaceOf(HFONT font) {
+  return (FT_Face)gdi::GetFont(font)->ftFace;
+}
+
+TEXTMETRIC MetricsOf(HFONT font) {
+  MemoryDC m = MakeMemoryDC(4, 4);
+  SelectObject(m.dc, font);
+  TEXTMETRIC tm{};
+  EXPECT_TRUE(GetTextMetrics(m.dc, &tm));
+  return tm;
+}
+
+// fonts-dejavu-core and fonts-liberation2 are what the build installs; the
+// names below are theirs.
+TEST_F(Fonts, TheMapperPicksTheFaceOfTheKindAskedFor) {
+  struct Case {
+    const char *name;
+    const char *face;
+    int pitchAndFamily;
+    const char *family;
+  } cases[] = {
+      {"swiss without a face: the sans-serif", nullptr, VARIABLE_PITCH | FF_SWISS, "DejaVu Sans"},
+      {"no face and no family: the sans-serif", "", 0, "DejaVu Sans"},
+      {"Times New Roman: its metric twin", "Times New Roman", 0, "Liberation Serif"},
+      {"an unknown face falls back to its family", "No Such Face Here", FF_SWISS, "DejaVu Sans"},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    HFONT font = MakeFont(14, FW_NORMAL, row.pitchAndFamily, row.face);
+    ASSERT_NE(font, 0);
+    EXPECT_EQ(gdi::FontFamily(font), row.family);
+  }
+}
+
+TEST_F(Fonts, RomanGetsASerifFaceAndFixedPitchAMonospacedOne) {
+  std::string sans = gdi::FontFamily(MakeListFont());
+  HFONT roman = MakeFont(14, FW_NORMAL, VARIABLE_PITCH | FF_ROMAN, nullptr);
+  EXPECT_NE(gdi::FontFamily(roman), sans);
+  EXPECT_NE(gdi::FontFamily(roman).find("Serif"), std::string::npos) << gdi::FontFamily(roman);
+  for (int pitchAndFamily : {FIXED_PITCH | FF_DONTCARE, FF_MODERN}) {
+    SCOPED_TRACE(pitchAndFamily);
+    HFONT fixed = MakeFont(14, FW_NORMAL, pitchAndFamily, nullptr);
+    EXPECT_TRUE(FT_IS_FIXED_WIDTH(FaceOf(fixed))) << gdi::FontFamily(fixed);
+    EXPECT_EQ(gdi::TextWidth(fixed, "iiii", 4), gdi::TextWidth(fixed, "WWWW", 4));
+  }
+}
+
+TEST_F(Fonts, WeightAndSlantSelectOrSynthesizeTheStyle) {
+  HFONT bold = MakeFont(14, FW_BOLD, FF_SWISS, nullptr);
+  HFONT italic = MakeFont(14, FW_NORMAL, FF_SWISS, nullptr, true);
+  HFONT regular = MakeListFont();
+  EXPECT_TRUE((FaceOf(bold)->style_flags & FT_STYLE_FLAG_BOLD) ||
+              gdi::GetFont(bold)->glyphs->emboldened);
+  EXPECT_TRUE((FaceOf(italic)->style_flags & FT_STYLE_FLAG_ITALIC) ||
+              gdi::GetFont(italic)->glyphs->slanted);
+  EXPECT_FALSE(FaceOf(regular)->style_flags & (FT_STYLE_FLAG_BOLD | FT_STYLE_FLAG_ITALIC));
+  EXPECT_GT(gdi::TextWidth(bold, "Preferences", -1), gdi::TextWidth(regular, "Preferences", -1));
+  EXPECT_EQ(MetricsOf(bold).tmWeight, FW_BOLD);
+  EXPECT_EQ(MetricsOf(italic).tmItalic, 1);
+}
+
+TEST_F(Fonts, APositiveHeightIsTheCellAndANegativeOneTheEm) {
+  struct Case {
+    const char *name;
+    int height;
+    int cell; // 0: not fixed by the request
+    int em;   // 0: not fixed by the request
+  } cases[] = {
+      {"the list font's 14-pixel cell", 14, 14, 0},
+      {"a 9-pixel cell", 9, 9, 0},
+      {"a 40-pixel cell", 40, 40, 0},
+      {"0 is the default cell of 16", 0, 16, 0},
+      {"Times New Roman 10 points at 96 dpi", -13, 0, 13},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    HFONT font = MakeFont(row.height, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, nullptr);
+    TEXTMETRIC tm = MetricsOf(font);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    EXPECT_GT(tm.tmDescent, 0);
+    EXPECT_GE(tm.tmInternalLeading, 0);
+    if (row.cell) {
+      EXPECT_EQ(tm.tmHeight, row.cell);
+    }
+    if (row.em) {
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, row.em);
+    }
+    EXPECT_EQ(gdi::FontHeight(font), tm.tmHeight);
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+  }
+}
+
+TEST_F(Fonts, TheExtentGrowsWithTheTextAndAddsUp) {
+  MemoryDC m = MakeMemoryDC(4, 4);
+  SelectObject(m.dc, MakeListFont());
+  const char *name = "kestrel.gif";
+  int previous = 0;
+  for (int n = 1; n <= (int)strlen(name); ++n) {
+    DWORD extent = GetTextExtent(m.dc, name, n);
+    EXPECT_GT(LOWORD(extent), previous) << n;
+    EXPECT_EQ(HIWORD(extent), 14);
+    previous = LOWORD(extent);
+  }
+  // Glyphs advance by whole pixels and nothing kerns: widths add up, so a
+  // name measured in parts lays out like the name measured whole.
+  EXPECT_EQ(LOWORD(GetTextExtent(m.dc, "kestrel", 7)) + LOWORD(GetTextExtent(m.dc, ".gif", 4)),
+            LOWORD(GetTextExtent(m.dc, name, 11)));
+  EXPECT_EQ(LOWORD(GetTextExtent(m.dc, name, 0)), 0);
+  EXPECT_EQ(HIWORD(GetTextExtent(m.dc, name, 0)), 14);
+}
+
+TEST_F(Fonts, StockFontsHaveTheirCellsPitchesAndWeights) {
+  struct Case {
+    const char *name;
+    int object;
+    int cell;
+    bool fixed;
+    int weight;
+  } cases[] = {
+      {"SYSTEM_FONT", SYSTEM_FONT, 16, false, FW_BOLD},
+      {"DEVICE_DEFAULT_FONT", DEVICE_DEFAULT_FONT, 16, false, FW_BOLD},
+      {"ANSI_VAR_FONT", ANSI_VAR_FONT, 13, false, FW_NORMAL},
+      {"ANSI_FIXED_FONT", ANSI_FIXED_FONT, 13, true, FW_NORMAL},
+      {"OEM_FIXED_FONT", OEM_FIXED_FONT, 12, true, FW_NORMAL},
+      {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT, 16, true, FW_NORMAL},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    HFONT font = (HFONT)GetStockObject(row.object);
+    ASSERT_NE(font, 0);
+    TEXTMETRIC tm = MetricsOf(font);
+    EXPECT_EQ(tm.tmHeight, row.cell);
+    EXPECT_EQ(tm.tmWeight, row.weight);
+    // Windows reports variable pitch with the low bit set.
+    EXPECT_EQ((tm.tmPitchAndFamily & 1) == 0, row.fixed);
+    EXPECT_EQ(gdi::TextWidth(font, "ilil", 4) == gdi::TextWidth(font, "WMWM", 4), row.fixed);
+  }
+  EXPECT_EQ(gdi::StockFont(LTGRAY_BRUSH), 0) << "no font behind a brush's index";
+}
+
+TEST_F(Fonts, ADCWithoutAFontDrawsInTheSystemFont) {
+  MemoryDC m = MakeMemoryDC(4, 4);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(m.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 16);
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  EXPECT_EQ(gdi::FontHeight(0), 16);
+  EXPECT_EQ(LOWORD(GetTextExtent(m.dc, "OK", 2)), gdi::TextWidth(gdi::SystemFont(), "OK", 2));
+  EXPECT_FALSE(GetTextMetrics(0, &tm));
+}
+
+TEST_F(Fonts, TheSystemFontSurvivesAResetOfGdi) {
+  HFONT before = gdi::SystemFont();
+  ASSERT_NE(before, 0);
+  HFONT list = MakeListFont();
+  gdi::ResetGdi();
+  gdi::ResetFonts();
+  EXPECT_EQ(gdi::GetFont(list), nullptr) << "a reset frees every font the program made";
+  HFONT after = gdi::SystemFont();
+  ASSERT_NE(gdi::GetFont(after), nullptr);
+  EXPECT_EQ(gdi::FontHeight(after), 16);
+  EXPECT_GT(gdi::TextWidth(after, "File", 4), 0) << "the face was opened again";
+}
+
+TEST_F(Fonts, DeletingAFontFreesItsHandle) {
+  HFONT font = MakeListFont();
+  ASSERT_NE(gdi::GetFont(font), nullptr);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(gdi::GetFont(font), nullptr);
+  MemoryDC m = MakeMemoryDC(4, 4);
+  EXPECT_EQ(SelectObject(m.dc, font), 0) << "a deleted font cannot be selected";
+}
+
+TEST(TextDecoding, UTF8WithWindows1252ForEveryOtherByte) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<uint32_t> characters;
+  } cases[] = {
+      {"ASCII", "a.b", {'a', '.', 'b'}},
+      {"two-byte UTF-8", "caf\xC3\xA9", {'c', 'a', 'f', 0xE9}},
+      {"a lone Latin-1 byte", "caf\xE9", {'c', 'a', 'f', 0xE9}},
+      {"a Latin-1 byte before ASCII", "\xE9t\xE9", {0xE9, 't', 0xE9}},
+      {"cp1252 in 0x80-0x9F", "\x80\x92\x9F", {0x20AC, 0x2019, 0x0178}},
+      {"bytes cp1252 leaves undefined",
+       std::string("\x81\x8D\x8F\x90\x9D"),
+       {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"three-byte UTF-8", "\xE2\x82\xAC", {0x20AC}},
+      {"four-byte UTF-8", "\xF0\x9F\x98\x80", {0x1F600}},
+      {"a sequence cut by the end", "\xE2\x82", {0xE2, 0x201A}},
+      {"an overlong slash", "\xC0\xAF", {0xC0, 0xAF}},
+      {"an overlong three-byte form", "\xE0\x80\xAF", {0xE0, 0x20AC, 0xAF}},
+      {"a surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x20AC}},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xF4, 0xFFFD, 0x20AC, 0x20AC}},
+      {"a NUL byte inside the count", std::string("a\0b", 3), {'a', 0, 'b'}},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint32_t> got;
+    for (int pos = 0; pos < (int)row.bytes.size();)
+      got.push_back(gdi::NextCharacter(row.bytes.data(), (int)row.bytes.size(), &pos));
+    EXPECT_EQ(got, row.characters);
+  }
+}
+
+} // namespace

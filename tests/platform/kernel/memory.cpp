@@ -1,0 +1,142 @@
+// Global memory: moving blocks, zero fill, kept capacity, hostile sizes.
+#include "kernel/handles.h"
+#include "kernel/kernel.h"
+#include "win16.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+protected:
+  void TearDown() override { kernel::ResetKernel(); }
+};
+
+bool AllBytesAre(const uint8_t *p, size_t n, uint8_t value) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != value)
+      return false;
+  return true;
+}
+
+TEST_F(MemoryTest, ZeroInitAndSize) {
+  HGLOBAL mem = GlobalAlloc(GHND, 45056);
+  ASSERT_NE(mem, 0);
+  EXPECT_EQ(GlobalSize(mem), 45056u);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(AllBytesAre(p, 45056, 0));
+  EXPECT_FALSE(GlobalUnlock(mem)); // no lock left
+  EXPECT_EQ(GlobalFree(mem), 0);
+}
+
+TEST_F(MemoryTest, AGrowingBlockMovesAndKeepsItsBytes) {
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 64);
+  auto *before = static_cast<uint8_t *>(GlobalLock(mem));
+  for (int i = 0; i < 64; ++i)
+    before[i] = (uint8_t)i;
+  GlobalUnlock(mem);
+
+  ASSERT_EQ(GlobalReAlloc(mem, 1 << 20, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
+  // A caller that refreshes its pointer after the resize finds its bytes.
+  auto *after = static_cast<uint8_t *>(GlobalLock(mem));
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  for (int i = 0; i < 64; ++i)
+    ASSERT_EQ(after[i], i);
+  EXPECT_TRUE(AllBytesAre(after + 64, (1 << 20) - 64, 0));
+  // The old address is no block any more; the new one is, whole.
+  EXPECT_FALSE(kernel::FindGlobalBlock(before, nullptr, nullptr));
+  const uint8_t *start = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(kernel::FindGlobalBlock(after + 1000, &start, &size));
+  EXPECT_EQ(start, after);
+  EXPECT_EQ(size, 1u << 20);
+  EXPECT_FALSE(kernel::FindGlobalBlock(after + (1 << 20), nullptr, nullptr));
+  GlobalFree(mem);
+}
+
+TEST_F(MemoryTest, ShrinkThenGrowKeepsThePagesAndZeroesTheNewPart) {
+  // The picture buffer's two-step resize: cut back to the header, then grow.
+  const DWORD full = 4 << 20, header = 40 + 1024;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, full);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  memset(p, 0xAB, full);
+  GlobalUnlock(mem);
+
+  ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+  EXPECT_EQ(GlobalSize(mem), header);
+  ASSERT_EQ(GlobalReAlloc(mem, full - 1000, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
+  auto *q = static_cast<uint8_t *>(GlobalLock(mem));
+  EXPECT_EQ(q, p);
+  EXPECT_TRUE(AllBytesAre(q, header, 0xAB));
+  EXPECT_TRUE(AllBytesAre(q + header, full - 1000 - header, 0));
+  GlobalUnlock(mem);
+
+  // Without GMEM_ZEROINIT the bytes are whatever was there.
+  ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+  ASSERT_EQ(GlobalReAlloc(mem, header + 16, GMEM_MOVEABLE), mem);
+  EXPECT_EQ(GlobalSize(mem), header + 16);
+  // Bounds checks see the size, not the pages behind it.
+  size_t size = 0;
+  ASSERT_TRUE(kernel::FindGlobalBlock(q, nullptr, &size));
+  EXPECT_EQ(size, header + 16);
+  EXPECT_FALSE(kernel::FindGlobalBlock(q + header + 16, nullptr, nullptr));
+  GlobalFree(mem);
+}
+
+TEST_F(MemoryTest, HostileSizesFailAndLeaveTheBlockAlone) {
+  for (DWORD bytes : {0xFFFFFFFFu, 0x80000000u, 0x40000001u}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(GlobalAlloc(GHND, bytes), 0);
+  }
+  HGLOBAL mem = GlobalAlloc(GHND, 100);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  p[99] = 7;
+  EXPECT_EQ(GlobalReAlloc(mem, 0xFFFFFFFFu, GHND), 0);
+  EXPECT_EQ(GlobalSize(mem), 100u);
+  EXPECT_EQ(GlobalLock(mem), p);
+  EXPECT_EQ(p[99], 7);
+  GlobalFree(mem);
+}
+
+TEST_F(MemoryTest, StaleAndWrongKindHandlesAreRefused) {
+  HGLOBAL mem = GlobalAlloc(GHND, 16);
+  ASSERT_EQ(GlobalFree(mem), 0);
+  EXPECT_EQ(GlobalLock(mem), nullptr);
+  EXPECT_EQ(GlobalSize(mem), 0u);
+  EXPECT_EQ(GlobalReAlloc(mem, 32, GHND), 0);
+  EXPECT_EQ(GlobalFree(mem), mem); // failure gives the handle back
+  EXPECT_FALSE(GlobalUnlock(mem));
+
+  int object = 0;
+  uint16_t window = kernel::AllocHandle(kernel::HandleKind::Window, &object);
+  EXPECT_EQ(GlobalLock(window), nullptr);
+  EXPECT_EQ(GlobalFree(window), window);
+  EXPECT_EQ(kernel::LookupHandle(window, kernel::HandleKind::Window), &object);
+  kernel::FreeHandle(window);
+}
+
+TEST_F(MemoryTest, LocksCount) {
+  HGLOBAL mem = GlobalAlloc(GHND, 16);
+  GlobalLock(mem);
+  GlobalLock(mem);
+  EXPECT_TRUE(GlobalUnlock(mem));
+  EXPECT_FALSE(GlobalUnlock(mem));
+  EXPECT_FALSE(GlobalUnlock(mem));
+  GlobalFree(mem);
+}
+
+TEST_F(MemoryTest, ResetFreesEveryBlock) {
+  HGLOBAL a = GlobalAlloc(GHND, 16), b = GlobalAlloc(GHND, 16);
+  void *p = GlobalLock(a);
+  kernel::ResetKernel();
+  EXPECT_EQ(GlobalLock(a), nullptr);
+  EXPECT_EQ(GlobalLock(b), nullptr);
+  EXPECT_FALSE(kernel::FindGlobalBlock(p, nullptr, nullptr));
+  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Global), 0);
+}
+
+} // namespace
