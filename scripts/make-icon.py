@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes resources/quilvo.ico: the program's 32 x 32 icon.
 
-One 16-colour image: a framed picture of hills under a sun, with a magnifier
-over its corner. The icon file holds the colour bits bottom-up (twice the
-height in its header, as icon files do) followed by the transparency mask.
+One 16-colour image: a framed picture of green hills under a sun. The icon
+file holds the colour bits bottom-up (twice the height in its header, as
+icon files do) followed by the transparency mask.
 Run from the top of the source tree: scripts/make-icon.py
 """
 import os
@@ -20,36 +20,36 @@ INK = {'k': 0, 'd': 2, 'o': 3, 'n': 4, 'l': 7, 'g': 8, 'G': 10, 'y': 11, 'c': 14
 
 ROWS = [
     "                                ",
-    " kkkkkkkkkkkkkkkkkkkkkkkkkkkk   ",
-    " kooooooooooooooooooooooooook   ",
-    " kokkkkkkkkkkkkkkkkkkkkkkkkok   ",
-    " kokccccccccccccccccccyyyckok   ",
-    " kokcccccccccccccccccyyyyykok   ",
-    " kokcccccccccccccccccyyyyykok   ",
-    " kokccccccccccccccccccyyyckok   ",
-    " kokcccccccwwwccccccccccccok    ",
-    " kokccccccwwwwwcccccccccccok    ",
-    " kokcccccccccccccccccccccckok   ",
-    " kokcccccccccGGcccccccccccok    ",
-    " kokccccccccGGGGccccccccccok    ",
-    " kokcccccccGGGGGGcccccGGccok    ",
-    " kokccccccGGGGGGGGcccGGGGcok    ",
-    " kokcccccGGGGGGGGGGcGGGGGGok    ",
-    " kokccccGGGGGGGGGGGGGGGGGGok    ",
-    " kokcccGGGGGGGGGGGGGkkkkkkok    ",
-    " kokccGGGGGGGGGGGGGkwwwwwwkk    ",
-    " kokcGGGGGGGGGGGGGkwwcccccwk    ",
-    " kokGGGGGGGGGGGGGkwwcccccccwk   ",
-    " kokddddddddddddkwcccccccccwk   ",
-    " kokddddddddddddkwcccccccccwk   ",
-    " kokddddddddddddkwcccccccccwk   ",
-    " kokkkkkkkkkkkkkkwcccccccccwk   ",
-    " kooooooooooooooookcccccccwkk   ",
-    " kkkkkkkkkkkkkkkkkkwcccccwkggk  ",
-    "                   kkwwwkk kggk ",
-    "                     kkk    kggk",
-    "                             kgk",
-    "                              k ",
+    "                                ",
+    " kkkkkkkkkkkkkkkkkkkkkkkkkkkkkk ",
+    " kooooooooooooooooooooooooooook ",
+    " kokkkkkkkkkkkkkkkkkkkkkkkkkkok ",
+    " kokcccccccccccccccccccccccckok ",
+    " kokccccccccccccccccccyycccckok ",
+    " kokcccccccccccccccccyyyyccckok ",
+    " kokccccccccccccccccyyyyyycckok ",
+    " kokccccwwwwccccccccyyyyyycckok ",
+    " kokcccwwwwwwwcccccccyyyyccckok ",
+    " kokccccccccccccccccccyycccckok ",
+    " kokcccccccccccccccccccccccckok ",
+    " kokcccccccGcccccccccccccccckok ",
+    " kokccccccGGGccccccccccccccckok ",
+    " kokcccccGGGGGccccccccGccccckok ",
+    " kokccccGGGGGGGccccccGGGcccckok ",
+    " kokcccGGGGGGGGGccccGGGGGccckok ",
+    " kokccGGGGGGGGGGGccGGGGGGGcckok ",
+    " kokcGGGGGGGGGGGGGGGGGGGGGGckok ",
+    " kokGGGGGGGGGGGGGGGGGGGGGGGGkok ",
+    " kokGGGGGGGGGGGGGGGGGGGGGGGGkok ",
+    " kokGGGGGGGGGGGGGGGGGGGGGGGGkok ",
+    " kokddddddddddddddddddddddddkok ",
+    " kokddddddddddddddddddddddddkok ",
+    " kokddddddddddddddddddddddddkok ",
+    " kokddddddddddddddddddddddddkok ",
+    " kokkkkkkkkkkkkkkkkkkkkkkkkkkok ",
+    " kooooooooooooooooooooooooooook ",
+    " kkkkkkkkkkkkkkkkkkkkkkkkkkkkkk ",
+    "                                ",
     "                                ",
 ]
 SIZE = 32

@@ -10,6 +10,11 @@ extern HGLOBAL ImageBufferHandle;
 extern uint8_t *ImageBufferPtr;
 extern uint32_t ColorTableSize;
 constexpr DWORD ImageBufferInitialSize = 1064; // header and a 256-entry colour table
+constexpr uint32_t InfoHeaderSize = 40;        // the BITMAPINFOHEADER every reader but BMP writes
+// Rows are counted in signed 16-bit numbers (CurrentRow, the arguments of
+// DrawImageRows), and so are the scroll offsets: no picture is taller, and
+// none is drawn wider, than this.
+constexpr int32_t MaxPictureSide = 32767;
 
 struct PaletteRecordType {
   WORD palVersion;
@@ -35,15 +40,37 @@ inline BITMAPINFOHEADER *ImageHeader() {
 DWORD ImageBufferSize();
 // Bytes of one 8-bit row raised to a multiple of 4.
 uint32_t RowStride(uint32_t width);
+// The picture's width and height as drawn: the header's values, a
+// top-down height made positive, both cut to MaxPictureSide; 0 before the
+// first picture.
+int16_t PictureWidth();
+int16_t PictureHeight();
+// The first byte of image row r (0 at the top) of an 8-bit picture.
+uint8_t *ImageRow(int32_t row);
 
 // Resizes the block to header, colour table and a zeroed pixel area of
-// pixelBytes. On failure the block and ImageBufferPtr stay as they were and
-// the result is false: the caller shows nothing new.
+// pixelBytes, and makes the header a plain 40-byte one (keeping biWidth,
+// biHeight and biBitCount, which the reader may write before or after).
+// On failure the block, ImageBufferPtr and ColorTableSize stay as they were
+// and the result is false: the caller shows nothing new.
 bool ResizeImageBuffer(uint32_t pixelBytes);
+// Makes the block exactly bytes long for a reader that then fills all of
+// it (BMP), with colorTableBytes as the new ColorTableSize; the old
+// contents are not kept. On failure nothing changes and the result is false.
+bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes);
 // Makes sure the block holds at least header and colour table before a
 // reader writes the table (after a small picture it can be shorter).
 bool ReserveColorTable(uint32_t tableBytes);
-void InstallPalette();
+// Makes the ImageBuffer an 8-bit picture of width x height, all rows
+// index 0, whose colour table holds the first tableEntries entries of
+// PaletteRecord (the rest black). False, with the old picture kept, when
+// the picture is too tall or its block cannot be had.
+bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries);
+// Copies the first entries of PaletteRecord into the ImageBuffer's
+// 256-entry colour table and makes the rest black.
+void WriteColorTable(uint16_t entries);
+// False when no palette could be made; the previous one then stays.
+bool InstallPalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
 void ShowSelectedFile();
 void StopImage();
@@ -51,10 +78,17 @@ void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintView();
 void DragScroll(int16_t x, int16_t y);
+// The few fatal conditions of picture files: a system-modal stop box owned
+// by the main window, then the program ends with status 0.
+[[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
 
 // Readers
 void BmpLoad();
 void PcxLoad();
+// Reads 1 << PaletteBits colour entries (red, green, blue) into
+// PaletteRecord. The ImageBuffer's colour table takes them only once the
+// picture's block is had (PrepareIndexedPicture), so a picture that cannot
+// be shown leaves the old one whole.
 void ReadColorMap();
 void PcxDecodeRows();
 void GifStart();
@@ -73,7 +107,9 @@ uint32_t JpegOutputScanline();
 // Start-up: the library's standard error manager for the whole run, its
 // fatal-error exit replaced by the JPEG unit's own (jpeg.cpp).
 void SetupJpegErrorHandling();
-// Releases any decode and its file (tests; part of the image reset).
+// Releases any decode and its file (part of the image reset).
 void ResetJpeg();
 
+// Stops any decode and puts every global of the image unit back to its
+// start value (tests).
 void ResetImage();

@@ -107,7 +107,8 @@ inline void CmykToRgb(const JSAMPLE *cmyk, bool inverted, uint8_t *rgb) {
 // a picture beyond that is not shown; the limit also keeps the size of the
 // ImageBuffer within 32 bits.
 bool PictureFitsProgram(JDIMENSION width, JDIMENSION height) {
-  return width >= 1 && height >= 1 && width <= JpegMaxDimension && height <= JpegMaxDimension;
+  return width >= 1 && height >= 1 && width <= JDIMENSION(MaxPictureSide) &&
+         height <= JDIMENSION(MaxPictureSide);
 }
 
 void SetDecompressionParameters(int16_t depth) {
@@ -138,35 +139,25 @@ void SetDecompressionParameters(int16_t depth) {
     JpegDecoder.out_color_space = JCS_CMYK;
 }
 
-// Sizes the ImageBuffer for the picture. On failure ColorTableSize keeps the
-// value that describes the picture still in the block.
+// On failure ResizeImageBuffer puts ColorTableSize back to the value that
+// describes the picture still in the block.
 bool SizeImageBuffer(int16_t depth) {
-  uint32_t previousTableSize = ColorTableSize;
   uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
                         static_cast<uint32_t>(depth / 8);
   ColorTableSize = depth == 8 ? 1024 : 0;
-  if (ResizeImageBuffer(pixelBytes))
-    return true;
-  ColorTableSize = previousTableSize;
-  return false;
+  return ResizeImageBuffer(pixelBytes);
 }
 
-// The whole header, not only the fields that differ between pictures: the
-// block may hold a BMP file's own header, with another size, compression or
-// colour count.
+// ResizeImageBuffer has made the rest of the header a plain one.
 void WriteImageHeader(int16_t depth) {
   BITMAPINFOHEADER *header = ImageHeader();
-  memset(header, 0, sizeof(BITMAPINFOHEADER));
-  header->biSize = sizeof(BITMAPINFOHEADER);
   header->biWidth = static_cast<LONG>(JpegDecoder.output_width);
   header->biHeight = static_cast<LONG>(JpegDecoder.output_height);
-  header->biPlanes = 1;
   header->biBitCount = static_cast<WORD>(depth);
-  header->biCompression = BI_RGB;
 }
 
 void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
-  RGBQUAD *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + sizeof(BITMAPINFOHEADER));
+  RGBQUAD *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
   table[index] = RGBQUAD{blue, green, red, 0};
   PaletteRecord.palPalEntry[index] = PALETTEENTRY{red, green, blue, 0};
 }
@@ -233,7 +224,9 @@ void StartDecode() {
       BuildColormapPalette();
     else
       BuildGreyPalette();
-    InstallPalette();
+    // Without a new palette the old one stays selected and the picture is
+    // drawn through it: wrong colours, but nothing worse.
+    (void)InstallPalette();
   }
 }
 
@@ -297,7 +290,7 @@ void StoreRow(uint16_t bytesPerPixel) {
   uint32_t rowBytes = width * bytesPerPixel;
   uint32_t stride = rowBytes + (4 - rowBytes % 4) % 4;
   uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - CurrentRow);
-  uint32_t position = sizeof(BITMAPINFOHEADER) + ColorTableSize + bitmapRow * stride;
+  uint32_t position = InfoHeaderSize + ColorTableSize + bitmapRow * stride;
   // Only a header changed behind the decode's back could point elsewhere.
   if (static_cast<uint32_t>(header->biWidth) != width || position > ImageBufferSize() ||
       ImageBufferSize() - position < rowBytes)

@@ -31,9 +31,6 @@ constexpr int JpegMaxScans = 500;
 // The most memory the library may take for its whole-picture buffers
 // (multi-scan files, the two-pass quantiser).
 constexpr long JpegMemoryLimit = 1L << 30;
-// Rows and columns are counted in 16-bit signed numbers (CurrentRow, the
-// row arguments of DrawImageRows).
-constexpr JDIMENSION JpegMaxDimension = 32767;
 
 void BuildColormapPalette();
 void BuildGreyPalette();

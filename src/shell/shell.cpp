@@ -6,6 +6,10 @@
 #include "image/image.h"
 #include "settings/settings.h"
 
+// The JPEG unit's set-up of the library's error manager (image.h is to
+// declare it; a repeated declaration is harmless).
+void SetupJpegErrorHandling();
+
 HINSTANCE AppInstance = 0;
 HWND MainWindow = 0;
 HWND ViewWindow = 0;
@@ -188,9 +192,11 @@ void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show) {
   PlaceViewPane();
   CreateDriveButtons();
   UpdateWindow(MainWindow);
-  // The JPEG library's error manager and the point its errors return to
-  // belong to the JPEG unit, around each of its own calls into the library;
-  // after an error it releases the decode and calls RecoverFromJpegError.
+  // The JPEG library's error manager, once for the whole run. The point its
+  // errors return to lies in the JPEG unit, around each of its own calls
+  // into the library; after an error it releases the decode and calls
+  // RecoverFromJpegError, and the loop that was running goes on.
+  SetupJpegErrorHandling();
   ListCurrentDirectory();
   if (SelectedPath[0])
     ShowSelectedFile(); // the file named on the command line, wherever it lies

@@ -61,15 +61,15 @@ struct InputEvent {
     None,
     KeyDown,
     KeyUp,
-    Text,      // one character typed (UTF-8 in text)
+    Text, // one character typed (UTF-8 in text)
     MouseMove,
     MouseDown,
     MouseUp,
-    Close,     // the host's close box
-    Resized,   // the host resized the window to width x height (surface pixels)
-    Exposed,   // the host lost the window's contents
+    Close,   // the host's close box
+    Resized, // the host resized the window to width x height (surface pixels)
+    Exposed, // the host lost the window's contents
   } type = None;
-  int window = 0; // the id that Open returned
+  int window = 0;   // the id that Open returned
   int x = 0, y = 0; // surface pixels, already divided by the scale
   int button = 0;   // 1 left, 2 right, 3 middle
   int vk = 0;       // virtual-key code
@@ -88,6 +88,8 @@ public:
   virtual void SetTitle(int id, const std::string &title) = 0;
   virtual void SetVisible(int id, bool visible) = 0;
   virtual void SurfaceResized(int id) = 0; // the surface changed size
+  // Whether the host may resize the window (windows open resizable).
+  virtual void SetResizable(int, bool) {}
   virtual std::string Title(int id) const = 0;
   // Shows what changed since the last call, at most once per display frame.
   virtual void Present() = 0;

@@ -46,6 +46,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend() {
+  return std::make_unique<HeadlessBackend>();
+}
 
 } // namespace display

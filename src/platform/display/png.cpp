@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace display {
 
@@ -67,11 +68,14 @@ bool SavePng(const Surface &surface, const Rect &area, int scale, const std::str
   FILE *file = fopen(path.c_str(), "wb");
   if (!file)
     return false;
+  struct stat st;
+  bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
   bool written = WritePng(file, surface, r, scale, row.data());
-  // A shot that did not reach the disk whole must not pass for one.
   if (fclose(file) != 0)
     written = false;
-  if (!written)
+  // A shot that did not reach the disk whole must not pass for one; only a
+  // plain file is ours to remove (never a device or pipe named as the target).
+  if (!written && regular)
     remove(path.c_str());
   return written;
 }

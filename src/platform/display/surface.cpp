@@ -50,7 +50,9 @@ void Surface::Resize(int w, int h) {
 namespace {
 
 // 5 bits to 8 by repeating the high bits, so full intensity stays 255.
-uint8_t Widen5(unsigned v) { return (uint8_t)((v << 3) | (v >> 2)); }
+uint8_t Widen5(unsigned v) {
+  return (uint8_t)((v << 3) | (v >> 2));
+}
 
 } // namespace
 

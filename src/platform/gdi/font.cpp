@@ -81,7 +81,9 @@ long AverageWidthUnits(FT_Face face) {
   return face->units_per_EM / 2;
 }
 
-int RoundedPixels(FT_Pos value26_6) { return (int)((value26_6 + 32) >> 6); }
+int RoundedPixels(FT_Pos value26_6) {
+  return (int)((value26_6 + 32) >> 6);
+}
 
 FT_Face OpenFace(const FontChoice &choice) {
   if (!Library && FT_Init_FreeType(&Library) != 0) {
@@ -138,8 +140,8 @@ void ScaleWithoutFace(Font &font, int height) {
   font.maxWidth = cell;
 }
 
-Font *MakeFont(int height, int width, int weight, bool italic, bool underline,
-               int pitchAndFamily, const char *face) {
+Font *MakeFont(int height, int width, int weight, bool italic, bool underline, int pitchAndFamily,
+               const char *face) {
   Font *font = new Font;
   font->glyphs = new GlyphCache;
   if (height == 0)
@@ -263,7 +265,9 @@ HFONT StockFont(int object) {
   return handle;
 }
 
-HFONT SystemFont() { return StockFont(SYSTEM_FONT); }
+HFONT SystemFont() {
+  return StockFont(SYSTEM_FONT);
+}
 
 void ResetFonts() {
   if (LiveFaces == 0 && Library) {
@@ -300,8 +304,8 @@ HFONT CreateFont(int height, int width, int /*escapement*/, int /*orientation*/,
                  BYTE italic, BYTE underline, BYTE /*strikeOut*/, BYTE /*charSet*/,
                  BYTE /*outPrecision*/, BYTE /*clipPrecision*/, BYTE /*quality*/,
                  BYTE pitchAndFamily, LPCSTR face) {
-  return RegisterFont(MakeFont(height, width, weight, italic != 0, underline != 0, pitchAndFamily,
-                               face));
+  return RegisterFont(
+      MakeFont(height, width, weight, italic != 0, underline != 0, pitchAndFamily, face));
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC *metrics) {

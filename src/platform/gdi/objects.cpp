@@ -196,7 +196,8 @@ COLORREF BrushColor(const Brush &brush) {
 using namespace gdi;
 
 HGDIOBJ GetStockObject(int object) {
-  if (object < 0 || !IsStockObject((HGDIOBJ)(StockBase + object)))
+  // The default bitmap follows the stock objects but is not one of them here.
+  if (object < 0 || object >= StockObjectCount || !IsStockObject((HGDIOBJ)(StockBase + object)))
     return 0;
   return (HGDIOBJ)(StockBase + object);
 }

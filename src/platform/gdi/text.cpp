@@ -46,7 +46,9 @@ int WidthOf(Font &font, const std::vector<Piece> &pieces) {
   return width;
 }
 
-int CellHeight(const Font &font) { return font.ascent + font.descent; }
+int CellHeight(const Font &font) {
+  return font.ascent + font.descent;
+}
 
 Rect Offset(const Rect &r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
@@ -78,7 +80,7 @@ void DrawPieces(DrawTarget &target, Font &font, const std::vector<Piece> &pieces
   int underlineTop = top + std::min(font.ascent + 1, cell - 1);
   int underlineRows = 1 + cell / 24;
   Rect cellRows = display::Intersect({INT_MIN / 2, top, INT_MAX / 2, top + cell},
-                            {0, 0, surface->width, surface->height});
+                                     {0, 0, surface->width, surface->height});
   bool wrote = false;
   for (const Rect &c : target.clip.rects) {
     Rect area = display::Intersect(c, cellRows);
@@ -103,8 +105,8 @@ void DrawPieces(DrawTarget &target, Font &font, const std::vector<Piece> &pieces
 
 // A line of text in the DC's colours; an opaque background fills the
 // text's cell box first.
-void DrawLine(HDC dc, const DC &d, DrawTarget &target, Font &font,
-              const std::vector<Piece> &pieces, int x, int y) {
+void DrawLine(HDC dc, const DC &d, DrawTarget &target, Font &font, const std::vector<Piece> &pieces,
+              int x, int y) {
   if (d.bkMode == OPAQUE)
     FillSurfaceRect(target, {x, y, x + WidthOf(font, pieces), y + CellHeight(font)},
                     PixelOf(dc, d.bkColor));

@@ -88,9 +88,13 @@ int FlagsOfMode(const char *mode, bool *truncate) {
 
 using namespace kernel;
 
-int _getdrive() { return CurrentDrive() + 1; }
+int _getdrive() {
+  return CurrentDrive() + 1;
+}
 
-int _chdrive(int drive) { return SetCurrentDrive(drive - 1) ? 0 : -1; }
+int _chdrive(int drive) {
+  return SetCurrentDrive(drive - 1) ? 0 : -1;
+}
 
 char *_getdcwd(int drive, char *buffer, int size) {
   int d = drive == 0 ? CurrentDrive() : drive - 1;

@@ -1,7 +1,7 @@
 // Starting and resetting KERNEL: the Windows directory, the drive map, and
 // everything a run leaves open.
-#include "kernel/internal.h"
 #include "kernel/kernel.h"
+#include "kernel/internal.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -23,7 +23,9 @@ std::string Absolute(const std::string &path) {
 
 } // namespace
 
-const std::string &KernelWindowsDirectory() { return WindowsDirectory; }
+const std::string &KernelWindowsDirectory() {
+  return WindowsDirectory;
+}
 
 void StartKernel(const std::string &windowsDirectory) {
   ResetKernel();

@@ -25,7 +25,9 @@ struct GlobalBlock {
 // By start address, so a pointer into any block finds it.
 std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
 
-GlobalBlock *LookupBlock(HGLOBAL mem) { return Lookup<GlobalBlock>(mem, HandleKind::Global); }
+GlobalBlock *LookupBlock(HGLOBAL mem) {
+  return Lookup<GlobalBlock>(mem, HandleKind::Global);
+}
 
 // Grows the allocation of a block to at least bytes. A new allocation is
 // made and only the live part copied: the callers that grow a block have

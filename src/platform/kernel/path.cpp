@@ -31,7 +31,9 @@ int Current = -1;
 bool DrivesReady = false;
 const std::string Empty;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 std::vector<std::string_view> SplitPath(std::string_view path, bool dosSeparators) {
   std::vector<std::string_view> parts;
@@ -193,8 +195,8 @@ bool MapConfiguredDrives(const std::string &windowsDirectory) {
     return false;
   bool any = false;
   for (auto &[key, value] : entries) {
-    bool letterKey = (key.size() == 1 || (key.size() == 2 && key[1] == ':')) &&
-                     isalpha((unsigned char)key[0]);
+    bool letterKey =
+        (key.size() == 1 || (key.size() == 2 && key[1] == ':')) && isalpha((unsigned char)key[0]);
     if (!letterKey || value.empty() || value[0] != '/')
       continue;
     int drive = LowerAscii(key[0]) - 'a';
@@ -302,7 +304,9 @@ int CurrentDrive() {
   return Current;
 }
 
-const std::string &DriveRoot(int drive) { return DriveMapped(drive) ? Drives[drive].root : Empty; }
+const std::string &DriveRoot(int drive) {
+  return DriveMapped(drive) ? Drives[drive].root : Empty;
+}
 
 const std::string &DriveDirectory(int drive) {
   return DriveMapped(drive) ? Drives[drive].directory : Empty;

@@ -128,9 +128,8 @@ std::vector<std::string> SectionNames(const ProfileFile &file) {
   return names;
 }
 
-std::vector<std::pair<std::string, std::string>> SectionEntries(const ProfileFile &file,
-                                                                std::string_view section,
-                                                                bool *found) {
+std::vector<std::pair<std::string, std::string>>
+SectionEntries(const ProfileFile &file, std::string_view section, bool *found) {
   std::vector<std::pair<std::string, std::string>> entries;
   bool inSection = false;
   *found = false;
@@ -326,7 +325,9 @@ bool ValidKey(std::string_view k) {
          k.find_first_of("=\r\n") == std::string_view::npos;
 }
 
-bool ValidValue(std::string_view v) { return v.find_first_of("\r\n") == std::string_view::npos; }
+bool ValidValue(std::string_view v) {
+  return v.find_first_of("\r\n") == std::string_view::npos;
+}
 
 // Copies names into a buffer, each ended by a zero and the list by another;
 // a list that does not fit is cut, and then size - 2 is returned.
@@ -394,8 +395,8 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
   return value[0] == '-' ? (UINT)(0 - number) : number;
 }
 
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int size, LPCSTR file) {
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                            LPCSTR file) {
   if (!buffer || size <= 0)
     return 0;
   std::string host = HostProfilePath(file);

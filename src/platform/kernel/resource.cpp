@@ -67,8 +67,8 @@ std::string_view TakeWord(std::string_view *text) {
 
 // Memory options that old scripts put after the type mean nothing here.
 std::string_view WithoutMemoryOptions(std::string_view rest) {
-  static const char *const options[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE",
-                                        "DISCARDABLE", "PURE",   "IMPURE"};
+  static const char *const options[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",
+                                        "DISCARDABLE", "PURE",       "IMPURE"};
   for (;;) {
     std::string_view probe = rest;
     std::string word = Upper(TakeWord(&probe));
@@ -110,8 +110,12 @@ std::string_view FileName(std::string_view rest) {
   return rest.substr(1, close == std::string_view::npos ? rest.npos : close - 1);
 }
 
-bool IsBlockStart(std::string_view t) { return t == "BEGIN" || t == "{"; }
-bool IsBlockEnd(std::string_view t) { return t == "END" || t == "}"; }
+bool IsBlockStart(std::string_view t) {
+  return t == "BEGIN" || t == "{";
+}
+bool IsBlockEnd(std::string_view t) {
+  return t == "END" || t == "}";
+}
 
 std::string BaseName(std::string_view path) {
   size_t cut = path.find_last_of("\\/");

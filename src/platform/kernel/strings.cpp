@@ -10,7 +10,9 @@
 
 namespace kernel {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
@@ -51,11 +53,17 @@ void CopyPart(char *dest, size_t room, const char *start, size_t length) {
 
 using namespace kernel;
 
-int lstrcmp(LPCSTR a, LPCSTR b) { return Compare(a, b, false); }
+int lstrcmp(LPCSTR a, LPCSTR b) {
+  return Compare(a, b, false);
+}
 
-int lstrcmpi(LPCSTR a, LPCSTR b) { return Compare(a, b, true); }
+int lstrcmpi(LPCSTR a, LPCSTR b) {
+  return Compare(a, b, true);
+}
 
-int lstrlen(LPCSTR text) { return text ? (int)strlen(text) : 0; }
+int lstrlen(LPCSTR text) {
+  return text ? (int)strlen(text) : 0;
+}
 
 LPSTR lstrcpy(LPSTR dest, LPCSTR src) {
   if (!dest)
@@ -92,7 +100,9 @@ LPSTR AnsiLower(LPSTR text) {
   return text;
 }
 
-char *_strlwr(char *text) { return AnsiLower(text); }
+char *_strlwr(char *text) {
+  return AnsiLower(text);
+}
 
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext) {
   const char *p = path ? path : "";

@@ -59,9 +59,9 @@ TEST_F(BmpFiles, DecodesWhatAnIndependentEncoderWrote) {
     const char *options;
     int bitCount; // what the encoder chose, read from the file
   } cases[] = {
-      {"1-bit", Colours(11, 3, 2), "-type palette", 1},
-      {"4-bit, odd width", Colours(5, 4, 9), "-type palette", 4},
-      {"8-bit", Colours(19, 7, 40), "-type palette", 8},
+      {"1-bit", Colours(11, 3, 2), "-type palette -compress none", 1},
+      {"4-bit, odd width", Colours(5, 4, 9), "-type palette -compress none", 4},
+      {"8-bit", Colours(19, 7, 40), "-type palette -compress none", 8},
       {"24-bit, row padding", Colours(3, 2, 6), "-type truecolor", 24},
   };
   for (const Case &row : cases) {

@@ -111,6 +111,12 @@ TEST_F(Fonts, APositiveHeightIsTheCellAndANegativeOneTheEm) {
     EXPECT_GT(tm.tmAveCharWidth, 0);
     EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
   }
+  // The cell holds the accents above the em: a 14-pixel cell has a smaller
+  // em, and so narrower glyphs, than a 14-pixel em.
+  HFONT cell = MakeListFont(), em = MakeFont(-14, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, nullptr);
+  EXPECT_GT(MetricsOf(cell).tmInternalLeading, 0);
+  EXPECT_GT(MetricsOf(em).tmHeight, 14);
+  EXPECT_LT(gdi::TextWidth(cell, "Preferences", -1), gdi::TextWidth(em, "Preferences", -1));
 }
 
 TEST_F(Fonts, TheExtentGrowsWithTheTextAndAddsUp) {

@@ -153,14 +153,16 @@ TEST_F(TextOutput, NothingIsDrawnOutsideTheClipOrTheRect) {
     gdi::Rect visible;
     void (*draw)(HDC dc, const char *text);
   } cases[] = {
-      {"DrawText clips to its rectangle", {5, 4, 20, 10},
+      {"DrawText clips to its rectangle",
+       {5, 4, 20, 10},
        [](HDC dc, const char *text) {
          RECT r{5, 4, 20, 10};
          SetBkMode(dc, OPAQUE); // the box fill obeys the clip too
          SetBkColor(dc, Red);
          DrawText(dc, text, -1, &r, DT_LEFT | DT_NOPREFIX);
        }},
-      {"TextOut obeys the DC's visible area", {8, 0, 30, 9},
+      {"TextOut obeys the DC's visible area",
+       {8, 0, 30, 9},
        [](HDC dc, const char *text) {
          gdi::DC *d = gdi::GetDC(dc);
          d->paintClip = {8, 0, 30, 9};
@@ -215,8 +217,8 @@ TEST_F(TextOutput, ALoneLatin1ByteRendersAsItsUTF8Character) {
   } cases[] = {
       {"e acute", "caf\xE9.gif", "caf\xC3\xA9.gif", "cafe.gif"},
       {"the euro sign of cp1252", "\x80", "\xE2\x82\xAC", "E"},
-      {"a character the face lacks gets its box, not nothing", "\xEF\xBF\xBF",
-       "\xF3\xA0\x80\x80", " "},
+      {"a character the face lacks gets its box, not nothing", "\xEF\xBF\xBF", "\xF3\xA0\x80\x80",
+       " "},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class KernelTest : public ::testing::Test {
@@ -47,6 +48,22 @@ protected:
   }
 
   static bool RunningAsRoot() { return geteuid() == 0; }
+
+  // Runs check as a user without privileges, so permissions count also when
+  // the tests run as root: as root in a child process that gives them up.
+  template <typename Check> bool AsPlainUser(Check check) {
+    if (!RunningAsRoot())
+      return check();
+    chmod(root.c_str(), 0755);
+    pid_t child = fork();
+    if (child == 0) {
+      bool ok = setgid(65534) == 0 && setuid(65534) == 0 && check();
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
 
   std::string root, windir, driveC, driveD;
 };

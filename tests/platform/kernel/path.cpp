@@ -22,36 +22,42 @@ TEST_F(PathTest, DosRelativeAndNativeFormsReachTheHostFile) {
   ASSERT_EQ(_chdir("d:\\work"), 0); // d: keeps its own directory
   ASSERT_EQ(_chdir("c:\\pics"), 0);
   struct Case {
-    const char *name, *path;
-    std::string host;
+    const char *name;
+    std::string path, host;
   };
   const Case cases[] = {
       {"full DOS path, other case", "c:\\PICS\\cat.gif", Host("Pics/Cat.GIF")},
       {"forward slashes, upper drive", "C:/Pics/Cat.GIF", Host("Pics/Cat.GIF")},
       {"relative to the current directory", "cat.gif", Host("Pics/Cat.GIF")},
       {"relative with a dot part", ".\\SUB", Host("Pics/Sub")},
-      {"root of the current drive", "\\readme", Host("Readme")},
+      {"root of the current drive", "\\Readme", Host("Readme")},
       {"drive-relative to d:'s directory", "d:notes.txt", driveD + "/work/notes.txt"},
       {"up and down again", "c:\\pics\\..\\Pics\\sub", Host("Pics/Sub")},
       {"parent of the current directory", "..\\README", Host("README")},
       {"a name to be made keeps its case", "c:\\New File.TXT", Host("New File.TXT")},
       {"native absolute path", "/tmp", "/tmp"},
-      {"native path keeps a backslash in a name", (driveC + "/a\\b").c_str(), Host("a\\b")},
+      {"native path keeps a backslash in a name", driveC + "/a\\b", Host("a\\b")},
       {"the drive alone is its directory", "c:", Host("Pics")},
       {"empty is the current directory", "", Host("Pics")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string host;
-    ASSERT_TRUE(kernel::ToHostPath(c.path, &host));
+    ASSERT_TRUE(kernel::ToHostPath(c.path.c_str(), &host));
     EXPECT_EQ(host, c.host);
   }
 }
 
 TEST_F(PathTest, NothingResolvesAboveADriveRootOrOnAMissingDrive) {
   ASSERT_EQ(_chdir("c:\\pics"), 0);
-  const char *refused[] = {"..\\..",         "c:\\..",        "\\..\\c", "c:\\pics\\..\\..\\x",
-                           "d:..",           "x:\\anything",  "b:",      "c:\\Pics\\Sub\\..\\..\\..",
+  const char *refused[] = {"..\\..",
+                           "c:\\..",
+                           "\\..\\c",
+                           "c:\\pics\\..\\..\\x",
+                           "d:..",
+                           "x:\\anything",
+                           "b:",
+                           "c:\\Pics\\Sub\\..\\..\\..",
                            "../../etc/passwd"};
   for (const char *path : refused) {
     SCOPED_TRACE(path);
@@ -65,8 +71,8 @@ TEST_F(PathTest, AnExactNameWinsElseTheFirstInByteOrder) {
   struct Case {
     const char *path, *name;
   };
-  const Case cases[] = {{"Readme", "Readme"}, {"README", "README"}, {"readme", "README"},
-                        {"rEADME", "README"}};
+  const Case cases[] = {
+      {"Readme", "Readme"}, {"README", "README"}, {"readme", "README"}, {"rEADME", "README"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     std::string host;
@@ -112,7 +118,7 @@ TEST_F(PathTest, TheDefaultMapHasTheRootAsCAndHomeAsH) {
   EXPECT_EQ(host, home + "/pics/cat.gif");
   EXPECT_EQ(kernel::ToDosPath(home + "/x"), "h:\\x");
   EXPECT_FALSE(kernel::ToHostPath("h:\\..", &host));
-  EXPECT_NE(_chdrive(8), -1);
+  EXPECT_EQ(_chdrive(8), 0);
 
   if (oldHome)
     setenv("HOME", savedHome.c_str(), 1);

@@ -1,0 +1,261 @@
+// The GIF image data: codes cut from the data sub-blocks, LZW decoding into
+// colour indices, rows filled into the ImageBuffer and drawn, a band of 16
+// rows (one row of an interlaced picture) per timer tick. All state lives in
+// fixed arrays between ticks, and the decode can stop after any row.
+#include "image/gif.h"
+
+#include "image/diskreader.h"
+#include "image/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+int16_t InterlacePass = 0;
+int16_t LzwClearCode = 0;
+int16_t LzwEndCode = 0;
+int16_t LzwCodeWidth = 0;
+int16_t LzwNextFreeCode = 0;
+bool LzwEnded = false;
+
+namespace {
+
+// The code reader. The buffer holds the last two bytes of the previous
+// sub-block (the unread bits of a code that straddles two sub-blocks never
+// need more), then the current sub-block, then slack: a code is taken as
+// three bytes from its first, and the bytes past the data are never used.
+constexpr int16_t CarriedBytes = 2;
+uint8_t CodeBuffer[CarriedBytes + 255 + 2];
+int16_t CodeByteCount = 0;
+int16_t CodeBitPosition = 0;
+int16_t CodeBitLimit = 0;
+bool CodeDataEnded = false;
+
+// The decoder. The prefix of every entry is a smaller code (a stream that
+// names a code not yet made is cut off there), so a string is at most 4096
+// indices long and never loops.
+uint16_t Prefix[LzwTableSize];
+uint16_t Suffix[LzwTableSize];
+uint16_t Stack[LzwStackSize];
+int16_t StackTop = 0;
+int16_t WidthLimit = 0;
+uint16_t FirstIndex = 0;
+uint16_t PreviousCode = 0;
+bool FirstCodePending = false;
+// The widest code is 12 bits: larger minimum code sizes have no room in the tables.
+constexpr uint8_t LargestMinimumCodeSize = 11;
+
+constexpr int16_t PassFirstRow[4] = {0, 4, 2, 1};
+constexpr int16_t PassStep[4] = {8, 8, 4, 2};
+
+// Loads the next data sub-block behind the unread bits; false at the
+// terminator or the end of the file, which both end the image data.
+bool LoadSubBlock() {
+  if (CodeDataEnded)
+    return false;
+  uint8_t length = ReadByte();
+  if (length == 0 || ReaderRanOut) {
+    CodeDataEnded = true;
+    return false;
+  }
+  if (CodeByteCount >= CarriedBytes) {
+    CodeBuffer[0] = CodeBuffer[CodeByteCount - 2];
+    CodeBuffer[1] = CodeBuffer[CodeByteCount - 1];
+  }
+  uint16_t got = ReadBlock(CodeBuffer + CarriedBytes, length);
+  if (got < length)
+    CodeDataEnded = true;
+  CodeBitPosition = CodeBitPosition - CodeBitLimit + 8 * CarriedBytes;
+  CodeByteCount = CarriedBytes + got;
+  CodeBitLimit = 8 * CodeByteCount;
+  return got > 0;
+}
+
+bool EndImageData() {
+  LzwEnded = true;
+  StackTop = 0;
+  return false;
+}
+
+void StartTable() {
+  LzwCodeWidth = LzwMinCodeSize + 1;
+  WidthLimit = 2 * LzwClearCode;
+  LzwNextFreeCode = LzwClearCode + 2;
+  StackTop = 0;
+  FirstCodePending = true;
+}
+
+// Puts the string of code on the stack, last index first, and adds the
+// entry that the previous string and this one's first index make.
+bool ExpandCode(uint16_t code) {
+  const uint16_t incoming = code;
+  if (code > LzwNextFreeCode)
+    return EndImageData();
+  if (code == LzwNextFreeCode) {
+    // The entry this very step makes: the previous string and its own first index.
+    Stack[StackTop++] = FirstIndex;
+    code = PreviousCode;
+  }
+  while (code >= LzwClearCode) {
+    if (StackTop >= LzwStackSize - 1)
+      return EndImageData();
+    Stack[StackTop++] = Suffix[code];
+    code = Prefix[code];
+  }
+  FirstIndex = Suffix[code];
+  Stack[StackTop++] = FirstIndex;
+  if (LzwNextFreeCode < LzwTableSize) {
+    Prefix[LzwNextFreeCode] = PreviousCode;
+    Suffix[LzwNextFreeCode] = FirstIndex;
+    ++LzwNextFreeCode;
+    // The width grows only once the entry that fills it exists.
+    if (LzwNextFreeCode >= WidthLimit && WidthLimit < LzwTableSize) {
+      WidthLimit *= 2;
+      ++LzwCodeWidth;
+    }
+  }
+  PreviousCode = incoming;
+  return true;
+}
+
+// Reads codes until one yields indices and puts them on the stack; false
+// once the image data has ended.
+bool DecodeNextCode() {
+  while (!LzwEnded) {
+    int16_t code = ReadCode(LzwCodeWidth);
+    if (code < 0 || code == LzwEndCode)
+      return EndImageData();
+    if (code == LzwClearCode) {
+      StartTable();
+      continue;
+    }
+    if (!FirstCodePending)
+      return ExpandCode(code);
+    // The first code after a clear stands for itself and makes no entry,
+    // so it must be a root.
+    if (code >= LzwClearCode)
+      return EndImageData();
+    FirstCodePending = false;
+    FirstIndex = PreviousCode = code;
+    Stack[StackTop++] = code;
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void ResetCodeReader() {
+  CodeByteCount = 0;
+  CodeBitPosition = 0;
+  CodeBitLimit = 0;
+  CodeDataEnded = false;
+}
+
+int16_t ReadCode(int16_t width) {
+  while (CodeBitPosition + width > CodeBitLimit)
+    if (!LoadSubBlock())
+      return -1;
+  const uint8_t *bytes = CodeBuffer + (CodeBitPosition >> 3);
+  uint32_t bits = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+  int16_t code = (int16_t)((bits >> (CodeBitPosition & 7)) & ((1u << width) - 1));
+  CodeBitPosition += width;
+  return code;
+}
+
+void LzwInit(uint8_t minimumCodeSize) {
+  ResetCodeReader();
+  LzwEnded = minimumCodeSize > LargestMinimumCodeSize;
+  if (LzwEnded) {
+    StackTop = 0;
+    return;
+  }
+  LzwClearCode = 1 << minimumCodeSize;
+  LzwEndCode = LzwClearCode + 1;
+  for (uint16_t i = 0; i < LzwClearCode; ++i) {
+    Prefix[i] = 0;
+    Suffix[i] = i;
+  }
+  StartTable();
+}
+
+int16_t LzwNextIndex() {
+  if (StackTop == 0 && !DecodeNextCode())
+    return LzwNoIndex;
+  return Stack[--StackTop];
+}
+
+void GifFillRow(int16_t row) {
+  uint8_t *out = ImageRow(row);
+  const int32_t width = ImageHeader()->biWidth;
+  int32_t x = 0;
+  while (x < width) {
+    if (StackTop == 0 && !DecodeNextCode())
+      return;
+    // The string's indices go straight from the stack into the row.
+    int16_t top = StackTop;
+    int32_t count = std::min<int32_t>(top, width - x);
+    for (int32_t i = 0; i < count; ++i)
+      out[x + i] = (uint8_t)Stack[top - 1 - i];
+    StackTop = (int16_t)(top - count);
+    x += count;
+  }
+}
+
+void GifStepSequential() {
+  const int32_t height = ImageHeader()->biHeight;
+  if (CurrentRow >= height)
+    return;
+  do {
+    GifFillRow(CurrentRow);
+    ++CurrentRow;
+  } while (CurrentRow < height && CurrentRow % 16 != 0);
+  if (CurrentRow % 16 == 0)
+    DrawImageRows(CurrentRow - 16, 16, (int16_t)(height - CurrentRow));
+  else
+    DrawImageRows(CurrentRow & ~15, CurrentRow & 15, 0);
+}
+
+void GifStepInterlaced() {
+  const int32_t height = ImageHeader()->biHeight;
+  if (CurrentRow >= height || InterlacePass > 3)
+    return;
+  GifFillRow(CurrentRow);
+  DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
+  // In 32 bits: a step past the last row of a tall picture would not fit CurrentRow.
+  int32_t next = CurrentRow + PassStep[InterlacePass];
+  while (next >= height && InterlacePass < 4) {
+    ++InterlacePass;
+    if (InterlacePass < 4)
+      next = PassFirstRow[InterlacePass];
+  }
+  CurrentRow = (int16_t)std::min(next, height);
+}
+
+void GifStep() {
+  if (GifInterlaced)
+    GifStepInterlaced();
+  else
+    GifStepSequential();
+}
+
+void GifFinish() {
+  GifActive = 0;
+  _lclose(ImageFile);
+}
+
+void ResetGif() {
+  GifActive = 0;
+  GifInterlaced = 0;
+  LzwMinCodeSize = 0;
+  InterlacePass = 0;
+  LzwClearCode = LzwEndCode = LzwCodeWidth = LzwNextFreeCode = 0;
+  LzwEnded = false;
+  ResetCodeReader();
+  memset(CodeBuffer, 0, sizeof CodeBuffer);
+  memset(Prefix, 0, sizeof Prefix);
+  memset(Suffix, 0, sizeof Suffix);
+  StackTop = 0;
+  WidthLimit = 0;
+  FirstIndex = PreviousCode = 0;
+  FirstCodePending = false;
+}

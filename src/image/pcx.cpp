@@ -1,0 +1,130 @@
+// PCX pictures, version 5 with a 256-colour palette at the end of the file:
+// the palette, the 128-byte header and the run-length coded rows, drawn in
+// bands of 16 rows as they are decoded. Every file is read as one plane of
+// 8-bit indices starting at (0, 0).
+#include "browser/browser.h"
+#include "image/diskreader.h"
+#include "image/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint16_t PaletteBits = 0;
+
+namespace {
+
+constexpr LONG PaletteBytes = 768;
+constexpr uint8_t RunLengthEncoding = 1;
+constexpr uint8_t RunMark = 0xC0;
+
+struct PcxHeader {
+  uint16_t width = 0;  // bytes per line of a plane
+  uint32_t height = 0; // Ymax + 1
+};
+
+// A file too short to hold the palette gets a grey ramp instead, the
+// reading of a palette-less greyscale picture.
+void FillGreyPalette() {
+  PaletteRecord.palVersion = 0x300;
+  PaletteRecord.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i)
+    PaletteRecord.palPalEntry[i] = {(BYTE)i, (BYTE)i, (BYTE)i, 0};
+}
+
+// The palette is the file's last 768 bytes; the marker byte in front of it
+// is not looked at.
+void ReadPalette() {
+  LONG size = _llseek(ImageFile, 0, 2);
+  if (size < PaletteBytes) {
+    FillGreyPalette();
+    return;
+  }
+  _llseek(ImageFile, size - PaletteBytes, 0);
+  PrimeReader();
+  ReadColorMap();
+}
+
+PcxHeader ReadHeader() {
+  PcxHeader header;
+  SkipBytes(2); // maker mark, version
+  if (ReadByte() != RunLengthEncoding)
+    FatalPictureError("Image not compressed!", "ERROR!");
+  SkipBytes(1 + 2 + 2 + 2); // bits per pixel, Xmin, Ymin, Xmax
+  header.height = ReadWord() + 1u;
+  SkipBytes(2 + 2 + 48 + 1 + 1); // resolutions, 16-colour palette, reserved, planes
+  header.width = ReadWord();
+  SkipBytes(2 + 2 + 2 + 54); // palette type, screen size, filler
+  return header;
+}
+
+void DrawFinishedBand(int32_t height) {
+  if (CurrentRow % 16 == 0)
+    DrawImageRows(CurrentRow - 16, 16, (int16_t)(height - CurrentRow));
+}
+
+} // namespace
+
+void ReadColorMap() {
+  uint16_t count = 1 << std::min<uint16_t>(PaletteBits, 8);
+  PaletteRecord.palVersion = 0x300;
+  PaletteRecord.palNumEntries = count;
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t rgb[3];
+    ReadBlock(rgb, 3);
+    PaletteRecord.palPalEntry[i] = {rgb[0], rgb[1], rgb[2], 0};
+  }
+}
+
+void PcxDecodeRows() {
+  const int32_t width = ImageHeader()->biWidth;
+  const int32_t height = ImageHeader()->biHeight;
+  // A run does not stop at the end of a row: what is left of it goes on
+  // into the next one, and what reaches past the last pixel is dropped.
+  uint8_t value = 0;
+  int32_t run = 0;
+  while (width > 0 && CurrentRow < height) {
+    uint8_t *row = ImageRow(CurrentRow);
+    int32_t x = 0;
+    while (x < width) {
+      if (run == 0) {
+        uint8_t code = ReadByte();
+        if ((code & RunMark) != RunMark) {
+          row[x++] = code;
+          continue;
+        }
+        run = code & 0x3F;
+        value = ReadByte();
+      }
+      int32_t count = std::min(run, width - x);
+      memset(row + x, value, count);
+      x += count;
+      run -= count;
+    }
+    // Past the end of the file every byte reads as a literal 0, so the
+    // row that met the end is complete, with zeros from there on.
+    if (ReaderRanOut)
+      break;
+    ++CurrentRow;
+    DrawFinishedBand(height);
+  }
+  // Rows that a short file did not bring stay index 0 and are shown as such.
+  int16_t drawn = CurrentRow & ~15;
+  DrawImageRows(drawn, (int16_t)(height - drawn), 0);
+}
+
+void PcxLoad() {
+  CurrentRow = 0;
+  PaletteBits = 8;
+  ImageFile = _lopen(SelectedPath, OF_READ);
+  if (ImageFile == HFILE_ERROR)
+    return;
+  ReadPalette();
+  _llseek(ImageFile, 0, 0);
+  PrimeReader();
+  if (InstallPalette()) {
+    PcxHeader header = ReadHeader();
+    if (PrepareIndexedPicture(header.width, header.height, 256))
+      PcxDecodeRows();
+  }
+  _lclose(ImageFile);
+}

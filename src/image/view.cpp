@@ -1,0 +1,301 @@
+// The ImageBuffer and its resizing, the palette of 8-bit pictures, the
+// drawing of rows into the view pane, the pane's window procedure with its
+// drag-scrolling, and the dispatch of a selected file to its reader.
+#include "image/image.h"
+
+#include "browser/browser.h"
+#include "image/diskreader.h"
+#include "image/gif.h"
+#include "shell/shell.h"
+
+#include <algorithm>
+#include <cstring>
+
+HGLOBAL ImageBufferHandle = 0;
+uint8_t *ImageBufferPtr = nullptr;
+uint32_t ColorTableSize = 0;
+PaletteRecordType PaletteRecord;
+HPALETTE ImagePalette = 0;
+HPALETTE SavedPalette = 0;
+HDC ViewDC = 0;
+int16_t ScrollX = 0;
+int16_t ScrollY = 0;
+POINT DragPoint = {0, 0};
+int16_t ShownType = Other;
+int16_t CurrentRow = 0;
+
+namespace {
+
+// The colour-table size the picture now in the block was laid out with: a
+// resize that fails puts ColorTableSize back to it.
+uint32_t PictureColorTableSize = 0;
+
+void LockImageBuffer() {
+  ImageBufferPtr = static_cast<uint8_t *>(GlobalLock(ImageBufferHandle));
+}
+
+// Sets the block to total bytes, keeping its first keep bytes. It is cut
+// back to keep bytes first, so that growing it copies only those, and a
+// pixel area asked for with GMEM_ZEROINIT comes back zeroed. A grow that
+// fails puts the block back at its old size, which asks only for memory it
+// held a moment ago, so the picture in it stays whole.
+bool SetImageBufferSize(DWORD keep, DWORD total, UINT growFlags) {
+  if (!ImageBufferHandle)
+    return false;
+  DWORD oldSize = GlobalSize(ImageBufferHandle);
+  GlobalUnlock(ImageBufferHandle);
+  HGLOBAL cut = GlobalReAlloc(ImageBufferHandle, keep, GMEM_MOVEABLE | GMEM_ZEROINIT);
+  HGLOBAL grown = cut ? GlobalReAlloc(cut, total, GMEM_MOVEABLE | growFlags) : 0;
+  if (grown)
+    ImageBufferHandle = grown;
+  else if (cut)
+    GlobalReAlloc(cut, oldSize, GMEM_MOVEABLE);
+  LockImageBuffer();
+  return grown && ImageBufferPtr;
+}
+
+// A reader that writes no BITMAPINFOHEADER of its own gets a plain one: a
+// BMP's compression, colour count or longer header must not stay behind
+// for the next GIF, PCX or JPEG picture.
+void MakePlainHeader() {
+  BITMAPINFOHEADER *header = ImageHeader();
+  header->biSize = InfoHeaderSize;
+  header->biPlanes = 1;
+  header->biCompression = BI_RGB;
+  header->biSizeImage = 0;
+  header->biXPelsPerMeter = 0;
+  header->biYPelsPerMeter = 0;
+  header->biClrUsed = 0;
+  header->biClrImportant = 0;
+}
+
+int16_t ClampSide(int64_t side) {
+  if (side < 0)
+    side = -side;
+  return (int16_t)std::min<int64_t>(side, MaxPictureSide);
+}
+
+// Moves one scroll offset by delta within [-range, 0]: the picture's edge
+// stops at the pane's edge.
+int16_t MoveOffset(int16_t offset, int32_t delta, int32_t range) {
+  int32_t moved = offset + delta;
+  if (delta < 0 && moved < -range)
+    moved = -range;
+  if (delta > 0 && moved > 0)
+    moved = 0;
+  return (int16_t)moved;
+}
+
+} // namespace
+
+DWORD ImageBufferSize() { return ImageBufferHandle ? GlobalSize(ImageBufferHandle) : 0; }
+
+uint32_t RowStride(uint32_t width) { return ((width * 8 + 31) & ~31u) / 8; }
+
+int16_t PictureWidth() { return ImageBufferPtr ? ClampSide(ImageHeader()->biWidth) : 0; }
+
+int16_t PictureHeight() { return ImageBufferPtr ? ClampSide(ImageHeader()->biHeight) : 0; }
+
+uint8_t *ImageRow(int32_t row) {
+  const BITMAPINFOHEADER *header = ImageHeader();
+  size_t fromBottom = (size_t)(header->biHeight - 1 - row);
+  return ImageBufferPtr + InfoHeaderSize + ColorTableSize + RowStride(header->biWidth) * fromBottom;
+}
+
+bool ResizeImageBuffer(uint32_t pixelBytes) {
+  uint64_t keep = (uint64_t)InfoHeaderSize + ColorTableSize;
+  uint64_t total = keep + pixelBytes;
+  if (total > 0xFFFFFFFFu || !SetImageBufferSize((DWORD)keep, (DWORD)total, GMEM_ZEROINIT)) {
+    ColorTableSize = PictureColorTableSize;
+    return false;
+  }
+  PictureColorTableSize = ColorTableSize;
+  MakePlainHeader();
+  return true;
+}
+
+bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
+  if (bytes < InfoHeaderSize || !SetImageBufferSize(InfoHeaderSize, bytes, 0))
+    return false;
+  ColorTableSize = PictureColorTableSize = colorTableBytes;
+  return true;
+}
+
+bool ReserveColorTable(uint32_t tableBytes) {
+  DWORD needed = InfoHeaderSize + tableBytes;
+  DWORD size = ImageBufferSize();
+  if (size >= needed)
+    return true;
+  return SetImageBufferSize(size, needed, GMEM_ZEROINIT);
+}
+
+void WriteColorTable(uint16_t entries) {
+  auto *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
+  entries = std::min<uint16_t>(entries, 256);
+  for (uint16_t i = 0; i < 256; ++i) {
+    const PALETTEENTRY &entry = PaletteRecord.palPalEntry[i];
+    table[i] = i < entries ? RGBQUAD{entry.peBlue, entry.peGreen, entry.peRed, 0} : RGBQUAD{};
+  }
+}
+
+bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries) {
+  if (height > (uint32_t)MaxPictureSide)
+    return false;
+  uint64_t pixelBytes = (uint64_t)RowStride(width) * height;
+  if (pixelBytes > 0xFFFFFFFFu)
+    return false;
+  ColorTableSize = 1024;
+  if (!ResizeImageBuffer((uint32_t)pixelBytes))
+    return false;
+  BITMAPINFOHEADER *header = ImageHeader();
+  header->biWidth = (LONG)width;
+  header->biHeight = (LONG)height;
+  header->biBitCount = 8;
+  WriteColorTable(tableEntries);
+  return true;
+}
+
+bool InstallPalette() {
+  // The new palette is made first, so a failure leaves the old one in place.
+  HPALETTE made = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&PaletteRecord));
+  if (!made)
+    return false;
+  if (SavedPalette)
+    SelectPalette(ViewDC, SavedPalette, FALSE);
+  if (ImagePalette)
+    DeleteObject(ImagePalette);
+  ImagePalette = made;
+  SavedPalette = SelectPalette(ViewDC, ImagePalette, FALSE);
+  RealizePalette(ViewDC);
+  return true;
+}
+
+void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
+  if (!ImageBufferPtr)
+    return;
+  // The whole bitmap goes to the platform every time; it picks the rows.
+  SetDIBitsToDevice(ViewDC, ScrollX, ScrollY + firstRow, PictureWidth(), rowCount, 0, sourceRow,
+                    0, PictureHeight(), ImageBufferPtr + InfoHeaderSize + ColorTableSize,
+                    reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
+}
+
+void ShowSelectedFile() {
+  ScrollX = 0;
+  ScrollY = 0;
+  StopImage();
+  ClearView();
+  ShownType = IdentifyFile(SelectedPath);
+  switch (ShownType) {
+  case Icons:
+    DrawIconSheet();
+    break;
+  case Jpeg:
+    JpegStart();
+    break;
+  case Pcx:
+    PcxLoad();
+    break;
+  case Gif:
+    GifStart();
+    break;
+  case Bmp:
+    BmpLoad();
+    break;
+  default:
+    break;
+  }
+}
+
+void StopImage() {
+  JpegAbort();
+  GifAbort();
+}
+
+void GifAbort() {
+  if (!GifActive)
+    return;
+  GifActive = 0;
+  _lclose(ImageFile);
+}
+
+void PaintView() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(MainWindow, &paint);
+  HPALETTE kept = 0;
+  if (ImagePalette) {
+    kept = SelectPalette(dc, ImagePalette, FALSE);
+    if (ImageBufferPtr && ImageHeader()->biBitCount == 8)
+      RealizePalette(dc);
+  }
+  if (ShownType == Icons)
+    DrawIconSheet();
+  else
+    DrawImageRows(0, PictureHeight(), 0);
+  if (ImagePalette)
+    SelectPalette(dc, kept, FALSE);
+  EndPaint(MainWindow, &paint);
+}
+
+void DragScroll(int16_t x, int16_t y) {
+  int32_t dx = x - DragPoint.x;
+  int32_t dy = y - DragPoint.y;
+  int32_t rangeX = std::max<int32_t>(0, PictureWidth() - ViewClient.right);
+  int32_t rangeY = std::max<int32_t>(0, PictureHeight() - ViewClient.bottom);
+  DragPoint = {x, y};
+  ScrollX = MoveOffset(ScrollX, dx, rangeX);
+  ScrollY = MoveOffset(ScrollY, dy, rangeY);
+  if (dx != 0 || dy != 0)
+    PaintView();
+}
+
+LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ViewWindow = window;
+  switch (message) {
+  case WM_CREATE:
+    ViewDC = GetDC(window);
+    return 0;
+  case WM_DESTROY:
+    ReleaseDC(window, ViewDC);
+    ViewDC = 0;
+    return 0;
+  case WM_SIZE:
+    PaintView();
+    return 0;
+  case WM_MOUSEMOVE:
+    // The left button alone: Shift, Control or a second button held means
+    // the user is doing something else.
+    if (wParam == MK_LBUTTON && ShownType != Icons)
+      DragScroll((int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam));
+    return 0;
+  case WM_LBUTTONDOWN:
+    DragPoint = {(int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam)};
+    return 0;
+  default:
+    return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+void FatalPictureError(LPCSTR text, LPCSTR title) {
+  MessageBox(MainWindow, text, title, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+  _dos_exit(0);
+}
+
+void ResetImage() {
+  StopImage();
+  ImageBufferHandle = 0;
+  ImageBufferPtr = nullptr;
+  ColorTableSize = 0;
+  PictureColorTableSize = 0;
+  memset(&PaletteRecord, 0, sizeof PaletteRecord);
+  ImagePalette = 0;
+  SavedPalette = 0;
+  ViewDC = 0;
+  ScrollX = 0;
+  ScrollY = 0;
+  DragPoint = {0, 0};
+  ShownType = Other;
+  CurrentRow = 0;
+  PaletteBits = 0;
+  ResetDiskReader();
+  ResetGif();
+}

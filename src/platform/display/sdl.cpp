@@ -1,0 +1,638 @@
+// The SDL2 screen: one host window per top-level surface, shown at an
+// integer scale with nearest-neighbour sampling, and the host's input as
+// InputEvents carrying virtual-key codes.
+#include "display/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace display {
+
+namespace {
+
+// Virtual-key codes (public values of the period's keyboard interface).
+enum : int {
+  VkBack = 0x08,
+  VkTab = 0x09,
+  VkClear = 0x0C,
+  VkReturn = 0x0D,
+  VkShift = 0x10,
+  VkControl = 0x11,
+  VkMenu = 0x12,
+  VkPause = 0x13,
+  VkCapital = 0x14,
+  VkEscape = 0x1B,
+  VkSpace = 0x20,
+  VkPrior = 0x21,
+  VkNext = 0x22,
+  VkEnd = 0x23,
+  VkHome = 0x24,
+  VkLeft = 0x25,
+  VkUp = 0x26,
+  VkRight = 0x27,
+  VkDown = 0x28,
+  VkSnapshot = 0x2C,
+  VkInsert = 0x2D,
+  VkDelete = 0x2E,
+  VkApps = 0x5D,
+  VkNumpad0 = 0x60,
+  VkMultiply = 0x6A,
+  VkAdd = 0x6B,
+  VkSubtract = 0x6D,
+  VkDecimal = 0x6E,
+  VkDivide = 0x6F,
+  VkF1 = 0x70,
+  VkNumlock = 0x90,
+  VkScroll = 0x91,
+  VkOem1 = 0xBA, // ;:
+  VkOemPlus = 0xBB,
+  VkOemComma = 0xBC,
+  VkOemMinus = 0xBD,
+  VkOemPeriod = 0xBE,
+  VkOem2 = 0xBF, // /?
+  VkOem3 = 0xC0, // `~
+  VkOem4 = 0xDB, // [{
+  VkOem5 = 0xDC, // \|
+  VkOem6 = 0xDD, // ]}
+  VkOem7 = 0xDE, // '"
+  VkOem102 = 0xE2,
+};
+
+struct KeyCode {
+  int host; // SDL keycode or scancode, by table
+  int vk;
+};
+
+// Punctuation by the character the key types, so the code follows the
+// keyboard layout as far as the layout has these characters at all.
+constexpr KeyCode PunctuationBySymbol[] = {
+    {';', VkOem1},      {'=', VkOemPlus}, {',', VkOemComma}, {'-', VkOemMinus},
+    {'.', VkOemPeriod}, {'/', VkOem2},    {'`', VkOem3},     {'[', VkOem4},
+    {'\\', VkOem5},     {']', VkOem6},    {'\'', VkOem7},
+};
+
+// Keys by their position: the named keys, and the punctuation of the US
+// layout for layouts whose symbols are elsewhere.
+constexpr KeyCode KeysByScancode[] = {
+    {SDL_SCANCODE_RETURN, VkReturn},
+    {SDL_SCANCODE_KP_ENTER, VkReturn},
+    {SDL_SCANCODE_ESCAPE, VkEscape},
+    {SDL_SCANCODE_BACKSPACE, VkBack},
+    {SDL_SCANCODE_TAB, VkTab},
+    {SDL_SCANCODE_SPACE, VkSpace},
+    {SDL_SCANCODE_INSERT, VkInsert},
+    {SDL_SCANCODE_DELETE, VkDelete},
+    {SDL_SCANCODE_HOME, VkHome},
+    {SDL_SCANCODE_END, VkEnd},
+    {SDL_SCANCODE_PAGEUP, VkPrior},
+    {SDL_SCANCODE_PAGEDOWN, VkNext},
+    {SDL_SCANCODE_LEFT, VkLeft},
+    {SDL_SCANCODE_UP, VkUp},
+    {SDL_SCANCODE_RIGHT, VkRight},
+    {SDL_SCANCODE_DOWN, VkDown},
+    {SDL_SCANCODE_LSHIFT, VkShift},
+    {SDL_SCANCODE_RSHIFT, VkShift},
+    {SDL_SCANCODE_LCTRL, VkControl},
+    {SDL_SCANCODE_RCTRL, VkControl},
+    {SDL_SCANCODE_LALT, VkMenu},
+    {SDL_SCANCODE_RALT, VkMenu},
+    {SDL_SCANCODE_CAPSLOCK, VkCapital},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VkNumlock},
+    {SDL_SCANCODE_SCROLLLOCK, VkScroll},
+    {SDL_SCANCODE_PAUSE, VkPause},
+    {SDL_SCANCODE_PRINTSCREEN, VkSnapshot},
+    {SDL_SCANCODE_APPLICATION, VkApps},
+    {SDL_SCANCODE_KP_DIVIDE, VkDivide},
+    {SDL_SCANCODE_KP_MULTIPLY, VkMultiply},
+    {SDL_SCANCODE_KP_MINUS, VkSubtract},
+    {SDL_SCANCODE_KP_PLUS, VkAdd},
+    {SDL_SCANCODE_SEMICOLON, VkOem1},
+    {SDL_SCANCODE_EQUALS, VkOemPlus},
+    {SDL_SCANCODE_COMMA, VkOemComma},
+    {SDL_SCANCODE_MINUS, VkOemMinus},
+    {SDL_SCANCODE_PERIOD, VkOemPeriod},
+    {SDL_SCANCODE_SLASH, VkOem2},
+    {SDL_SCANCODE_GRAVE, VkOem3},
+    {SDL_SCANCODE_LEFTBRACKET, VkOem4},
+    {SDL_SCANCODE_BACKSLASH, VkOem5},
+    {SDL_SCANCODE_NONUSHASH, VkOem5},
+    {SDL_SCANCODE_RIGHTBRACKET, VkOem6},
+    {SDL_SCANCODE_APOSTROPHE, VkOem7},
+    {SDL_SCANCODE_NONUSBACKSLASH, VkOem102},
+};
+
+// The keypad's 1-9, 0 and decimal point without Num Lock: the keys printed
+// beneath the digits.
+constexpr int KeypadWithoutNumlock[] = {VkEnd,  VkDown, VkNext,  VkLeft,   VkClear, VkRight,
+                                        VkHome, VkUp,   VkPrior, VkInsert, VkDelete};
+
+int Lookup(const KeyCode *table, size_t count, int host) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].host == host)
+      return table[i].vk;
+  return 0;
+}
+
+int KeypadKey(SDL_Scancode code, bool numlock) {
+  int index = code - SDL_SCANCODE_KP_1; // KP_1 .. KP_9, KP_0, KP_PERIOD in order
+  if (!numlock)
+    return KeypadWithoutNumlock[index];
+  if (code == SDL_SCANCODE_KP_PERIOD)
+    return VkDecimal;
+  return code == SDL_SCANCODE_KP_0 ? VkNumpad0 : VkNumpad0 + 1 + index;
+}
+
+// 0 for keys the period's keyboards did not have.
+int VirtualKey(const SDL_Keysym &key) {
+  if (key.sym >= 'a' && key.sym <= 'z')
+    return 'A' + (key.sym - 'a');
+  if (key.sym >= '0' && key.sym <= '9')
+    return key.sym;
+  if (int vk = Lookup(PunctuationBySymbol, std::size(PunctuationBySymbol), key.sym))
+    return vk;
+  SDL_Scancode code = key.scancode;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return 'A' + (code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+    return '1' + (code - SDL_SCANCODE_1);
+  if (code == SDL_SCANCODE_0)
+    return '0';
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+    return VkF1 + (code - SDL_SCANCODE_F1);
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_PERIOD)
+    return KeypadKey(code, (key.mod & KMOD_NUM) != 0);
+  return Lookup(KeysByScancode, std::size(KeysByScancode), code);
+}
+
+int Modifiers(int sdlMod) {
+  return ((sdlMod & KMOD_SHIFT) ? ModShift : 0) | ((sdlMod & KMOD_CTRL) ? ModControl : 0) |
+         ((sdlMod & KMOD_ALT) ? ModAlt : 0);
+}
+
+int MouseButton(uint8_t sdlButton) {
+  switch (sdlButton) {
+  case SDL_BUTTON_LEFT:
+    return 1;
+  case SDL_BUTTON_RIGHT:
+    return 2;
+  case SDL_BUTTON_MIDDLE:
+    return 3;
+  default:
+    return 0;
+  }
+}
+
+// Towards minus infinity, so a captured pointer left of the window stays
+// left of it.
+int FloorDiv(int v, int d) {
+  return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+
+// 0x80-0x9F of Windows-1252; its five undefined bytes become U+FFFD.
+constexpr uint16_t Windows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+// The length of the valid UTF-8 sequence at text[i], 0 if there is none.
+size_t Utf8SequenceLength(const std::string &text, size_t i) {
+  auto at = [&](size_t k) { return (uint8_t)text[k]; };
+  uint8_t lead = at(i);
+  size_t length = lead < 0x80                   ? 1
+                  : lead >= 0xC2 && lead < 0xE0 ? 2
+                  : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                : 0;
+  if (length == 0 || i + length > text.size())
+    return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((at(i + k) & 0xC0) != 0x80)
+      return 0;
+  uint8_t second = length > 1 ? at(i + 1) : 0;
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+    return 0; // overlong, surrogate or beyond U+10FFFF
+  return length;
+}
+
+void AppendUtf8(std::string &out, uint32_t code) {
+  if (code < 0x80) {
+    out += (char)code;
+  } else if (code < 0x800) {
+    out += (char)(0xC0 | code >> 6);
+    out += (char)(0x80 | (code & 0x3F));
+  } else {
+    out += (char)(0xE0 | code >> 12);
+    out += (char)(0x80 | (code >> 6 & 0x3F));
+    out += (char)(0x80 | (code & 0x3F));
+  }
+}
+
+// Window texts are bytes: UTF-8 where it is valid, Windows-1252 elsewhere;
+// the host wants UTF-8 throughout.
+std::string HostTitle(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (size_t length = Utf8SequenceLength(text, i)) {
+      out.append(text, i, length);
+      i += length;
+      continue;
+    }
+    uint8_t byte = (uint8_t)text[i++];
+    AppendUtf8(out, byte < 0xA0 ? Windows1252High[byte - 0x80] : byte);
+  }
+  return out;
+}
+
+// Surface rows to texture rows of 0x00RRGGBB words.
+using RowConverter = void (*)(const uint8_t *row, int width, uint32_t *out);
+
+uint32_t Xrgb(Rgb c) {
+  return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+}
+
+void ConvertRow8(const uint8_t *row, int width, uint32_t *out) {
+  for (int x = 0; x < width; ++x)
+    out[x] = Xrgb(HardwarePalette[row[x]]);
+}
+
+void ConvertRow16(const uint8_t *row, int width, uint32_t *out) {
+  for (int x = 0; x < width; ++x)
+    out[x] = Xrgb(PixelRgbInRow(16, row, x));
+}
+
+void ConvertRow24(const uint8_t *row, int width, uint32_t *out) {
+  memcpy(out, row, (size_t)width * 4);
+}
+
+RowConverter ConverterFor(int depth) {
+  return depth == 8 ? ConvertRow8 : depth == 16 ? ConvertRow16 : ConvertRow24;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct SdlWindow {
+  Surface *surface = nullptr;
+  std::string title;
+  bool visible = false;
+  SDL_Window *window = nullptr;
+  SDL_Renderer *renderer = nullptr;
+  SDL_Texture *texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  uint64_t presentedWrites = 0;
+  bool needsPresent = true; // never shown yet, or exposed
+  // Sizes we asked the host for: their confirmations are not the user's.
+  std::vector<std::pair<int, int>> requestedSizes;
+};
+
+class SdlBackend : public Backend {
+public:
+  explicit SdlBackend(int scale) : scale(std::max(1, scale)) {
+    SDL_DisplayMode mode;
+    int hz =
+        SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    frame = std::chrono::microseconds(1000000 / hz);
+    SDL_StartTextInput();
+  }
+  ~SdlBackend() override {
+    for (auto &[id, w] : windows)
+      Destroy(w);
+    windows.clear();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool Headless() const override { return false; }
+
+  int Open(Surface *surface, const std::string &title, bool visible) override {
+    SdlWindow &w = windows[++lastId];
+    w.surface = surface;
+    w.title = title;
+    w.visible = visible;
+    auto [width, height] = HostSize(*surface);
+    w.window = SDL_CreateWindow(
+        HostTitle(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+        SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN));
+    if (w.window) {
+      w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+      if (!w.renderer)
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return lastId;
+  }
+
+  void Close(int id) override {
+    if (auto it = windows.find(id); it != windows.end()) {
+      Destroy(it->second);
+      windows.erase(it);
+    }
+  }
+
+  void SetTitle(int id, const std::string &title) override {
+    if (SdlWindow *w = Find(id)) {
+      w->title = title;
+      if (w->window)
+        SDL_SetWindowTitle(w->window, HostTitle(title).c_str());
+    }
+  }
+
+  void SetVisible(int id, bool visible) override {
+    SdlWindow *w = Find(id);
+    if (!w || w->visible == visible)
+      return;
+    w->visible = visible;
+    w->needsPresent = visible;
+    if (!w->window)
+      return;
+    if (visible)
+      SDL_ShowWindow(w->window);
+    else
+      SDL_HideWindow(w->window);
+  }
+
+  void SetResizable(int id, bool resizable) override {
+    if (SdlWindow *w = Find(id); w && w->window)
+      SDL_SetWindowResizable(w->window, resizable ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void SurfaceResized(int id) override {
+    SdlWindow *w = Find(id);
+    if (!w || !w->window)
+      return;
+    auto size = HostSize(*w->surface);
+    int width, height;
+    SDL_GetWindowSize(w->window, &width, &height);
+    if (std::pair(width, height) != size) {
+      w->requestedSizes.push_back(size);
+      SDL_SetWindowSize(w->window, size.first, size.second);
+    }
+    w->needsPresent = true;
+  }
+
+  std::string Title(int id) const override {
+    auto it = windows.find(id);
+    return it == windows.end() ? std::string() : it->second.title;
+  }
+
+  void Present() override {
+    if (!AnyWindowToPresent()) {
+      presentWaiting = false;
+      return;
+    }
+    Clock::time_point now = Clock::now();
+    if (presentedOnce && now - lastPresent < frame) {
+      presentWaiting = true;
+      return;
+    }
+    for (auto &[id, w] : windows)
+      if (NeedsPresent(w))
+        Draw(w);
+    lastPresent = now;
+    presentedOnce = true;
+    presentWaiting = false;
+  }
+
+  void Wait(int timeoutMs, std::vector<InputEvent> &events) override {
+    int wait = timeoutMs < 0 ? INT_MAX : timeoutMs;
+    if (presentWaiting)
+      wait = std::min(wait, MillisecondsToNextFrame());
+    SDL_Event e;
+    bool got = wait == 0         ? SDL_PollEvent(&e)
+               : wait == INT_MAX ? SDL_WaitEvent(&e)
+                                 : SDL_WaitEventTimeout(&e, wait);
+    if (got) {
+      Translate(e, events);
+      while (SDL_PollEvent(&e))
+        Translate(e, events);
+    }
+    if (presentWaiting || AnyWindowToPresent())
+      Present();
+  }
+
+private:
+  std::pair<int, int> HostSize(const Surface &s) const {
+    return {std::max(1, s.width) * scale, std::max(1, s.height) * scale};
+  }
+
+  SdlWindow *Find(int id) {
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : &it->second;
+  }
+
+  // Our id of the host window an event is for (0 if none of ours).
+  int IdOf(uint32_t sdlWindowId) const {
+    for (auto &[id, w] : windows)
+      if (w.window && SDL_GetWindowID(w.window) == sdlWindowId)
+        return id;
+    return 0;
+  }
+
+  static void Destroy(SdlWindow &w) {
+    if (w.texture)
+      SDL_DestroyTexture(w.texture);
+    if (w.renderer)
+      SDL_DestroyRenderer(w.renderer);
+    if (w.window)
+      SDL_DestroyWindow(w.window);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+    w.window = nullptr;
+  }
+
+  static bool NeedsPresent(const SdlWindow &w) {
+    return w.visible && w.renderer && (w.needsPresent || w.surface->writes != w.presentedWrites);
+  }
+
+  bool AnyWindowToPresent() const {
+    for (auto &[id, w] : windows)
+      if (NeedsPresent(w))
+        return true;
+    return false;
+  }
+
+  int MillisecondsToNextFrame() const {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(lastPresent + frame - Clock::now());
+    return (int)std::max<int64_t>(0, left.count());
+  }
+
+  // The texture matches the surface's size; false if it cannot be made.
+  bool PrepareTexture(SdlWindow &w) {
+    const Surface &s = *w.surface;
+    if (w.texture && w.textureWidth == s.width && w.textureHeight == s.height)
+      return true;
+    if (w.texture)
+      SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  s.width, s.height);
+    w.textureWidth = w.texture ? s.width : 0;
+    w.textureHeight = w.texture ? s.height : 0;
+    if (w.texture)
+      SDL_SetTextureScaleMode(w.texture, SDL_ScaleModeNearest);
+    return w.texture != nullptr;
+  }
+
+  void Upload(SdlWindow &w) {
+    const Surface &s = *w.surface;
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) != 0)
+      return;
+    RowConverter convert = ConverterFor(s.depth);
+    for (int y = 0; y < s.height; ++y)
+      convert(s.Row(y), s.width, (uint32_t *)((uint8_t *)pixels + (size_t)pitch * y));
+    SDL_UnlockTexture(w.texture);
+  }
+
+  void Draw(SdlWindow &w) {
+    const Surface &s = *w.surface;
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    if (s.width > 0 && s.height > 0 && PrepareTexture(w)) {
+      Upload(w);
+      SDL_Rect target{0, 0, s.width * scale, s.height * scale};
+      SDL_RenderCopy(w.renderer, w.texture, nullptr, &target);
+    }
+    SDL_RenderPresent(w.renderer);
+    w.presentedWrites = s.writes;
+    w.needsPresent = false;
+  }
+
+  void Add(std::vector<InputEvent> &events, InputEvent::Type type, int id, InputEvent e = {}) {
+    e.type = type;
+    e.window = id;
+    events.push_back(std::move(e));
+  }
+
+  void TranslateKey(const SDL_KeyboardEvent &key, std::vector<InputEvent> &events) {
+    int id = IdOf(key.windowID);
+    int vk = VirtualKey(key.keysym);
+    if (!id || !vk)
+      return;
+    InputEvent e;
+    e.vk = vk;
+    e.modifiers = Modifiers(key.keysym.mod);
+    Add(events, key.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp, id, e);
+  }
+
+  void TranslateMouse(uint32_t sdlWindowId, InputEvent::Type type, int x, int y, int button,
+                      std::vector<InputEvent> &events) {
+    int id = IdOf(sdlWindowId);
+    if (!id || (type != InputEvent::MouseMove && !button))
+      return;
+    InputEvent e;
+    e.x = FloorDiv(x, scale);
+    e.y = FloorDiv(y, scale);
+    e.button = button;
+    e.modifiers = Modifiers(SDL_GetModState());
+    Add(events, type, id, e);
+  }
+
+  void TranslateSizeChange(int id, int width, int height, std::vector<InputEvent> &events) {
+    SdlWindow &w = windows[id];
+    w.needsPresent = true;
+    auto &asked = w.requestedSizes;
+    auto confirmed = std::find(asked.begin(), asked.end(), std::pair(width, height));
+    if (confirmed != asked.end()) {
+      asked.erase(asked.begin(), confirmed + 1);
+      return;
+    }
+    InputEvent e;
+    e.width = width / scale;
+    e.height = height / scale;
+    if (e.width == w.surface->width && e.height == w.surface->height)
+      return;
+    Add(events, InputEvent::Resized, id, e);
+  }
+
+  void TranslateWindowEvent(const SDL_WindowEvent &event, std::vector<InputEvent> &events) {
+    int id = IdOf(event.windowID);
+    if (!id)
+      return;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Add(events, InputEvent::Close, id);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      TranslateSizeChange(id, event.data1, event.data2, events);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      windows[id].needsPresent = true;
+      Add(events, InputEvent::Exposed, id);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      windows[id].needsPresent = true;
+      break;
+    }
+  }
+
+  void Translate(const SDL_Event &e, std::vector<InputEvent> &events) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(e.key, events);
+      break;
+    case SDL_TEXTINPUT:
+      if (int id = IdOf(e.text.windowID)) {
+        InputEvent t;
+        t.text = e.text.text;
+        Add(events, InputEvent::Text, id, t);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      TranslateMouse(e.motion.windowID, InputEvent::MouseMove, e.motion.x, e.motion.y, 0, events);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      TranslateMouse(e.button.windowID,
+                     e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
+                     e.button.x, e.button.y, MouseButton(e.button.button), events);
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(e.window, events);
+      break;
+    case SDL_QUIT:
+      for (auto &[id, w] : windows)
+        Add(events, InputEvent::Close, id);
+      break;
+    }
+  }
+
+  int scale;
+  std::map<int, SdlWindow> windows;
+  int lastId = 0; // ids start at 1: 0 means "no window" to callers
+  Clock::duration frame;
+  Clock::time_point lastPresent;
+  bool presentedOnce = false;
+  bool presentWaiting = false;
+};
+
+bool HostHasDisplay() {
+  const char *x11 = getenv("DISPLAY");
+  const char *wayland = getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend(int scale) {
+  if (!HostHasDisplay())
+    return nullptr;
+  // A viewer is a desktop program: Ctrl+C and kill end it as usual, the
+  // screen saver and the compositor keep working, and closing the last
+  // window is the program's business.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return nullptr;
+  return std::make_unique<SdlBackend>(scale);
+}
+
+} // namespace display

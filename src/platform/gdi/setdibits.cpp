@@ -1,0 +1,367 @@
+// SetDIBitsToDevice: a DIB drawn straight onto a DC. Only the pixels that
+// survive the DC's clip are read and converted: the visible rectangles are
+// worked out first and each is mapped back to its source pixels, so moving a
+// large picture in a small window costs the window, not the picture. Each
+// call turns the colour table into screen pixels once (a lookup per pixel in
+// the row loops); direct colours at 8 bits go through an inverse colour table
+// kept per palette state.
+//
+// When the header or the bits lie in a global block, nothing past the end of
+// that block is read: a header that claims more rows than the block holds
+// draws the rows that are there. Pointers in no global block belong to the
+// platform's own callers and are taken at their word.
+#include "gdi/dib.h"
+#include "gdi/internal.h"
+#include "kernel/kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace gdi {
+
+namespace {
+
+constexpr int InverseCells = 32 * 32 * 32;
+
+// The 15-bit key of a colour: 5 high bits of each channel, as a 5-5-5 pixel.
+inline uint32_t Key555(uint32_t rgb) {
+  return (rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x03E0) | (rgb >> 3 & 0x001F);
+}
+
+// Nearest hardware slots of 32 x 32 x 32 colour cells for one palette state:
+// the candidates the nearest-colour search would consider, in its order.
+struct InverseTable {
+  std::vector<uint32_t> candidates; // slot << 24 | 0xRRGGBB
+  std::vector<uint8_t> slots;
+};
+std::array<InverseTable, 4> InverseTables;
+size_t NextInverseTable = 0;
+
+// The statics first, so a static colour wins a tie: it never moves.
+std::vector<uint32_t> SearchCandidates(const Palette &palette) {
+  std::vector<uint32_t> out;
+  auto add = [&](int slot) {
+    const display::Rgb &c = display::HardwarePalette[slot];
+    out.push_back((uint32_t)slot << 24 | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
+  };
+  for (int i = 0; i < StaticColorCount; ++i)
+    add(StaticSlot(i));
+  if (palette.realized)
+    for (uint8_t slot : palette.mapping)
+      add(slot);
+  return out;
+}
+
+void BuildInverse(InverseTable &t) {
+  // A colour met again adds nothing: the first slot holding it wins.
+  std::vector<uint32_t> distinct;
+  for (uint32_t c : t.candidates)
+    if (std::none_of(distinct.begin(), distinct.end(),
+                     [&](uint32_t d) { return (d & 0xFFFFFF) == (c & 0xFFFFFF); }))
+      distinct.push_back(c);
+  t.slots.resize(InverseCells);
+  auto widen = [](int v) { return v << 3 | v >> 2; };
+  for (int cell = 0; cell < InverseCells; ++cell) {
+    int r = widen(cell >> 10), g = widen(cell >> 5 & 31), b = widen(cell & 31);
+    int best = 1 << 30;
+    uint8_t bestSlot = 0;
+    for (uint32_t c : distinct) {
+      int dr = (int)(c >> 16 & 0xFF) - r, dg = (int)(c >> 8 & 0xFF) - g, db = (int)(c & 0xFF) - b;
+      int d = dr * dr + dg * dg + db * db;
+      if (d < best)
+        best = d, bestSlot = (uint8_t)(c >> 24);
+    }
+    t.slots[cell] = bestSlot;
+  }
+}
+
+const uint8_t *InverseFor(const Palette &palette) {
+  std::vector<uint32_t> candidates = SearchCandidates(palette);
+  for (const InverseTable &t : InverseTables)
+    if (!t.slots.empty() && t.candidates == candidates)
+      return t.slots.data();
+  InverseTable &t = InverseTables[NextInverseTable];
+  NextInverseTable = (NextInverseTable + 1) % InverseTables.size();
+  t.candidates = std::move(candidates);
+  BuildInverse(t);
+  return t.slots.data();
+}
+
+Palette &PaletteOf(HDC dc) {
+  DC *d = GetDC(dc);
+  Palette *p = d ? GetPalette(d->palette) : nullptr;
+  return p ? *p : DefaultPalette();
+}
+
+// Which pixels of the DIB land where. Scan lines count from the first
+// stored row: the bottom one, or the top one of a top-down DIB.
+struct Plan {
+  Rect dest;                 // surface coordinates, before the clip
+  int64_t lineOfTop = 0;     // the scan line drawn on dest.top
+  int lineStep = 0;          // -1: scan lines go up the screen
+  int64_t columnOfLeft = 0;  // the source column drawn at dest.left
+  int lines = 0;             // scan lines of the source rectangle that can be drawn
+};
+
+// Available scan lines, from startScan on, that the bits hold.
+int64_t StoredLines(const DibHeader &h, UINT scanLines, size_t bitsSize) {
+  if (h.Rle())
+    return scanLines; // the stream covers the whole picture; a short one leaves 0s
+  if (bitsSize < h.rowBytes)
+    return 0;
+  return std::min<int64_t>(scanLines, (int64_t)((bitsSize - h.rowBytes) / h.stride + 1));
+}
+
+bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int srcX, int srcY,
+              UINT startScan, UINT scanLines, const DibHeader &h, size_t bitsSize, Plan *plan) {
+  int64_t columnLow = std::max<int64_t>(srcX, 0);
+  int64_t columnHigh = std::min<int64_t>((int64_t)srcX + width, h.width);
+  int64_t bandHigh = std::min<int64_t>(startScan + StoredLines(h, scanLines, bitsSize), h.height);
+  int64_t lineLow = std::max<int64_t>(srcY, startScan);
+  int64_t lineHigh = std::min<int64_t>((int64_t)srcY + height, bandHigh);
+  if (columnLow >= columnHigh || lineLow >= lineHigh)
+    return false;
+  // Bottom-up: the source rectangle's lowest scan line is drawn on its last row.
+  bool up = !h.topDown;
+  int64_t top = (int64_t)y + target.originY +
+                (up ? (int64_t)srcY + height - lineHigh : lineLow - srcY);
+  int64_t left = (int64_t)x + target.originX + (columnLow - srcX);
+  int64_t right = left + (columnHigh - columnLow), bottom = top + (lineHigh - lineLow);
+  // Within the surface the coordinates fit an int whatever the arguments were.
+  const display::Surface &s = *target.surface;
+  plan->dest = {(int)std::clamp<int64_t>(left, 0, s.width), (int)std::clamp<int64_t>(top, 0, s.height),
+                (int)std::clamp<int64_t>(right, 0, s.width),
+                (int)std::clamp<int64_t>(bottom, 0, s.height)};
+  plan->lineStep = up ? -1 : 1;
+  int64_t firstDrawn = up ? lineHigh - 1 : lineLow;
+  plan->lineOfTop = firstDrawn + plan->lineStep * (plan->dest.top - top);
+  plan->columnOfLeft = columnLow + (plan->dest.left - left);
+  plan->lines = (int)(lineHigh - lineLow);
+  return true;
+}
+
+std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
+  std::vector<Rect> out;
+  for (const Rect &c : target.clip.rects) {
+    Rect a = display::Intersect(dest, c);
+    if (!a.Empty())
+      out.push_back(a);
+  }
+  return out;
+}
+
+// How a source row becomes screen pixels.
+struct Converter {
+  int depth = 24;
+  bool indexed = false;
+  std::array<uint32_t, 256> lut{}; // colour-table index -> screen pixel
+  DibChannels channels;            // direct colours
+  const uint8_t *inverse = nullptr; // direct colours at 8 bits
+};
+
+uint32_t ScreenPixel(int depth, Palette &palette, uint32_t rgb) {
+  uint8_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  return depth == 8 ? NearestSlot(palette, r, g, b) : PixelOfRgb(depth, r, g, b);
+}
+
+// Entries beyond the colour table draw black, as the first palette entry
+// would be a guess.
+void FillLookup(HDC dc, const DibHeader &h, int depth, int maxIndex, Converter *c) {
+  Palette &palette = PaletteOf(dc);
+  for (int i = 0; i <= maxIndex; ++i) {
+    if (!h.paletteIndices) {
+      c->lut[i] = ScreenPixel(depth, palette, DibColor(h, i));
+      continue;
+    }
+    if (i >= h.colorCount || palette.entries.empty()) {
+      c->lut[i] = ScreenPixel(depth, palette, 0);
+      continue;
+    }
+    const uint8_t *e = h.colorTable + (size_t)i * 2;
+    size_t index = (size_t)(e[0] | e[1] << 8);
+    if (index >= palette.entries.size())
+      index = 0; // as PALETTEINDEX does
+    const PALETTEENTRY &pe = palette.entries[index];
+    c->lut[i] = depth == 8 ? palette.mapping[index]
+                           : PixelOfRgb(depth, pe.peRed, pe.peGreen, pe.peBlue);
+  }
+}
+
+Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
+  Converter c;
+  c.depth = depth;
+  c.indexed = h.Indexed();
+  if (c.indexed) {
+    FillLookup(dc, h, depth, (1 << h.bitCount) - 1, &c);
+    return c;
+  }
+  PrepareChannels(h, &c.channels);
+  if (depth == 8)
+    c.inverse = InverseFor(PaletteOf(dc));
+  return c;
+}
+
+template <typename Word> void MapIndices(uint8_t *to, const uint8_t *indices, int n, const uint32_t *lut) {
+  for (int i = 0; i < n; ++i) {
+    Word w = (Word)lut[indices[i]];
+    memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));
+  }
+}
+
+void WriteIndices(const Converter &c, uint8_t *to, const uint8_t *indices, int n) {
+  if (c.depth == 8)
+    MapIndices<uint8_t>(to, indices, n, c.lut.data());
+  else if (c.depth == 16)
+    MapIndices<uint16_t>(to, indices, n, c.lut.data());
+  else
+    MapIndices<uint32_t>(to, indices, n, c.lut.data());
+}
+
+void WriteColors(const Converter &c, uint8_t *to, const uint32_t *rgb, int n) {
+  if (c.depth == 24) {
+    memcpy(to, rgb, (size_t)n * 4); // 0x00RRGGBB is the pixel itself
+  } else if (c.depth == 16) {
+    for (int i = 0; i < n; ++i) {
+      uint16_t w = (uint16_t)Key555(rgb[i]); // 5-5-5 by dropping the low bits
+      memcpy(to + (size_t)i * 2, &w, 2);
+    }
+  } else {
+    for (int i = 0; i < n; ++i)
+      to[i] = c.inverse[Key555(rgb[i])];
+  }
+}
+
+// The source rows: stored rows in the bits, or the RLE stream decoded for
+// the scan lines the visible areas need, one byte per pixel.
+struct Source {
+  const DibHeader *h = nullptr;
+  const uint8_t *bits = nullptr;
+  UINT startScan = 0;
+  std::vector<uint8_t> decoded;
+  int decodedFirst = 0;
+
+  bool Bytes() const { return h->Rle(); }
+  const uint8_t *Row(int64_t line) const {
+    if (h->Rle())
+      return decoded.data() + (size_t)(line - decodedFirst) * h->width;
+    return bits + (size_t)(line - startScan) * h->stride;
+  }
+};
+
+void DecodeVisibleLines(const Plan &plan, const std::vector<Rect> &areas, size_t bitsSize,
+                        Source *source) {
+  int top = areas[0].top, bottom = areas[0].bottom;
+  for (const Rect &a : areas)
+    top = std::min(top, a.top), bottom = std::max(bottom, a.bottom);
+  // RLE pictures are bottom-up: the lowest row on screen is the first line.
+  int first = (int)(plan.lineOfTop - (bottom - 1 - plan.dest.top));
+  int end = (int)(plan.lineOfTop - (top - plan.dest.top)) + 1;
+  const DibHeader &h = *source->h;
+  source->decoded.resize((size_t)(end - first) * h.width);
+  source->decodedFirst = first;
+  DecodeRle(h, source->bits, bitsSize, first, end, source->decoded.data());
+}
+
+void DrawArea(const Converter &c, const Plan &plan, const Source &source, const Rect &a,
+              display::Surface &surface) {
+  const DibHeader &h = *source.h;
+  int n = a.Width();
+  int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
+  size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
+  std::vector<uint8_t> indices(c.indexed && (h.bitCount < 8 && !source.Bytes()) ? n : 0);
+  std::vector<uint32_t> colors(c.indexed ? 0 : n);
+  for (int row = a.top; row < a.bottom; ++row) {
+    int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
+    const uint8_t *from = source.Row(line);
+    uint8_t *to = surface.Row(row) + (size_t)a.left * bpp;
+    if (!c.indexed) {
+      ReadColorSpan(h, c.channels, from, column, n, colors.data());
+      WriteColors(c, to, colors.data(), n);
+    } else if (source.Bytes() || h.bitCount == 8) {
+      WriteIndices(c, to, from + column, n);
+    } else {
+      ReadIndexSpan(h, from, column, n, indices.data());
+      WriteIndices(c, to, indices.data(), n);
+    }
+  }
+}
+
+// What may be read of p: up to the end of its global block.
+bool BlockBytes(const void *p, size_t *size) {
+  const uint8_t *start = nullptr;
+  size_t blockSize = 0;
+  if (!p || !kernel::FindGlobalBlock(p, &start, &blockSize))
+    return false;
+  *size = blockSize - (size_t)(static_cast<const uint8_t *>(p) - start);
+  return true;
+}
+
+// Bits a trusted caller hands over: the rows it says; for RLE the size the
+// header gives, else as much as runs of single pixels with an end of line
+// per row would take (a stream needing more does nothing useful).
+size_t TrustedBitsSize(const DibHeader &h, UINT scanLines) {
+  if (!h.Rle())
+    return (size_t)scanLines * h.stride;
+  if (h.imageSize)
+    return h.imageSize;
+  return 2 * (size_t)h.width * h.height + 2 * (size_t)h.height + 2;
+}
+
+} // namespace
+
+int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UINT startScan,
+            UINT scanLines, const DibHeader &h, const uint8_t *bits, size_t bitsSize) {
+  DrawTarget target;
+  if (width <= 0 || height <= 0 || !bits || h.width < 1 || h.height < 1 ||
+      !ResolveTarget(dc, &target))
+    return 0;
+  Plan plan;
+  if (!MakePlan(target, x, y, width, height, srcX, srcY, startScan, scanLines, h, bitsSize, &plan))
+    return 0;
+  std::vector<Rect> areas = VisibleAreas(target, plan.dest);
+  if (areas.empty())
+    return plan.lines;
+  Source source;
+  source.h = &h;
+  source.bits = bits;
+  source.startScan = startScan;
+  if (h.Rle())
+    DecodeVisibleLines(plan, areas, bitsSize, &source);
+  display::Surface &surface = *target.surface;
+  Converter c = MakeConverter(dc, h, surface.depth);
+  for (const Rect &a : areas)
+    DrawArea(c, plan, source, a, surface);
+  ++surface.writes;
+  return plan.lines;
+}
+
+int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
+                     UINT startScan, UINT scanLines, const uint8_t *bits, size_t bitsSize,
+                     const uint8_t *info, size_t infoSize, UINT colorUse) {
+  DibHeader h;
+  if (!ParseDibHeader(info, infoSize, &h, colorUse))
+    return 0;
+  return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h, bits, bitsSize);
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
+                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
+                      UINT colorUse) {
+  auto *header = reinterpret_cast<const uint8_t *>(info);
+  size_t infoSize = MaxDibInfoSize;
+  bool infoInBlock = BlockBytes(header, &infoSize);
+  DibHeader h;
+  if (!ParseDibHeader(header, infoSize, &h, colorUse))
+    return 0;
+  // Bits that lie in no block although their header does are past its end.
+  size_t bitsSize = 0;
+  if (!BlockBytes(bits, &bitsSize) && !infoInBlock)
+    bitsSize = TrustedBitsSize(h, scanLines);
+  return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h,
+                 static_cast<const uint8_t *>(bits), bitsSize);
+}

@@ -1,0 +1,392 @@
+// The SDL backend in a real X server: Xvfb, started here and ended here.
+// Pixels come back through ImageMagick's import, titles and input through
+// xdotool; every wait for the server is bounded and retried.
+#include "display_test.h"
+#include "test_support.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using display::InputEvent;
+
+// A command's standard output, without the final newline.
+std::string Output(const std::string &command) {
+  std::string out;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+    out.pop_back();
+  return out;
+}
+
+void RestoreVariable(const char *name, const std::string &value, bool wasSet) {
+  if (wasSet)
+    setenv(name, value.c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+struct SavedVariable {
+  const char *name;
+  std::string value;
+  bool set;
+  explicit SavedVariable(const char *n) : name(n), set(getenv(n) != nullptr) {
+    if (set)
+      value = getenv(n);
+  }
+  ~SavedVariable() { RestoreVariable(name, value, set); }
+};
+
+TEST(SdlBackend, IsNullWithoutAHostDisplay) {
+  SavedVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(display::MakeSdlBackend(1), nullptr);
+}
+
+// One X server for the tests of this file. Xvfb chooses a free display
+// itself and writes its number to -displayfd once it accepts clients.
+class Xvfb : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+      if (!testsupport::HaveCommand(tool)) {
+        skipReason = std::string(tool) + " is not installed";
+        return;
+      }
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    std::string fd = std::to_string(fds[1]);
+    const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
+                          "640x480x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, (char **)argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    while (spawned == 0 && number.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1)
+        break;
+      number += c;
+    }
+    close(fds[0]);
+    if (spawned != 0 || number.find('\n') == std::string::npos) {
+      skipReason = "Xvfb did not start";
+      StopServer();
+      return;
+    }
+    number.pop_back();
+    savedDisplay = new SavedVariable("DISPLAY");
+    savedWayland = new SavedVariable("WAYLAND_DISPLAY");
+    savedDriver = new SavedVariable("SDL_VIDEODRIVER");
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  static void TearDownTestSuite() {
+    StopServer();
+    delete savedDisplay;
+    delete savedWayland;
+    delete savedDriver;
+    savedDisplay = savedWayland = savedDriver = nullptr;
+  }
+
+  static void StopServer() {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+    server = 0;
+  }
+
+  void SetUp() override {
+    if (server <= 0)
+      GTEST_SKIP() << skipReason;
+    dir = testsupport::MakeTempDir("quilvo-sdl");
+    ASSERT_FALSE(dir.empty());
+    FillHardwarePalette();
+  }
+  void TearDown() override {
+    backend.reset();
+    if (!dir.empty())
+      testsupport::RemoveTree(dir);
+  }
+
+  void Start(int scale) {
+    backend = display::MakeSdlBackend(scale);
+    ASSERT_NE(backend, nullptr);
+    ASSERT_FALSE(backend->Headless());
+  }
+
+  // Lets the backend take the server's events for a moment.
+  void Pump(std::vector<InputEvent> *into = nullptr) {
+    std::vector<InputEvent> events;
+    backend->Present();
+    backend->Wait(50, events);
+    if (into)
+      into->insert(into->end(), events.begin(), events.end());
+  }
+
+  // The X window of the backend's window titled title, once it is mapped.
+  std::string FindWindow(const std::string &title) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Pump();
+      std::string id = Output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+    }
+    return "";
+  }
+
+  // The window's contents as the server shows them.
+  bool Screenshot(const std::string &window, Picture *picture) {
+    std::string path = dir + "/screen.png";
+    remove(path.c_str());
+    return testsupport::Run("import -silent -window " + window + " png:" + path + " 2>/dev/null") &&
+           ReadPng(path, picture);
+  }
+
+  // Waits until the window shows want (width x height); the last
+  // difference otherwise.
+  std::string AwaitPicture(const std::string &window, const std::vector<uint8_t> &want, int width,
+                           int height) {
+    std::string difference = "no screenshot";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      Pump();
+      Picture shot;
+      if (!Screenshot(window, &shot))
+        continue;
+      if (shot.width != width || shot.height != height) {
+        difference =
+            "screenshot is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+        continue;
+      }
+      difference = FirstDifference(shot.rgb, want, width);
+      if (difference.empty())
+        return "";
+    }
+    return difference;
+  }
+
+  // Pumps until an event matching found arrives; what arrived meanwhile is
+  // left in events.
+  template <typename Match> bool AwaitEvent(std::vector<InputEvent> &events, Match found) {
+    for (int attempt = 0; attempt < 60; ++attempt) {
+      Pump(&events);
+      for (const InputEvent &e : events)
+        if (found(e))
+          return true;
+    }
+    return false;
+  }
+
+  static pid_t server;
+  static std::string skipReason;
+  static SavedVariable *savedDisplay, *savedWayland, *savedDriver;
+  std::string dir;
+  std::unique_ptr<display::Backend> backend;
+};
+
+pid_t Xvfb::server = 0;
+std::string Xvfb::skipReason = "Xvfb did not start";
+SavedVariable *Xvfb::savedDisplay = nullptr;
+SavedVariable *Xvfb::savedWayland = nullptr;
+SavedVariable *Xvfb::savedDriver = nullptr;
+
+TEST_F(Xvfb, PresentShowsTheSurfaceAtItsScaleWithoutSmoothing) {
+  struct Case {
+    const char *name;
+    int depth, scale;
+  } cases[] = {
+      {"24-bit scale 1", 24, 1}, {"24-bit scale 2", 24, 2}, {"16-bit scale 1", 16, 1},
+      {"16-bit scale 2", 16, 2}, {"8-bit scale 1", 8, 1},   {"8-bit scale 3", 8, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.scale);
+    display::Surface s = PatternSurface(23, 17, c.depth);
+    std::string title = "Quilvo shot " + std::to_string(c.depth) + "x" + std::to_string(c.scale);
+    int id = backend->Open(&s, title, true);
+    std::string window = FindWindow(title);
+    ASSERT_FALSE(window.empty()) << "no mapped window titled " << title;
+    std::vector<uint8_t> want = Enlarge(display::ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
+    EXPECT_EQ(AwaitPicture(window, want, 23 * c.scale, 17 * c.scale), "");
+
+    // A drawing call bumps writes: the next present shows it.
+    PutRaw(s, 5, 4, c.depth == 8 ? 1 : c.depth == 16 ? 0x7FFF : 0x00FFFFFF);
+    ++s.writes;
+    want = Enlarge(display::ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
+    EXPECT_EQ(AwaitPicture(window, want, 23 * c.scale, 17 * c.scale), "");
+    backend->Close(id);
+    backend.reset();
+  }
+}
+
+TEST_F(Xvfb, TitlesReachTheHostAsUtf8) {
+  Start(1);
+  display::Surface s = PatternSurface(8, 8, 24);
+  int id = backend->Open(&s, "Quilvo title test", true);
+  std::string window = FindWindow("Quilvo title test");
+  ASSERT_FALSE(window.empty());
+  struct Case {
+    const char *name;
+    std::string title, host;
+  } cases[] = {
+      {"plain", "c:\\pictures\\cat.gif - Quilvo", "c:\\pictures\\cat.gif - Quilvo"},
+      {"UTF-8 stays", "caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+      {"Windows-1252 byte", "caf\xE9.jpg", "caf\xC3\xA9.jpg"},
+      {"Windows-1252 euro", "\x80 5", "\xE2\x82\xAC 5"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    backend->SetTitle(id, c.title);
+    EXPECT_EQ(backend->Title(id), c.title) << "the program gets its own bytes back";
+    std::string host;
+    for (int attempt = 0; attempt < 50 && host != c.host; ++attempt) {
+      Pump();
+      host = Output("LC_ALL=C.UTF-8 xdotool getwindowname " + window + " 2>/dev/null");
+    }
+    EXPECT_EQ(host, c.host);
+  }
+}
+
+TEST_F(Xvfb, KeysArriveAsVirtualKeysWithTheirModifiers) {
+  Start(1);
+  display::Surface s = PatternSurface(40, 30, 24);
+  backend->Open(&s, "Quilvo key test", true);
+  std::string window = FindWindow("Quilvo key test");
+  ASSERT_FALSE(window.empty());
+  testsupport::Run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+  struct Case {
+    const char *name, *keys;
+    int vk, modifiers;
+    const char *text; // the Text event the key also makes, if any
+  } cases[] = {
+      {"letter", "a", 'A', 0, "a"},
+      {"digit", "7", '7', 0, "7"},
+      {"shifted letter", "shift+b", 'B', display::ModShift, "B"},
+      {"control", "ctrl+Home", 0x24, display::ModControl, nullptr},
+      {"alt", "alt+F4", 0x73, display::ModAlt, nullptr},
+      {"return", "Return", 0x0D, 0, nullptr},
+      {"escape", "Escape", 0x1B, 0, nullptr},
+      {"function key", "F12", 0x7B, 0, nullptr},
+      {"arrow", "Left", 0x25, 0, nullptr},
+      {"page down", "Next", 0x22, 0, nullptr},
+      {"delete", "Delete", 0x2E, 0, nullptr},
+      {"backspace", "BackSpace", 0x08, 0, nullptr},
+      {"punctuation", "period", 0xBE, 0, "."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<InputEvent> events;
+    ASSERT_TRUE(testsupport::Run(std::string("xdotool key ") + c.keys));
+    bool released = AwaitEvent(
+        events, [&](const InputEvent &e) { return e.type == InputEvent::KeyUp && e.vk == c.vk; });
+    ASSERT_TRUE(released) << "no key-up of vk " << c.vk;
+    bool down = false, typed = false;
+    for (const InputEvent &e : events) {
+      EXPECT_NE(e.window, 0);
+      if (e.type == InputEvent::KeyDown && e.vk == c.vk) {
+        down = true;
+        EXPECT_EQ(e.modifiers, c.modifiers);
+      }
+      if (e.type == InputEvent::Text)
+        typed = typed || (c.text && e.text == c.text);
+    }
+    EXPECT_TRUE(down);
+    EXPECT_EQ(typed, c.text != nullptr);
+  }
+}
+
+TEST_F(Xvfb, MouseCoordinatesAreSurfacePixels) {
+  Start(2);
+  display::Surface s = PatternSurface(50, 40, 24);
+  int id = backend->Open(&s, "Quilvo mouse test", true);
+  std::string window = FindWindow("Quilvo mouse test");
+  ASSERT_FALSE(window.empty());
+  struct Case {
+    const char *name;
+    int x, y, xButton, button;
+  } cases[] = {
+      {"left", 21, 41, 1, 1},
+      {"right", 60, 10, 3, 2},
+      {"middle", 99, 79, 2, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<InputEvent> events;
+    ASSERT_TRUE(testsupport::Run("xdotool mousemove --window " + window + " " +
+                                 std::to_string(c.x) + " " + std::to_string(c.y) + " click " +
+                                 std::to_string(c.xButton)));
+    auto isUp = [&](const InputEvent &e) { return e.type == InputEvent::MouseUp; };
+    ASSERT_TRUE(AwaitEvent(events, isUp));
+    bool moved = false, pressed = false;
+    for (const InputEvent &e : events) {
+      EXPECT_EQ(e.window, id);
+      if (e.type == InputEvent::MouseMove && e.x == c.x / 2 && e.y == c.y / 2)
+        moved = true;
+      if (e.type == InputEvent::MouseDown) {
+        pressed = true;
+        EXPECT_EQ(e.button, c.button);
+        EXPECT_EQ(e.x, c.x / 2);
+        EXPECT_EQ(e.y, c.y / 2);
+      }
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(pressed);
+  }
+}
+
+TEST_F(Xvfb, WindowSizeFollowsTheSurfaceAndReportsOnlyTheHostsResizes) {
+  Start(2);
+  display::Surface s = PatternSurface(20, 10, 24);
+  int id = backend->Open(&s, "Quilvo size test", true);
+  std::string window = FindWindow("Quilvo size test");
+  ASSERT_FALSE(window.empty());
+
+  s.Resize(30, 16);
+  backend->SurfaceResized(id);
+  std::vector<uint8_t> want = Enlarge(display::ToRgb(s, {0, 0, 30, 16}), 30, 16, 2);
+  EXPECT_EQ(AwaitPicture(window, want, 60, 32), "");
+  std::vector<InputEvent> events;
+  for (int i = 0; i < 5; ++i)
+    Pump(&events);
+  for (const InputEvent &e : events)
+    EXPECT_NE(e.type, InputEvent::Resized) << "our own resize came back as the user's";
+
+  ASSERT_TRUE(testsupport::Run("xdotool windowsize " + window + " 81 40"));
+  events.clear();
+  ASSERT_TRUE(
+      AwaitEvent(events, [](const InputEvent &e) { return e.type == InputEvent::Resized; }));
+  for (const InputEvent &e : events)
+    if (e.type == InputEvent::Resized) {
+      EXPECT_EQ(e.window, id);
+      EXPECT_EQ(e.width, 40);
+      EXPECT_EQ(e.height, 20);
+    }
+}
+
+} // namespace

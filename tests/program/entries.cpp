@@ -1,0 +1,284 @@
+// The directory scan, identification by the first bytes, the lookup by
+// name, the title path and the drive buttons.
+#include "program_test.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+class EntriesTest : public ProgramTest {
+protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    UseEntryTable(1);
+  }
+
+  void Scan() { EntryCount = ScanDirectory(); }
+
+  const FileEntry *Find(const std::string &name) const {
+    for (int i = 0; i < EntryCount; ++i)
+      if (name == EntryTable[i].name)
+        return &EntryTable[i];
+    return nullptr;
+  }
+
+  // A plain top-level window to carry the title and the buttons.
+  void MakeMainWindow() {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "EntriesTestMain";
+    RegisterClass(&wc);
+    MainWindow = CreateWindow("EntriesTestMain", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0,
+                              0, nullptr);
+    ASSERT_NE(MainWindow, 0);
+  }
+};
+
+TEST_F(EntriesTest, RootListsNeitherDotEntryButKeepsDotFiles) {
+  Write(".profile", "x");
+  Write("b.txt", "x");
+  MakeDir("sub");
+  Scan();
+  EXPECT_EQ(Names(), (std::vector<std::string>{".profile", "b.txt", "sub"}));
+}
+
+TEST_F(EntriesTest, SubdirectoryListsParentFirstAndNoCurrentEntry) {
+  MakeDir("sub");
+  Write("sub/..notes", "x"); // two dots, but an ordinary file
+  Write("sub/a.txt", "x");
+  ASSERT_EQ(_chdir("sub"), 0);
+  Scan();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"..", "..notes", "a.txt"}));
+  EXPECT_EQ(EntryTable[0].kind, Parent);
+  EXPECT_EQ(EntryTable[0].group, 2);
+  EXPECT_EQ(EntryTable[1].kind, Other);
+  EXPECT_EQ(EntryTable[1].group, 0);
+}
+
+TEST_F(EntriesTest, EntryKeepsDiskNameAndLowerCaseNameAndExtensionAsFound) {
+  Write("Photo.JPG", "12345");
+  MakeDir("Pics");
+  Scan();
+  const FileEntry *photo = Find("photo.jpg");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_STREQ(photo->diskName, "Photo.JPG");
+  EXPECT_STREQ(photo->extension, ".JPG");
+  EXPECT_EQ(photo->size, 5);
+  EXPECT_EQ(photo->kind, Other); // identification is off
+  EXPECT_EQ(photo->group, 0);
+  EXPECT_TRUE(photo->attributes & _A_ARCH);
+  const FileEntry *pics = Find("pics");
+  ASSERT_NE(pics, nullptr);
+  EXPECT_STREQ(pics->diskName, "Pics");
+  EXPECT_STREQ(pics->extension, "");
+  EXPECT_EQ(pics->kind, Directory);
+  EXPECT_EQ(pics->group, 1);
+}
+
+TEST_F(EntriesTest, LongNamesStayWhole) {
+  std::string name(200, 'n');
+  name += ".averylongextension";
+  Write(name, "x");
+  Scan();
+  ASSERT_EQ(EntryCount, 1);
+  EXPECT_EQ(std::string(EntryTable[0].diskName), name);
+  EXPECT_STREQ(EntryTable[0].extension, ".averylongextension");
+}
+
+// The first MaxEntries names the search reports fill the table; nothing is
+// written past it.
+TEST_F(EntriesTest, FullDirectoryFillsTableAndStops) {
+  for (int i = 0; i < MaxEntries + 49; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "f%04d", i);
+    Write(name, "");
+  }
+  memset(&EntryTable[MaxEntries], 0x5A, sizeof(FileEntry));
+  Scan();
+  ASSERT_EQ(EntryCount, MaxEntries);
+  EXPECT_STREQ(EntryTable[0].name, "f0000");
+  EXPECT_STREQ(EntryTable[MaxEntries - 1].name, "f1250");
+  const uint8_t *guard = reinterpret_cast<const uint8_t *>(&EntryTable[MaxEntries]);
+  for (size_t i = 0; i < sizeof(FileEntry); ++i)
+    ASSERT_EQ(guard[i], 0x5A) << "byte " << i << " past the table";
+}
+
+TEST_F(EntriesTest, EmptyDirectoriesGiveNoFileEntries) {
+  Scan();
+  EXPECT_EQ(EntryCount, 0); // the root of an empty drive
+  MakeDir("empty");
+  ASSERT_EQ(_chdir("empty"), 0);
+  Scan();
+  EXPECT_EQ(Names(), (std::vector<std::string>{".."}));
+}
+
+struct IdentifyCase {
+  const char *name;
+  std::vector<uint8_t> bytes;
+  FileType expected;
+};
+
+TEST_F(EntriesTest, IdentifyFileByFirstBytes) {
+  const IdentifyCase cases[] = {
+      {"pcx version 5", {0x0A, 0x05, 0x01, 0x08}, Pcx},
+      {"pcx version 3", {0x0A, 0x03, 0x01, 0x08}, Other},
+      {"gif whatever version", {'G', 'I', 'F', '8', '7'}, Gif},
+      {"jpeg start of image", {0xFF, 0xD8, 0xFF, 0xE0}, Jpeg},
+      {"bmp", {'B', 'M', 0, 0}, Bmp},
+      {"program", {'M', 'Z', 0x90, 0}, Icons},
+      {"icon file", {0, 0, 1, 0, 1, 0}, Icons},
+      {"icon file of three bytes", {0, 0, 1}, Icons},
+      {"cursor file", {0, 0, 2, 0}, Other},
+      {"one byte of G", {'G'}, Other},
+      {"empty", {}, Other},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, Other},
+  };
+  for (const IdentifyCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("probe", c.bytes);
+    EXPECT_EQ(IdentifyFile("probe"), c.expected);
+  }
+}
+
+TEST_F(EntriesTest, IdentifyFileTellsDirectoriesAndMissingFiles) {
+  MakeDir("sub");
+  EXPECT_EQ(IdentifyFile("sub"), Directory);
+  EXPECT_EQ(IdentifyFile("missing.gif"), Directory);
+  Write("sub/x.gif", "GIF89a");
+  EXPECT_EQ(IdentifyFile("c:\\sub\\x.gif"), Gif);
+}
+
+// Pictures written by an encoder we did not write.
+TEST_F(EntriesTest, IdentifyFileKnowsPicturesOfAnIndependentEncoder) {
+  if (!testsupport::HaveCommand("convert"))
+    GTEST_SKIP() << "ImageMagick is not installed";
+  const struct {
+    const char *file;
+    FileType expected;
+  } cases[] = {{"red.gif", Gif}, {"red.jpg", Jpeg}, {"red.bmp", Bmp}, {"red.pcx", Pcx}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(testsupport::Run("convert -size 4x4 xc:red -type Palette '" + Host(c.file) + "'"));
+    EXPECT_EQ(IdentifyFile(c.file), c.expected);
+  }
+}
+
+TEST_F(EntriesTest, ScanWithIdentificationReadsEveryEntry) {
+  Write("a.dat", "GIF89a");
+  Write("b.dat", std::vector<uint8_t>{0, 0, 1});
+  Write("c.gif", "not a picture");
+  MakeDir("d");
+  IdentifyFlag = 0xFFFF;
+  Scan();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"a.dat", "b.dat", "c.gif", "d"}));
+  EXPECT_EQ(EntryTable[0].kind, Gif);
+  EXPECT_EQ(EntryTable[1].kind, Icons);
+  EXPECT_EQ(EntryTable[2].kind, Other);
+  EXPECT_EQ(EntryTable[3].kind, Directory);
+  EXPECT_EQ(EntryTable[3].group, 1);
+}
+
+TEST_F(EntriesTest, FindEntryByNameComparesNameAndExtension) {
+  AddEntry("..", Parent);
+  AddEntry("Cat.GIF");
+  AddEntry("cat.gif");
+  AddEntry("dog.jpg");
+  AddEntry("a-name-longer-than-eight.jpeg");
+  const struct {
+    const char *path;
+    int16_t expected;
+  } cases[] = {
+      {"dog.jpg", 3},
+      {"C:\\PICS\\DOG.JPG", 3},            // the directory is not looked at; case is ignored
+      {"h:/pics/cat.gif", 2},              // exactly as on disk wins
+      {"Cat.GIF", 1},                      // likewise the other one
+      {"CAT.GIF", 1},                      // no exact match: the first equal but for case
+      {"a-name-longer-than-eight.jpeg", 4}, // compared whole
+      {"a-name-l.jpe", 0},
+      {"nothere.txt", 0},
+      {"", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FindEntryByName(c.path), c.expected);
+  }
+}
+
+TEST_F(EntriesTest, TitleIsTheLowerCaseFullPathOfTheSelection) {
+  MakeMainWindow();
+  MakeDir("Sub");
+  Write("Sub/Photo.JPG", "x");
+  Write("B.TXT", "x");
+  Scan();
+  SortEntries(0);
+  SelectedIndex = 1; // b.txt after the directory
+  UpdateSelectedPath();
+  EXPECT_STREQ(SelectedPath, "c:\\b.txt");
+  char title[PathSize];
+  GetWindowText(MainWindow, title, sizeof title);
+  EXPECT_STREQ(title, "c:\\b.txt");
+
+  ASSERT_EQ(_chdir("Sub"), 0);
+  Scan();
+  SortEntries(0);
+  SelectedIndex = 1;
+  UpdateSelectedPath();
+  EXPECT_STREQ(SelectedPath, "c:\\sub\\photo.jpg");
+  SelectedIndex = 0;
+  UpdateSelectedPath();
+  EXPECT_STREQ(SelectedPath, "c:\\sub\\..");
+}
+
+TEST_F(EntriesTest, TitleOfAnEmptyListIsTheDirectory) {
+  MakeMainWindow();
+  MakeDir("Empty");
+  ASSERT_EQ(_chdir("Empty"), 0);
+  EntryCount = 0;
+  SelectedIndex = 0;
+  UpdateSelectedPath();
+  EXPECT_STREQ(SelectedPath, "c:\\empty");
+}
+
+// Drives a:, c: and d: exist; b: leaves a gap of one button.
+TEST_F(EntriesTest, DriveButtonsStandByDriveNumber) {
+  std::string a = root + "/a", d = root + "/d";
+  mkdir(a.c_str(), 0755);
+  mkdir(d.c_str(), 0755);
+  testsupport::WriteFile(windir + "/system.ini",
+                         "[drives]\na=" + a + "\nc=" + driveC + "\nd=" + d + "\n");
+  Restart(24);
+  UseEntryTable();
+  MakeMainWindow();
+  CreateDriveButtons();
+  EXPECT_EQ(_getdrive(), 3); // the current drive is kept
+  const struct {
+    int drive;
+    const char *text;
+    int x;
+  } expected[] = {{0, "a:", 0}, {2, "c:", 60}, {3, "d:", 90}};
+  RECT first;
+  GetWindowRect(DriveButtons[0], &first);
+  for (const auto &e : expected) {
+    SCOPED_TRACE(e.text);
+    HWND button = DriveButtons[e.drive];
+    ASSERT_NE(button, 0);
+    char text[8] = "";
+    GetWindowText(button, text, sizeof text);
+    EXPECT_STREQ(text, e.text);
+    EXPECT_EQ(GetParent(button), MainWindow);
+    EXPECT_TRUE(IsWindowVisible(button));
+    EXPECT_EQ(GetWindowLong(button, GWL_STYLE) & 0x0F, BS_PUSHBUTTON);
+    RECT frame;
+    GetWindowRect(button, &frame);
+    EXPECT_EQ(frame.left - first.left, e.x);
+    EXPECT_EQ(frame.top, first.top);
+    EXPECT_EQ(frame.right - frame.left, 30);
+    EXPECT_EQ(frame.bottom - frame.top, 20);
+  }
+  EXPECT_EQ(DriveButtons[1], 0);
+  for (int drive = 4; drive < 26; ++drive)
+    EXPECT_EQ(DriveButtons[drive], 0) << drive;
+}
+
+} // namespace

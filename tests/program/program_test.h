@@ -1,0 +1,94 @@
+// The fixture of the program's unit tests: the platform of PlatformTest,
+// an entry table as the main window allocates it, entries made by hand,
+// the program started up to its message loop, and answers for the modal
+// dialogs the program opens.
+#pragma once
+
+#include "test_support.h"
+
+#include "browser/browser.h"
+#include "image/image.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+
+#include "platform.h"
+#include "win16.h"
+
+#include <string>
+#include <vector>
+
+class ProgramTest : public PlatformTest {
+protected:
+  void TearDown() override {
+    platform::SetIdleHook(nullptr);
+    PlatformTest::TearDown();
+  }
+
+  // An entry table of the program's capacity, plus `spare` entries past its
+  // end that a test can watch for stray writes.
+  void UseEntryTable(int spare = 0) {
+    EntryTableHandle = GlobalAlloc(GMEM_MOVEABLE, sizeof(FileEntry) * (MaxEntries + spare));
+    EntryTable = static_cast<FileEntry *>(GlobalLock(EntryTableHandle));
+    ASSERT_NE(EntryTable, nullptr);
+  }
+
+  // Appends an entry as a scan would make it; the group follows the kind.
+  FileEntry &AddEntry(const std::string &diskName, int16_t kind = Other, int32_t size = 0) {
+    FileEntry &entry = EntryTable[EntryCount++];
+    entry = FileEntry{};
+    lstrcpyn(entry.diskName, diskName.c_str(), NameSize);
+    lstrcpyn(entry.name, diskName.c_str(), NameSize);
+    _strlwr(entry.name);
+    size_t dot = diskName.rfind('.');
+    lstrcpyn(entry.extension, dot == std::string::npos ? "" : diskName.c_str() + dot,
+             ExtensionSize);
+    entry.kind = kind;
+    entry.group = kind == Parent ? 2 : kind == Directory ? 1 : 0;
+    entry.size = size;
+    return entry;
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < EntryCount; ++i)
+      names.push_back(EntryTable[i].name);
+    return names;
+  }
+
+  // Brings the program up as WinMain does, without running its loop; the
+  // test then sends it messages.
+  void StartMain(const std::string &commandTail = "", int width = 640, int height = 480) {
+    platform::SetDefaultClientSize(width, height);
+    StartProgram(0xFF, commandTail.c_str(), SW_SHOWNORMAL);
+    ASSERT_NE(MainWindow, 0);
+  }
+
+  std::string Title() const {
+    char text[PathSize] = "";
+    GetWindowText(MainWindow, text, sizeof text);
+    return text;
+  }
+
+  std::string CurrentDirectory() const {
+    char directory[PathSize] = "";
+    _getdcwd(0, directory, sizeof directory);
+    return directory;
+  }
+
+  // While a modal dialog waits, posts the command `id` to it (the button of
+  // that id). Also counts the dialogs answered.
+  void AnswerDialogsWith(WORD id) {
+    answered = 0;
+    platform::SetIdleHook([this, id] {
+      HWND active = GetActiveWindow();
+      if (active && active != MainWindow) {
+        ++answered;
+        PostMessage(active, WM_COMMAND, id, 0);
+        return platform::Idle::Continue;
+      }
+      return platform::Idle::Abandon; // nothing to answer: the test is stuck
+    });
+  }
+
+  int answered = 0;
+};

@@ -1,0 +1,171 @@
+// The five orders and the grouping, against hand-worked tables and against
+// the exchange sort done literally, entry by entry.
+#include "program_test.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Item {
+  const char *diskName;
+  int16_t kind;
+  int32_t size;
+  uint16_t date;
+  uint16_t time;
+};
+
+struct SortCase {
+  const char *name;
+  uint16_t mode;
+  std::vector<Item> items;
+  std::vector<std::string> expected;
+};
+
+class SortTest : public ProgramTest {
+protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    UseEntryTable();
+    MainClient = RECT{0, 0, 600, 300};
+  }
+
+  void Fill(const std::vector<Item> &items) {
+    EntryCount = 0;
+    for (const Item &item : items) {
+      FileEntry &entry = AddEntry(item.diskName, item.kind, item.size);
+      entry.writeDate = item.date;
+      entry.writeTime = item.time;
+    }
+  }
+};
+
+TEST_F(SortTest, OrdersOfEachMode) {
+  const SortCase cases[] = {
+      {"by size, largest first",
+       2,
+       {{"A", Other, 10}, {"B", Other, 300}, {"C", Other, 20}},
+       {"b", "c", "a"}},
+      {"by extension, then name",
+       1,
+       {{"M.GIF", Other}, {"A.JPG", Other}, {"P.GIF", Other}},
+       {"m.gif", "p.gif", "a.jpg"}},
+      {"by name in a root: directories first",
+       0,
+       {{"zeta.txt", Other}, {"Beta", Directory}, {"alpha.txt", Other}, {"Alpha", Directory}},
+       {"alpha", "beta", "alpha.txt", "zeta.txt"}},
+      {"parent first whatever the mode",
+       2,
+       {{"big", Other, 999}, {"..", Parent}, {"dir", Directory}},
+       {"..", "dir", "big"}},
+      {"by date, newest first; same date, later time first",
+       3,
+       {{"old", Other, 0, 0x2000, 100}, {"early", Other, 0, 0x3000, 100},
+        {"late", Other, 0, 0x3000, 200}},
+       {"late", "early", "old"}},
+      {"by kind, highest first, then name",
+       4,
+       {{"z.bmp", Bmp}, {"b.txt", Other}, {"a.gif", Gif}, {"c.bmp", Bmp}, {"a.txt", Other}},
+       {"c.bmp", "z.bmp", "a.gif", "a.txt", "b.txt"}},
+      {"directories sort by name in mode 4",
+       4,
+       {{"d2", Directory}, {"f", Jpeg}, {"d1", Directory}},
+       {"d1", "d2", "f"}},
+      // Worked through pass by pass: the grouping alone is not stable.
+      {"unknown mode: only the grouping pass",
+       7,
+       {{"f1", Other}, {"d1", Directory}, {"..", Parent}, {"f2", Other}, {"d2", Directory}},
+       {"..", "d1", "d2", "f2", "f1"}},
+      {"already sorted stays",
+       0,
+       {{"..", Parent}, {"a", Directory}, {"b", Directory}, {"c.txt", Other}, {"d.txt", Other}},
+       {"..", "a", "b", "c.txt", "d.txt"}},
+      {"empty list", 0, {}, {}},
+      {"one entry", 3, {{"only", Other}}, {"only"}},
+  };
+  for (const SortCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(c.items);
+    SortEntries(c.mode);
+    EXPECT_EQ(Names(), c.expected);
+  }
+}
+
+TEST_F(SortTest, SortingLaysTheEntriesOut) {
+  Fill({{"b", Other}, {"a", Other}});
+  SortEntries(0);
+  EXPECT_EQ(EntryTable[0].cellX, 300);
+  EXPECT_EQ(EntryTable[0].cellY, 0);
+  EXPECT_EQ(EntryTable[1].cellX, 300);
+  EXPECT_EQ(EntryTable[1].cellY, 14);
+}
+
+TEST_F(SortTest, EntriesMoveWhole) {
+  Fill({{"b.gif", Gif, 7, 3, 4}, {"a.bmp", Bmp, 9, 5, 6}});
+  SortEntries(0);
+  const FileEntry &a = EntryTable[0];
+  EXPECT_STREQ(a.diskName, "a.bmp");
+  EXPECT_STREQ(a.extension, ".bmp");
+  EXPECT_EQ(a.kind, Bmp);
+  EXPECT_EQ(a.size, 9);
+  EXPECT_EQ(a.writeDate, 5);
+  EXPECT_EQ(a.writeTime, 6);
+}
+
+// The exchange sort as written: swap whole entries whenever the rule says so.
+void LiteralExchangeSort(std::vector<FileEntry> &entries, SortRule rule) {
+  for (size_t i = 0; i + 1 < entries.size(); ++i)
+    for (size_t j = i + 1; j < entries.size(); ++j)
+      if (rule(entries[i], entries[j]))
+        std::swap(entries[i], entries[j]);
+}
+
+bool ByGroup(const FileEntry &i, const FileEntry &j) { return j.group > i.group; }
+bool BySize(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && j.size > i.size;
+}
+bool ByDate(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && j.writeDate > i.writeDate;
+}
+bool ByTime(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && j.writeDate == i.writeDate && j.writeTime > i.writeTime;
+}
+
+// Many ties and a reversed start: the order of the ties is exactly that of
+// the literal passes.
+TEST_F(SortTest, SameResultAsTheLiteralPasses) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  std::vector<Item> items;
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i)
+    names.push_back("n" + std::to_string(400 - i));
+  for (int i = 0; i < 400; ++i) {
+    int16_t kind = next() % 5 == 0 ? Directory : Other;
+    items.push_back({names[i].c_str(), kind, (int32_t)(next() % 7), (uint16_t)(next() % 3),
+                     (uint16_t)(next() % 4)});
+  }
+  const struct {
+    uint16_t mode;
+    std::vector<SortRule> passes;
+  } modes[] = {{2, {ByGroup, BySize}}, {3, {ByGroup, ByDate, ByTime}}, {9, {ByGroup}}};
+  for (const auto &m : modes) {
+    SCOPED_TRACE(m.mode);
+    Fill(items);
+    std::vector<FileEntry> literal(EntryTable, EntryTable + EntryCount);
+    for (SortRule pass : m.passes)
+      LiteralExchangeSort(literal, pass);
+    SortEntries(m.mode);
+    for (int i = 0; i < EntryCount; ++i)
+      ASSERT_STREQ(EntryTable[i].name, literal[i].name) << "position " << i;
+  }
+}
+
+TEST_F(SortTest, ExchangeSortIsOnePass) {
+  Fill({{"c", Other}, {"b", Other}, {"a", Other}});
+  ExchangeSort([](const FileEntry &i, const FileEntry &j) { return lstrcmp(j.name, i.name) < 0; });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(EntryTable[0].cellX, 0); // a single pass does not lay out
+}
+
+} // namespace
