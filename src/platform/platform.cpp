@@ -5,6 +5,7 @@
 #include "help/help.h"
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
+#include "user/icon.h"
 #include "user/user.h"
 
 #include <chrono>
@@ -84,6 +85,7 @@ void Stop() {
     return;
   help::ResetHelp();
   user::ResetUser();
+  user::ResetIcons();
   user::ResetInput();
   gdi::ResetGdi();
   kernel::ResetKernel();

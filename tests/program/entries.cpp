@@ -29,8 +29,8 @@ protected:
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "EntriesTestMain";
     RegisterClass(&wc);
-    MainWindow = CreateWindow("EntriesTestMain", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0,
-                              0, nullptr);
+    MainWindow =
+        CreateWindow("EntriesTestMain", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0, 0, nullptr);
     ASSERT_NE(MainWindow, 0);
   }
 };
@@ -190,10 +190,10 @@ TEST_F(EntriesTest, FindEntryByNameComparesNameAndExtension) {
     int16_t expected;
   } cases[] = {
       {"dog.jpg", 3},
-      {"C:\\PICS\\DOG.JPG", 3},            // the directory is not looked at; case is ignored
-      {"h:/pics/cat.gif", 2},              // exactly as on disk wins
-      {"Cat.GIF", 1},                      // likewise the other one
-      {"CAT.GIF", 1},                      // no exact match: the first equal but for case
+      {"C:\\PICS\\DOG.JPG", 3},             // the directory is not looked at; case is ignored
+      {"h:/pics/cat.gif", 2},               // exactly as on disk wins
+      {"Cat.GIF", 1},                       // likewise the other one
+      {"CAT.GIF", 1},                       // no exact match: the first equal but for case
       {"a-name-longer-than-eight.jpeg", 4}, // compared whole
       {"a-name-l.jpe", 0},
       {"nothere.txt", 0},

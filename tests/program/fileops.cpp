@@ -53,7 +53,6 @@ TEST_F(FileOpsTest, EnterIntoADirectoryThatIsGoneListsTheSameAgain) {
   MakeDir("gone");
   Write("a.txt", "x");
   StartMain();
-  SelectedIndex = 1;
   rmdir(Host("gone").c_str());
   SelectedIndex = 0;
   EnterSelectedEntry();
@@ -158,7 +157,10 @@ TEST_F(FileOpsTest, RenameBoxCoversTheName) {
   char text[NameSize] = "";
   GetWindowText(RenameEdit, text, sizeof text);
   EXPECT_STREQ(text, "a.txt");
-  EXPECT_EQ(GetWindowLong(RenameEdit, GWL_STYLE) & 0xFFFF00FF, 0x40800014 & 0xFFFF00FF);
+  // Bordered, multi-line, lower case, and no automatic scrolling.
+  DWORD style = GetWindowLong(RenameEdit, GWL_STYLE);
+  EXPECT_EQ(style & 0x40800014, 0x40800014u);
+  EXPECT_EQ(style & (ES_AUTOHSCROLL | ES_AUTOVSCROLL), 0u);
   RECT box, main;
   GetWindowRect(RenameEdit, &box);
   GetWindowRect(DriveButtons[2], &main); // drive c:'s button stands at x 60, y 1
@@ -212,14 +214,10 @@ struct RefusedRename {
 
 TEST_F(FileOpsTest, RenameThatCannotBeDoneChangesNothing) {
   const RefusedRename cases[] = {
-      {"text not changed", "other.txt", false},
-      {"empty name", "", true},
-      {"a path", "sub\\other.txt", true},
-      {"a host path", "../other.txt", true},
-      {"a drive", "c:other.txt", true},
-      {"the parent", "..", true},
-      {"an existing file", "b.txt", true},
-      {"the same name", "a.txt", true},
+      {"text not changed", "other.txt", false}, {"empty name", "", true},
+      {"a path", "sub\\other.txt", true},       {"a host path", "../other.txt", true},
+      {"a drive", "c:other.txt", true},         {"the parent", "..", true},
+      {"an existing file", "b.txt", true},      {"the same name", "a.txt", true},
   };
   Write("a.txt", "A");
   Write("b.txt", "B");

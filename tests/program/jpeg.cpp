@@ -200,7 +200,8 @@ protected:
   }
 
   Bitmap Djpeg(const std::string &options, const std::string &name) {
-    Shell("djpeg " + options + " -bmp " + name + " > djpeg.bmp 2>/dev/null");
+    // djpeg ends with 2 after warnings (a truncated file), 1 after errors.
+    Shell("djpeg " + options + " -bmp " + name + " > djpeg.bmp 2>/dev/null; [ $? -ne 1 ]");
     return ParseBmp(testsupport::ReadFile(Host("djpeg.bmp")));
   }
 

@@ -26,8 +26,8 @@ TEST_F(ListTest, CellsFillColumnsTopToBottom) {
   EXPECT_EQ(RowsPerColumn, 21);
   const struct {
     int index, x, y;
-  } cells[] = {{0, 300, 0}, {1, 300, 14}, {20, 300, 280}, {21, 400, 0}, {62, 500, 280},
-               {63, 600, 0}}; // the fourth column lies right of the client area
+  } cells[] = {{0, 300, 0},    {1, 300, 14}, {20, 300, 280}, {21, 400, 0},
+               {62, 500, 280}, {63, 600, 0}}; // the fourth column lies right of the client area
   for (const auto &c : cells) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(EntryTable[c.index].cellX, c.x);

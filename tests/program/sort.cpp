@@ -9,10 +9,10 @@ namespace {
 
 struct Item {
   const char *diskName;
-  int16_t kind;
-  int32_t size;
-  uint16_t date;
-  uint16_t time;
+  int16_t kind = Other;
+  int32_t size = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
 };
 
 struct SortCase {
@@ -60,7 +60,8 @@ TEST_F(SortTest, OrdersOfEachMode) {
        {"..", "dir", "big"}},
       {"by date, newest first; same date, later time first",
        3,
-       {{"old", Other, 0, 0x2000, 100}, {"early", Other, 0, 0x3000, 100},
+       {{"old", Other, 0, 0x2000, 100},
+        {"early", Other, 0, 0x3000, 100},
         {"late", Other, 0, 0x3000, 200}},
        {"late", "early", "old"}},
       {"by kind, highest first, then name",
@@ -120,7 +121,9 @@ void LiteralExchangeSort(std::vector<FileEntry> &entries, SortRule rule) {
         std::swap(entries[i], entries[j]);
 }
 
-bool ByGroup(const FileEntry &i, const FileEntry &j) { return j.group > i.group; }
+bool ByGroup(const FileEntry &i, const FileEntry &j) {
+  return j.group > i.group;
+}
 bool BySize(const FileEntry &i, const FileEntry &j) {
   return i.group == j.group && j.size > i.size;
 }

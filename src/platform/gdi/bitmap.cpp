@@ -1,6 +1,7 @@
 // Device bitmaps: loaded from the program's BITMAP resources, made compatible
 // with the display, and copied between DCs by BitBlt. Every bitmap holds
 // pixels of the display depth, so a copy is a memcpy per row.
+#include "gdi/dib.h"
 #include "gdi/internal.h"
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
@@ -14,102 +15,6 @@ namespace {
 
 constexpr int MaxBitmapSide = 32767;
 constexpr int64_t MaxBitmapPixels = 64 * 1024 * 1024;
-
-// Reads little-endian fields of a BMP file; past the end it reads zeros and
-// remembers that it ran out, which the caller checks.
-struct Cursor {
-  const uint8_t *data;
-  size_t size, pos = 0;
-  bool ranOut = false;
-
-  Cursor(const uint8_t *d, size_t s) : data(d), size(s) {}
-  uint8_t U8() {
-    if (pos >= size) {
-      ranOut = true;
-      return 0;
-    }
-    return data[pos++];
-  }
-  uint16_t U16() { return (uint16_t)(U8() | U8() << 8); }
-  uint32_t U32() { return (uint32_t)U16() | (uint32_t)U16() << 16; }
-  void Seek(size_t p) {
-    pos = std::min(p, size);
-    ranOut = ranOut || p > size;
-  }
-};
-
-struct BmpHeader {
-  int width = 0, height = 0;
-  bool topDown = false;
-  int bitCount = 0;
-  uint32_t compression = BI_RGB;
-  size_t colorCount = 0;
-  size_t colorEntrySize = 4;
-  size_t colorTable = 0; // where the colour table starts
-};
-
-bool ReadInfoHeader(Cursor &c, BmpHeader *h) {
-  size_t start = c.pos;
-  uint32_t headerSize = c.U32();
-  if (headerSize == 12) {
-    h->width = c.U16();
-    h->height = c.U16();
-    c.U16(); // planes
-    h->bitCount = c.U16();
-    h->colorEntrySize = 3;
-  } else if (headerSize >= 40) {
-    h->width = (int32_t)c.U32();
-    int32_t height = (int32_t)c.U32();
-    h->topDown = height < 0;
-    h->height = height < 0 ? (height == INT32_MIN ? 0 : -height) : height;
-    c.U16(); // planes
-    h->bitCount = c.U16();
-    h->compression = c.U32();
-    c.U32(); // image size
-    c.U32(); // resolutions
-    c.U32();
-    h->colorCount = c.U32();
-  } else {
-    return false;
-  }
-  if (h->bitCount <= 8 && (h->colorCount == 0 || h->colorCount > (1u << h->bitCount)))
-    h->colorCount = (size_t)1 << h->bitCount;
-  if (h->bitCount > 8)
-    h->colorCount = 0;
-  h->colorTable = start + headerSize;
-  return !c.ranOut;
-}
-
-bool IsSupported(const BmpHeader &h) {
-  bool bits = h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 24;
-  return bits && h.compression == BI_RGB && h.width > 0 && h.height > 0 &&
-         h.width <= MaxBitmapSide && h.height <= MaxBitmapSide;
-}
-
-std::vector<uint32_t> ReadColorTable(Cursor &c, const BmpHeader &h) {
-  std::vector<uint32_t> colors(256, 0); // indices beyond the table read as black
-  c.Seek(h.colorTable);
-  for (size_t i = 0; i < h.colorCount; ++i) {
-    uint32_t b = c.U8(), g = c.U8(), r = c.U8();
-    if (h.colorEntrySize == 4)
-      c.U8();
-    colors[i] = r << 16 | g << 8 | b;
-  }
-  return colors;
-}
-
-uint32_t PixelAt(const uint8_t *row, int x, int bitCount, const std::vector<uint32_t> &colors) {
-  switch (bitCount) {
-  case 1:
-    return colors[row[x / 8] >> (7 - x % 8) & 1];
-  case 4:
-    return colors[row[x / 2] >> (x % 2 ? 0 : 4) & 15];
-  case 8:
-    return colors[row[x]];
-  default:
-    return (uint32_t)row[3 * x + 2] << 16 | (uint32_t)row[3 * x + 1] << 8 | row[3 * x];
-  }
-}
 
 HBITMAP NewBitmap(int width, int height) {
   Bitmap *b = new Bitmap;
@@ -154,34 +59,15 @@ BlitPlan PlanBlit(const DrawTarget &dst, int x, int y, int width, int height, co
 } // namespace
 
 bool DecodeBmpFile(const uint8_t *data, size_t size, DecodedBitmap *out) {
-  Cursor c(data, size);
-  if (c.U8() != 'B' || c.U8() != 'M')
-    return false;
-  c.U32(); // file size: the resource's own size is what counts
-  c.U32(); // reserved
-  uint32_t pixelOffset = c.U32();
-  BmpHeader h;
-  if (!ReadInfoHeader(c, &h) || !IsSupported(h))
-    return false;
-  std::vector<uint32_t> colors = ReadColorTable(c, h);
-  if (c.ranOut)
-    return false;
-  size_t pixels = pixelOffset ? pixelOffset : c.pos;
-  size_t rowBytes = ((size_t)h.width * h.bitCount + 31) / 32 * 4;
-  // Every row must be there before anything is allocated for them.
-  if (pixels > size || (size - pixels) / rowBytes < (size_t)h.height)
+  DibHeader h;
+  const uint8_t *bits = nullptr;
+  size_t bitsSize = 0;
+  if (!ParseBmpFile(data, size, &h, &bits, &bitsSize) || h.paletteIndices)
     return false;
   out->width = h.width;
   out->height = h.height;
-  out->pixels.assign((size_t)h.width * h.height, 0);
-  for (int y = 0; y < h.height; ++y) {
-    const uint8_t *row = data + pixels + rowBytes * (size_t)y;
-    int line = h.topDown ? y : h.height - 1 - y;
-    uint32_t *to = &out->pixels[(size_t)line * h.width];
-    for (int x = 0; x < h.width; ++x)
-      to[x] = PixelAt(row, x, h.bitCount, colors);
-  }
-  return true;
+  // A resource whose bits stop short is refused rather than shown in part.
+  return DecodeDib(h, bits, bitsSize, &out->pixels);
 }
 
 } // namespace gdi

@@ -154,10 +154,10 @@ uint32_t ChannelValue(const DibChannel &c, uint32_t pixel) {
 // dropped, not carried to the next row.
 class RleDecoder {
 public:
-  RleDecoder(const DibHeader &h, const uint8_t *bits, size_t available, int firstLine,
-             int endLine, uint8_t *out)
-      : c(bits, available), width(h.width), four(h.compression == BI_RLE4),
-        firstLine(firstLine), endLine(endLine), out(out) {}
+  RleDecoder(const DibHeader &h, const uint8_t *bits, size_t available, int firstLine, int endLine,
+             uint8_t *out)
+      : c(bits, available), width(h.width), four(h.compression == BI_RLE4), firstLine(firstLine),
+        endLine(endLine), out(out) {}
 
   bool Run() {
     while (y < endLine) {
@@ -181,7 +181,9 @@ public:
   }
 
 private:
-  uint8_t *Row() { return y >= firstLine && y < endLine ? out + (size_t)(y - firstLine) * width : nullptr; }
+  uint8_t *Row() {
+    return y >= firstLine && y < endLine ? out + (size_t)(y - firstLine) * width : nullptr;
+  }
 
   void Repeat(int count, uint8_t value) {
     int n = std::min(count, width - x);
@@ -404,8 +406,8 @@ void ReadColorSpan(const DibHeader &h, const DibChannels &c, const uint8_t *row,
     uint32_t v = bytes == 2 ? (uint32_t)(p[0] | p[1] << 8)
                             : (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
                                   (uint32_t)p[3] << 24;
-    uint32_t rgb = ChannelValue(c.red, v) << 16 | ChannelValue(c.green, v) << 8 |
-                   ChannelValue(c.blue, v);
+    uint32_t rgb =
+        ChannelValue(c.red, v) << 16 | ChannelValue(c.green, v) << 8 | ChannelValue(c.blue, v);
     out[i] = withAlpha ? rgb | ChannelValue(c.alpha, v) << 24 : rgb;
   }
 }

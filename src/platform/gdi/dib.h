@@ -31,12 +31,12 @@ struct DibHeader {
   // can index, at most 256 and no more than the bytes given hold.
   int colorCount = 0;
   const uint8_t *colorTable = nullptr;
-  int colorEntrySize = 4;       // 3 after a 12-byte core header; 2 for DIB_PAL_COLORS
-  bool paletteIndices = false;  // DIB_PAL_COLORS: entries index the DC's palette
-  size_t headerSize = 0;        // biSize
-  size_t stride = 0;            // bytes of one stored row (uncompressed)
-  size_t rowBytes = 0;          // bytes of one row without its padding
-  uint32_t imageSize = 0;       // biSizeImage, 0 when the header does not say
+  int colorEntrySize = 4;      // 3 after a 12-byte core header; 2 for DIB_PAL_COLORS
+  bool paletteIndices = false; // DIB_PAL_COLORS: entries index the DC's palette
+  size_t headerSize = 0;       // biSize
+  size_t stride = 0;           // bytes of one stored row (uncompressed)
+  size_t rowBytes = 0;         // bytes of one row without its padding
+  uint32_t imageSize = 0;      // biSizeImage, 0 when the header does not say
   // Where the bits of a packed DIB (header, masks, the whole declared colour
   // table, bits) begin, counted from the header. May lie beyond the bytes given.
   size_t packedBitsOffset = 0;

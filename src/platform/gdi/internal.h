@@ -32,9 +32,8 @@ uint8_t NearestStaticSlot(uint8_t r, uint8_t g, uint8_t b);
 // The nearest of the static colours and, when realized, the palette's own slots.
 uint8_t NearestSlot(Palette &palette, uint8_t r, uint8_t g, uint8_t b);
 
-// A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp). Reads
-// 1-, 4-, 8- and 24-bit BI_RGB files with 12- or 40-byte headers, either
-// row order; false for anything else or for bytes that run out.
+// A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp), through
+// the one DIB reader of dib.h; false when it cannot be read whole.
 struct DecodedBitmap {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;

@@ -97,11 +97,11 @@ Palette &PaletteOf(HDC dc) {
 // Which pixels of the DIB land where. Scan lines count from the first
 // stored row: the bottom one, or the top one of a top-down DIB.
 struct Plan {
-  Rect dest;                 // surface coordinates, before the clip
-  int64_t lineOfTop = 0;     // the scan line drawn on dest.top
-  int lineStep = 0;          // -1: scan lines go up the screen
-  int64_t columnOfLeft = 0;  // the source column drawn at dest.left
-  int lines = 0;             // scan lines of the source rectangle that can be drawn
+  Rect dest;                // surface coordinates, before the clip
+  int64_t lineOfTop = 0;    // the scan line drawn on dest.top
+  int lineStep = 0;         // -1: scan lines go up the screen
+  int64_t columnOfLeft = 0; // the source column drawn at dest.left
+  int lines = 0;            // scan lines of the source rectangle that can be drawn
 };
 
 // Available scan lines, from startScan on, that the bits hold.
@@ -124,15 +124,15 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
     return false;
   // Bottom-up: the source rectangle's lowest scan line is drawn on its last row.
   bool up = !h.topDown;
-  int64_t top = (int64_t)y + target.originY +
-                (up ? (int64_t)srcY + height - lineHigh : lineLow - srcY);
+  int64_t top =
+      (int64_t)y + target.originY + (up ? (int64_t)srcY + height - lineHigh : lineLow - srcY);
   int64_t left = (int64_t)x + target.originX + (columnLow - srcX);
   int64_t right = left + (columnHigh - columnLow), bottom = top + (lineHigh - lineLow);
   // Within the surface the coordinates fit an int whatever the arguments were.
   const display::Surface &s = *target.surface;
-  plan->dest = {(int)std::clamp<int64_t>(left, 0, s.width), (int)std::clamp<int64_t>(top, 0, s.height),
-                (int)std::clamp<int64_t>(right, 0, s.width),
-                (int)std::clamp<int64_t>(bottom, 0, s.height)};
+  plan->dest = {
+      (int)std::clamp<int64_t>(left, 0, s.width), (int)std::clamp<int64_t>(top, 0, s.height),
+      (int)std::clamp<int64_t>(right, 0, s.width), (int)std::clamp<int64_t>(bottom, 0, s.height)};
   plan->lineStep = up ? -1 : 1;
   int64_t firstDrawn = up ? lineHigh - 1 : lineLow;
   plan->lineOfTop = firstDrawn + plan->lineStep * (plan->dest.top - top);
@@ -155,8 +155,8 @@ std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
 struct Converter {
   int depth = 24;
   bool indexed = false;
-  std::array<uint32_t, 256> lut{}; // colour-table index -> screen pixel
-  DibChannels channels;            // direct colours
+  std::array<uint32_t, 256> lut{};  // colour-table index -> screen pixel
+  DibChannels channels;             // direct colours
   const uint8_t *inverse = nullptr; // direct colours at 8 bits
 };
 
@@ -183,8 +183,8 @@ void FillLookup(HDC dc, const DibHeader &h, int depth, int maxIndex, Converter *
     if (index >= palette.entries.size())
       index = 0; // as PALETTEINDEX does
     const PALETTEENTRY &pe = palette.entries[index];
-    c->lut[i] = depth == 8 ? palette.mapping[index]
-                           : PixelOfRgb(depth, pe.peRed, pe.peGreen, pe.peBlue);
+    c->lut[i] =
+        depth == 8 ? palette.mapping[index] : PixelOfRgb(depth, pe.peRed, pe.peGreen, pe.peBlue);
   }
 }
 
@@ -202,7 +202,8 @@ Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
   return c;
 }
 
-template <typename Word> void MapIndices(uint8_t *to, const uint8_t *indices, int n, const uint32_t *lut) {
+template <typename Word>
+void MapIndices(uint8_t *to, const uint8_t *indices, int n, const uint32_t *lut) {
   for (int i = 0; i < n; ++i) {
     Word w = (Word)lut[indices[i]];
     memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));

@@ -46,6 +46,10 @@ int WidthOf(Font &font, const std::vector<Piece> &pieces) {
   return width;
 }
 
+int LinesHeight(int lines, int lineHeight) {
+  return (int)std::min<long long>((long long)lines * lineHeight, MaxExtent);
+}
+
 int CellHeight(const Font &font) {
   return font.ascent + font.descent;
 }
@@ -88,7 +92,7 @@ void DrawPieces(DrawTarget &target, Font &font, const std::vector<Piece> &pieces
       continue;
     int pen = left;
     for (const Piece &p : pieces) {
-      if (pen >= area.right)
+      if (pen - cell >= area.right) // no ink lies a whole cell left of its pen
         break;
       const Glyph &glyph = GlyphFor(font, p.code);
       for (const InkSpan &s : glyph.ink)
@@ -180,7 +184,7 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
       DecodeLine(line, count, prefixes, Pieces);
       widest = std::max(widest, WidthOf(*font, Pieces));
     });
-    int height = std::min(lines * lineHeight, MaxExtent);
+    int height = LinesHeight(lines, lineHeight);
     rect->right = (int16_t)std::min(rect->left + widest, MaxExtent);
     rect->bottom = (int16_t)std::min(rect->top + height, MaxExtent);
     return height;
@@ -196,6 +200,8 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
   else if (single && (format & DrawTextBottom))
     top = box.bottom - lineHeight;
   int lines = ForEachLine(text, length, single, [&](const char *line, int count, int index) {
+    if ((long long)index * lineHeight >= box.Height())
+      return; // below the rectangle, which clips
     DecodeLine(line, count, prefixes, Pieces);
     int width = WidthOf(*font, Pieces);
     int x = box.left;
@@ -205,7 +211,7 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
       x = box.right - width;
     DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
   });
-  return std::min(lines * lineHeight, MaxExtent);
+  return LinesHeight(lines, lineHeight);
 }
 
 DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace kernel {
@@ -97,8 +98,8 @@ HFILE _lopen(LPCSTR path, int mode) {
   int fd = OpenRegularFile(host, access);
   if (fd < 0)
     return HFILE_ERROR;
-  auto *file = new OpenFile{fd};
-  uint16_t handle = AllocHandle(HandleKind::File, file);
+  auto *file = new (std::nothrow) OpenFile{fd};
+  uint16_t handle = file ? AllocHandle(HandleKind::File, file) : 0;
   if (!handle) {
     close(fd);
     delete file;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 
 namespace kernel {
 
@@ -87,8 +88,8 @@ HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
   auto *data = static_cast<uint8_t *>(calloc(1, capacity));
   if (!data)
     return 0;
-  auto *block = new GlobalBlock{data, bytes, capacity, 0};
-  HGLOBAL handle = AllocHandle(HandleKind::Global, block);
+  auto *block = new (std::nothrow) GlobalBlock{data, bytes, capacity, 0};
+  HGLOBAL handle = block ? AllocHandle(HandleKind::Global, block) : 0;
   if (!handle) {
     free(data);
     delete block;

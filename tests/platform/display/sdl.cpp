@@ -367,6 +367,10 @@ TEST_F(Xvfb, WindowSizeFollowsTheSurfaceAndReportsOnlyTheHostsResizes) {
   std::string window = FindWindow("Quilvo size test");
   ASSERT_FALSE(window.empty());
 
+  // Two resizes before the host confirms either: the first confirmation
+  // arrives when the surface already has the second size.
+  s.Resize(25, 12);
+  backend->SurfaceResized(id);
   s.Resize(30, 16);
   backend->SurfaceResized(id);
   std::vector<uint8_t> want = Enlarge(display::ToRgb(s, {0, 0, 30, 16}), 30, 16, 2);

@@ -62,6 +62,7 @@ TEST_F(BmpFiles, DecodesWhatAnIndependentEncoderWrote) {
       {"1-bit", Colours(11, 3, 2), "-type palette -compress none", 1},
       {"4-bit, odd width", Colours(5, 4, 9), "-type palette -compress none", 4},
       {"8-bit", Colours(19, 7, 40), "-type palette -compress none", 8},
+      {"8-bit run-length encoded", Colours(19, 7, 40), "-type palette -compress rle", 8},
       {"24-bit, row padding", Colours(3, 2, 6), "-type truecolor", 24},
   };
   for (const Case &row : cases) {
@@ -77,76 +78,17 @@ TEST_F(BmpFiles, DecodesWhatAnIndependentEncoderWrote) {
   }
 }
 
-// A 2 x 2 8-bit file built by hand, for what the encoder does not write.
-Bytes TinyFile(int32_t height, uint32_t compression) {
-  Bytes b;
-  auto u16 = [&](uint32_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8 & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  b.push_back('B'), b.push_back('M');
-  u32(0);           // file size, not looked at
-  u32(0);           // reserved
-  u32(14 + 40 + 8); // pixels after a two-entry colour table
-  u32(40);          // header size
-  u32(2);           // width
-  u32((uint32_t)height);
-  u16(1); // planes
-  u16(8); // bits per pixel
-  u32(compression);
-  u32(0), u32(0), u32(0);
-  u32(2); // colours used
-  u32(0);
-  u32(0x00FF0000);                 // entry 0: red (blue, green, red, reserved)
-  u32(0x000000FF);                 // entry 1: blue
-  b.insert(b.end(), {0, 1, 0, 0}); // first stored row: red, blue
-  b.insert(b.end(), {1, 5, 0, 0}); // second stored row: blue, index 5 (beyond the table)
-  EXPECT_EQ(b.size(), 70u);
-  return b;
-}
-
-TEST(DecodeBmpFile, RowOrderAndIndicesBeyondTheTable) {
-  gdi::DecodedBitmap bottomUp, topDown;
-  Bytes a = TinyFile(2, BI_RGB), b = TinyFile(-2, BI_RGB);
-  ASSERT_TRUE(gdi::DecodeBmpFile(a.data(), a.size(), &bottomUp));
-  ASSERT_TRUE(gdi::DecodeBmpFile(b.data(), b.size(), &topDown));
-  std::vector<uint32_t> firstStored{0xFF0000, 0x0000FF}, secondStored{0x0000FF, 0};
-  EXPECT_EQ(std::vector<uint32_t>(bottomUp.pixels.begin(), bottomUp.pixels.begin() + 2),
-            secondStored);
-  EXPECT_EQ(std::vector<uint32_t>(bottomUp.pixels.begin() + 2, bottomUp.pixels.end()), firstStored);
-  EXPECT_EQ(std::vector<uint32_t>(topDown.pixels.begin(), topDown.pixels.begin() + 2), firstStored);
-}
-
-TEST(DecodeBmpFile, RefusesWhatItCannotReadWhole) {
-  struct Case {
-    const char *name;
-    Bytes bytes;
-  } cases[] = {
-      {"run-length encoded", TinyFile(2, BI_RLE8)},
-      {"one byte short",
-       [] {
-         Bytes b = TinyFile(2, BI_RGB);
-         b.pop_back();
-         return b;
-       }()},
-      {"header cut",
-       [] {
-         Bytes b = TinyFile(2, BI_RGB);
-         b.resize(30);
-         return b;
-       }()},
-      {"no signature",
-       [] {
-         Bytes b = TinyFile(2, BI_RGB);
-         b[0] = 'X';
-         return b;
-       }()},
-      {"zero height", TinyFile(0, BI_RGB)},
-      {"height that claims gigabytes", TinyFile(30000, BI_RGB)},
-      {"empty", {}},
-  };
-  for (const Case &row : cases) {
-    gdi::DecodedBitmap decoded;
-    EXPECT_FALSE(gdi::DecodeBmpFile(row.bytes.data(), row.bytes.size(), &decoded)) << row.name;
-  }
+TEST_F(BmpFiles, RefusesAFileWhoseBitsStopShort) {
+  if (!testsupport::HaveCommand("convert"))
+    GTEST_SKIP() << "ImageMagick is not installed";
+  Bytes file = Encode(Colours(8, 4, 9), "-type palette -compress none");
+  gdi::DecodedBitmap decoded;
+  ASSERT_TRUE(gdi::DecodeBmpFile(file.data(), file.size(), &decoded));
+  file.pop_back();
+  EXPECT_FALSE(gdi::DecodeBmpFile(file.data(), file.size(), &decoded));
+  EXPECT_FALSE(gdi::DecodeBmpFile(file.data(), 20, &decoded));
+  file[0] = 'X';
+  EXPECT_FALSE(gdi::DecodeBmpFile(file.data(), file.size(), &decoded));
 }
 
 class Bitmaps : public GdiDepthTest {};
@@ -158,6 +100,21 @@ TEST_P(Bitmaps, CompatibleBitmapsHaveTheDisplayDepthAndSaneSizes) {
   EXPECT_EQ(gdi::GetBitmap(b)->surface.width, 7);
   for (auto [w, h] : {std::pair{0, 3}, {3, 0}, {-1, 3}, {40000, 2}, {20000, 20000}})
     EXPECT_EQ(CreateCompatibleBitmap(0, w, h), 0) << w << " x " << h;
+}
+
+// The icon strip of the file list: 152 x 12, its last 24 columns white.
+TEST_P(Bitmaps, LoadBitmapGivesTheResourceAtTheDisplayDepth) {
+  HBITMAP strip = LoadBitmap(0, MAKEINTRESOURCE(109));
+  ASSERT_NE(strip, 0);
+  display::Surface &s = gdi::GetBitmap(strip)->surface;
+  EXPECT_EQ(s.width, 152);
+  EXPECT_EQ(s.height, 12);
+  EXPECT_EQ(s.depth, GetParam());
+  uint32_t white = gdi::PixelOfRgb(GetParam(), 255, 255, 255);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 128; x < 152; ++x)
+      ASSERT_EQ(RawPixel(strip, x, y), white) << x << "," << y;
+  EXPECT_TRUE(DeleteObject(strip));
 }
 
 TEST_P(Bitmaps, LoadBitmapOfAnUnknownResourceFails) {

@@ -40,3 +40,16 @@ inline void FillRaw(HBITMAP bitmap, uint32_t pixel) {
   for (int y = 0; y < s.height; ++y)
     gdi::OpsFor(s.depth).fillSpan(s.Row(y), 0, s.width, pixel);
 }
+
+// A visible top-level window of a plain class, for the window DC tests.
+inline HWND MakeWindow(DWORD style, int width, int height, HWND parent = 0, int x = 0, int y = 0) {
+  static bool registered = false;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = COLOR_WINDOW + 1;
+  wc.lpszClassName = "GdiTestWindow";
+  if (!registered || !RegisterClass(&wc))
+    registered = RegisterClass(&wc) != 0 || registered;
+  return CreateWindow("GdiTestWindow", "", style | WS_VISIBLE, x, y, width, height, parent, 0, 0,
+                      nullptr);
+}

@@ -1,0 +1,173 @@
+// The fixture of the image unit's tests: the program brought up as WinMain
+// does (main window, view pane, ImageBuffer, timer), pictures shown by
+// name from drive c:, timer ticks sent one at a time, the pane's pixels and
+// the ImageBuffer's rows read back as RGB, and pictures made and decoded by
+// independent tools (ImageMagick, netpbm) in the test's own folder.
+#pragma once
+
+#include "program_test.h"
+
+#include "image/diskreader.h"
+#include "image/gif.h"
+#include "image/image.h"
+#include "kernel/handles.h"
+#include "platform.h"
+#include "win16.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+constexpr COLORREF PaneGrey = RGB(192, 192, 192);
+
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb; // rows top-down, 3 bytes a pixel
+  bool operator==(const RgbPicture &) const = default;
+};
+
+// A binary PPM as ImageMagick and netpbm write it (no comments).
+inline RgbPicture ParsePpm(const std::string &file) {
+  RgbPicture picture;
+  int maxValue = 0, consumed = 0;
+  if (sscanf(file.c_str(), "P6 %d %d %d%n", &picture.width, &picture.height, &maxValue,
+             &consumed) != 3 ||
+      maxValue != 255)
+    return RgbPicture{};
+  size_t bytes = (size_t)picture.width * picture.height * 3;
+  if (file.size() < (size_t)consumed + 1 + bytes)
+    return RgbPicture{};
+  picture.rgb.assign(file.begin() + consumed + 1, file.begin() + consumed + 1 + bytes);
+  return picture;
+}
+
+inline void Put16(std::vector<uint8_t> &out, uint16_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back(v >> 8);
+}
+
+inline void Put32(std::vector<uint8_t> &out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+} // namespace imagetest
+
+class ImageTest : public ProgramTest {
+protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    platform::SetEventSink([this](const std::string &event) { events.push_back(event); });
+    StartMain();
+  }
+
+  void TearDown() override {
+    platform::SetEventSink(nullptr);
+    ProgramTest::TearDown();
+  }
+
+  static std::string Dos(const std::string &name) { return "c:\\" + name; }
+
+  void Show(const std::string &name) {
+    lstrcpyn(SelectedPath, Dos(name).c_str(), PathSize);
+    ShowSelectedFile();
+  }
+
+  // One message of the decode timer, as the main window gets it.
+  void Tick() { SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0); }
+
+  // Ticks until the decode has ended; the ticks it took.
+  int RunDecode(int limit = 1000000) {
+    int ticks = 0;
+    while ((GifActive || JpegActive) && ticks < limit) {
+      Tick();
+      ++ticks;
+    }
+    return ticks;
+  }
+
+  void ShowAndDecode(const std::string &name) {
+    Show(name);
+    RunDecode();
+  }
+
+  static int OpenFiles() { return kernel::CountHandles(kernel::HandleKind::File); }
+
+  COLORREF Pane(int x, int y) const { return GetPixel(ViewDC, x, y); }
+
+  // The pane's top-left width x height pixels.
+  imagetest::RgbPicture PaneRgb(int width, int height) const {
+    imagetest::RgbPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        COLORREF c = Pane(x, y);
+        picture.rgb.insert(picture.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+      }
+    return picture;
+  }
+
+  // The 8-bit picture in the ImageBuffer, each index through its colour table.
+  static imagetest::RgbPicture BufferRgb() {
+    const BITMAPINFOHEADER *header = ImageHeader();
+    imagetest::RgbPicture picture{header->biWidth, header->biHeight, {}};
+    const auto *table = reinterpret_cast<const RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const RGBQUAD &q = table[ImageRow(y)[x]];
+        picture.rgb.insert(picture.rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+      }
+    return picture;
+  }
+
+  static std::vector<uint8_t> BufferRow(int row) {
+    const uint8_t *start = ImageRow(row);
+    return std::vector<uint8_t>(start, start + ImageHeader()->biWidth);
+  }
+
+  static std::vector<uint8_t> BufferBytes() {
+    return std::vector<uint8_t>(ImageBufferPtr, ImageBufferPtr + ImageBufferSize());
+  }
+
+  // Runs a command in the test's drive c: folder; true when it succeeded.
+  bool Make(const std::string &command) const {
+    return testsupport::Run("cd '" + driveC + "' && " + command + " 2>/dev/null");
+  }
+
+  // The first image of a file as ImageMagick decodes it.
+  imagetest::RgbPicture Decoded(const std::string &name) const {
+    if (!Make("convert '" + name + "[0]' +repage -depth 8 ppm:'" + name + ".ppm'"))
+      return {};
+    return imagetest::ParsePpm(testsupport::ReadFile(Host(name + ".ppm")));
+  }
+
+  std::vector<uint8_t> ReadBytes(const std::string &name) const {
+    std::string bytes = testsupport::ReadFile(Host(name));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+
+  // Runs action, which must end the program through a fatal message box;
+  // gives the message box's event ("messagebox "title": text").
+  std::string FatalMessageOf(const std::function<void()> &action) {
+    AnswerDialogsWith(IDOK);
+    events.clear();
+    bool exited = false;
+    try {
+      action();
+    } catch (const platform::ProgramExit &exit) {
+      exited = exit.status == 0;
+    }
+    platform::SetIdleHook(nullptr);
+    if (!exited)
+      return "no exit";
+    for (const std::string &event : events)
+      if (event.rfind("messagebox", 0) == 0)
+        return event;
+    return "exit without a message box";
+  }
+
+  std::vector<std::string> events;
+};

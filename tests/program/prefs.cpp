@@ -1,0 +1,174 @@
+// The settings in quilvo.ini and the Preferences dialog's procedure; the
+// About dialog's procedure.
+#include "program_test.h"
+
+#include <sstream>
+
+namespace {
+
+class PrefsTest : public ProgramTest {
+protected:
+  std::string Profile() const { return testsupport::ReadFile(windir + "/quilvo.ini"); }
+  std::vector<std::string> ProfileLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Profile());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      if (!line.empty())
+        lines.push_back(line);
+    }
+    return lines;
+  }
+  void WriteProfile(const std::string &text) const {
+    testsupport::WriteFile(windir + "/quilvo.ini", text);
+  }
+  BOOL Command(WORD id) { return PrefsDlgProc(0, WM_COMMAND, id, 0); }
+};
+
+TEST_F(PrefsTest, MissingFileGivesZeros) {
+  DitherMode = SortMode = IdentifyFlag = FancyUpFlag = SlowDctFlag = TwoPassFlag = 9;
+  LoadPreferences();
+  for (uint16_t value : {DitherMode, SortMode, IdentifyFlag, FancyUpFlag, SlowDctFlag, TwoPassFlag})
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
+  WriteProfile("[Prefs]\nDitherMode=3\nSortMode=7\nIdentifyFlag=65535\nFancyUpFlag=1\n"
+               "SlowDctFlag=0\n");
+  LoadPreferences();
+  EXPECT_EQ(DitherMode, 3);
+  EXPECT_EQ(SortMode, 7);
+  EXPECT_EQ(IdentifyFlag, 65535);
+  EXPECT_EQ(FancyUpFlag, 1);
+  EXPECT_EQ(SlowDctFlag, 0);
+  EXPECT_EQ(TwoPassFlag, 0); // missing key
+}
+
+TEST_F(PrefsTest, SaveWritesAllSixKeysInOrder) {
+  DitherMode = 2;
+  SortMode = 4;
+  FancyUpFlag = 0xFFFF;
+  SavePreferences();
+  EXPECT_EQ(ProfileLines(),
+            (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=4", "IdentifyFlag=0",
+                                      "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0"}));
+  ResetSettings();
+  LoadPreferences();
+  EXPECT_EQ(FancyUpFlag, 0xFFFF);
+  EXPECT_EQ(SortMode, 4);
+}
+
+// Each box switches its flag to its complement: twice is back.
+TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
+  const struct {
+    WORD id;
+    uint16_t *flag;
+  } boxes[] = {
+      {1002, &TwoPassFlag}, {1003, &SlowDctFlag}, {1004, &FancyUpFlag}, {1014, &IdentifyFlag}};
+  for (const auto &box : boxes) {
+    SCOPED_TRACE(box.id);
+    *box.flag = 0;
+    EXPECT_EQ(Command(box.id), TRUE);
+    EXPECT_EQ(*box.flag, 0xFFFF);
+    Command(box.id);
+    EXPECT_EQ(*box.flag, 0);
+  }
+}
+
+TEST_F(PrefsTest, RadioButtonsSetTheModes) {
+  UseEntryTable();
+  for (WORD id : {1006, 1007, 1008}) {
+    Command(id);
+    EXPECT_EQ(DitherMode, id - 1006);
+  }
+  for (WORD id : {1009, 1010, 1011, 1012, 1013}) {
+    Command(id);
+    EXPECT_EQ(SortMode, id - 1009);
+  }
+}
+
+// A new order applies at once and selects the first entry.
+TEST_F(PrefsTest, SortChoiceResortsTheList) {
+  UseEntryTable();
+  MainClient = RECT{0, 0, 600, 300};
+  AddEntry("small", Other, 1);
+  AddEntry("big", Other, 100);
+  SelectedIndex = 1;
+  TopIndex = 0;
+  Command(1011);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big", "small"}));
+  EXPECT_EQ(SelectedIndex, 0);
+  EXPECT_EQ(EntryTable[0].cellX, 300); // laid out again
+  Command(1009);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big", "small"}));
+}
+
+TEST_F(PrefsTest, OtherCommandsAndMessages) {
+  SortMode = 2;
+  EXPECT_EQ(Command(IDCANCEL), TRUE); // accepted, and the dialog stays
+  EXPECT_EQ(Command(1005), TRUE);
+  EXPECT_EQ(SortMode, 2);
+  EXPECT_EQ(PrefsDlgProc(0, WM_INITDIALOG, 0, 0), TRUE);
+  EXPECT_EQ(PrefsDlgProc(0, WM_PAINT, 0, 0), FALSE);
+  EXPECT_FALSE(testsupport::FileExists(windir + "/quilvo.ini"));
+  EXPECT_EQ(Command(IDOK), TRUE);
+  EXPECT_NE(Profile().find("SortMode=2\n"), std::string::npos);
+}
+
+// The dialog as it runs: its boxes show the settings, and OK ends it and
+// writes the file.
+TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
+  StartMain();
+  FancyUpFlag = 0xFFFF;
+  SortMode = 3;
+  DitherMode = 5; // out of range: no button of its group
+  struct Seen {
+    UINT fancy = 9, slow = 9, size = 9, date = 9, dither[3] = {9, 9, 9};
+  } seen;
+  int calls = 0;
+  platform::SetIdleHook([&] {
+    HWND dialog = GetActiveWindow();
+    if (!dialog || dialog == MainWindow || calls++ > 0)
+      return platform::Idle::Abandon;
+    seen.fancy = IsDlgButtonChecked(dialog, 1004);
+    seen.slow = IsDlgButtonChecked(dialog, 1003);
+    seen.size = IsDlgButtonChecked(dialog, 1011);
+    seen.date = IsDlgButtonChecked(dialog, 1012);
+    for (int i = 0; i < 3; ++i)
+      seen.dither[i] = IsDlgButtonChecked(dialog, 1006 + i);
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    return platform::Idle::Continue;
+  });
+  ShowPreferences();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen.fancy, BST_CHECKED);
+  EXPECT_EQ(seen.slow, BST_UNCHECKED);
+  EXPECT_EQ(seen.size, BST_UNCHECKED);
+  EXPECT_EQ(seen.date, BST_CHECKED);
+  for (UINT dither : seen.dither)
+    EXPECT_EQ(dither, BST_UNCHECKED);
+  EXPECT_NE(Profile().find("FancyUpFlag=65535\n"), std::string::npos);
+  EXPECT_NE(Profile().find("DitherMode=5\n"), std::string::npos);
+}
+
+// Only OK ends the About dialog; Escape comes as IDCANCEL and is accepted.
+TEST_F(PrefsTest, AboutDialogEndsOnlyWithOk) {
+  StartMain();
+  int calls = 0;
+  platform::SetIdleHook([&] {
+    HWND dialog = GetActiveWindow();
+    if (!dialog || dialog == MainWindow)
+      return platform::Idle::Abandon;
+    ++calls;
+    PostMessage(dialog, WM_COMMAND, calls == 1 ? IDCANCEL : IDOK, 0);
+    return platform::Idle::Continue;
+  });
+  ShowAbout();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(AboutDlgProc(0, WM_COMMAND, 1234, 0), TRUE);
+  EXPECT_EQ(AboutDlgProc(0, WM_INITDIALOG, 0, 0), TRUE);
+  EXPECT_EQ(AboutDlgProc(0, WM_PAINT, 0, 0), FALSE);
+}
+
+} // namespace
