@@ -218,9 +218,11 @@ void GifAbort() {
   _lclose(ImageFile);
 }
 
+// The main window's DC only carries the palette here. It is taken with
+// GetDC, not BeginPaint: BeginPaint would validate the main window and
+// swallow a repaint it has pending (its drive bar and list never drawn).
 void PaintView() {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(MainWindow, &paint);
+  HDC dc = GetDC(MainWindow);
   HPALETTE kept = 0;
   if (ImagePalette) {
     kept = SelectPalette(dc, ImagePalette, FALSE);
@@ -233,7 +235,7 @@ void PaintView() {
     DrawImageRows(0, PictureHeight(), 0);
   if (ImagePalette)
     SelectPalette(dc, kept, FALSE);
-  EndPaint(MainWindow, &paint);
+  ReleaseDC(MainWindow, dc);
 }
 
 void DragScroll(int16_t x, int16_t y) {

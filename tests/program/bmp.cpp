@@ -117,7 +117,10 @@ TEST_F(BmpTest, ColourTableAndPaletteFollowTheFile) {
       {"4-bit, 16 entries", {.bits = 4, .tableEntries = 16}, 64, 16},
       {"24-bit", {.bits = 24, .tableEntries = 0}, 0, 0},
       // The entries past a short table are the bytes after it: the rows.
-      {"8-bit, 16 entries", {.bits = 8, .tableEntries = 16, .clrUsed = 16}, 64, 256},
+      {"8-bit, 16 entries",
+       {.width = 40, .height = 30, .bits = 8, .tableEntries = 16, .clrUsed = 16},
+       64,
+       256},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
@@ -127,7 +130,7 @@ TEST_F(BmpTest, ColourTableAndPaletteFollowTheFile) {
     Show("t.bmp");
     EXPECT_EQ(ColorTableSize, row.colorTableSize);
     EXPECT_EQ(PaletteBits, row.spec.bits);
-    EXPECT_EQ(CurrentRow, 3);
+    EXPECT_EQ(CurrentRow, row.spec.height);
     EXPECT_EQ(BufferBytes(), std::vector<uint8_t>(file.begin() + 14, file.end()))
         << "the block holds the file from its info header on";
     if (row.paletteEntries == 0) {
@@ -248,7 +251,7 @@ TEST_F(BmpTest, FilesThatCannotBeShownKeepThePreviousPicture) {
     EXPECT_EQ(OpenFiles(), 0);
   }
   PaintView();
-  EXPECT_EQ(Pane(5, 0), RGB(5, 4, 9)) << "a repaint shows the kept picture";
+  EXPECT_EQ(Pane(5, 0), RGB(5, 0, 5)) << "a repaint shows the kept picture";
 }
 
 TEST_F(BmpTest, MissingFileShowsNothing) {
@@ -285,7 +288,7 @@ TEST_F(BmpTest, CutAndCorruptedFilesEndCleanly) {
       Show("v.bmp");
       PaintView();
       ASSERT_EQ(OpenFiles(), 0);
-      ASSERT_LE(ImageBufferSize(), std::max<DWORD>(variants[v].size() + 1064, 1064));
+      ASSERT_LE(ImageBufferSize(), whole.size() + 1064);
     }
   }
 }

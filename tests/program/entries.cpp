@@ -32,6 +32,7 @@ protected:
     MainWindow =
         CreateWindow("EntriesTestMain", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0, 0, nullptr);
     ASSERT_NE(MainWindow, 0);
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
   }
 };
 

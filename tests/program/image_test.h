@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "win16.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -53,6 +54,120 @@ inline void Put16(std::vector<uint8_t> &out, uint16_t v) {
 inline void Put32(std::vector<uint8_t> &out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
+}
+
+
+// Codes packed least significant bit first, as GIF data holds them.
+struct CodeStream {
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  void Put(uint32_t code, int width) {
+    for (int b = 0; b < width; ++b, ++bits) {
+      if (bits % 8 == 0)
+        bytes.push_back(0);
+      if (code >> b & 1)
+        bytes.back() |= (uint8_t)(1 << (bits % 8));
+    }
+  }
+};
+
+// Data sub-blocks of at most blockSize bytes, then the zero-length terminator.
+inline std::vector<uint8_t> SubBlocks(const std::vector<uint8_t> &data, size_t blockSize = 255) {
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at < data.size(); at += blockSize) {
+    size_t length = std::min(blockSize, data.size() - at);
+    out.push_back((uint8_t)length);
+    out.insert(out.end(), data.begin() + at, data.begin() + at + length);
+  }
+  out.push_back(0);
+  return out;
+}
+
+// A plain but valid LZW stream: a clear code, every index as its root code,
+// the widths growing as the standard has the table grow (a new clear when
+// it is full), and the end code.
+inline std::vector<uint8_t> EncodeRoots(const std::vector<uint8_t> &indices, int minCodeSize) {
+  CodeStream stream;
+  const int clear = 1 << minCodeSize;
+  int width = minCodeSize + 1, nextFree = clear + 2;
+  bool first = true;
+  stream.Put(clear, width);
+  for (uint8_t index : indices) {
+    if (nextFree == 4096) {
+      stream.Put(clear, width);
+      width = minCodeSize + 1, nextFree = clear + 2, first = true;
+    }
+    stream.Put(index, width);
+    if (!first && ++nextFree >= (1 << width) && width < 12)
+      ++width;
+    first = false;
+  }
+  stream.Put(clear + 1, width);
+  return stream.bytes;
+}
+
+inline PALETTEENTRY GlobalColour(int i) { return {(BYTE)i, (BYTE)(2 * i), (BYTE)(255 - i), 0}; }
+inline PALETTEENTRY LocalColour(int i) { return {(BYTE)(255 - i), (BYTE)i, (BYTE)(7 * i), 0}; }
+inline COLORREF Colour(const PALETTEENTRY &c) { return RGB(c.peRed, c.peGreen, c.peBlue); }
+
+struct GifSpec {
+  std::string version = "89a";
+  uint8_t screenFlags = 0x87; // a global map of 256 entries
+  std::vector<uint8_t> beforeImage; // extension blocks
+  bool image = true;
+  uint16_t left = 0, top = 0, width = 4, height = 3;
+  uint8_t imageFlags = 0;
+  uint8_t minCodeSize = 8;
+  std::vector<uint8_t> pixels; // encoded by EncodeRoots; empty: all index 1
+  std::vector<uint8_t> data;   // the image's sub-blocks as they are, when not empty
+  bool trailer = true;
+};
+
+inline std::vector<uint8_t> MakeGif(const GifSpec &spec) {
+  std::vector<uint8_t> out = {'G', 'I', 'F'};
+  out.insert(out.end(), spec.version.begin(), spec.version.end());
+  Put16(out, spec.width);
+  Put16(out, spec.height);
+  out.insert(out.end(), {spec.screenFlags, 0, 0});
+  if (spec.screenFlags & 0x80)
+    for (int i = 0; i < 2 << (spec.screenFlags & 7); ++i) {
+      PALETTEENTRY c = GlobalColour(i);
+      out.insert(out.end(), {c.peRed, c.peGreen, c.peBlue});
+    }
+  out.insert(out.end(), spec.beforeImage.begin(), spec.beforeImage.end());
+  if (spec.image) {
+    out.push_back(0x2C);
+    Put16(out, spec.left);
+    Put16(out, spec.top);
+    Put16(out, spec.width);
+    Put16(out, spec.height);
+    out.push_back(spec.imageFlags);
+    if (spec.imageFlags & 0x80)
+      for (int i = 0; i < 2 << (spec.imageFlags & 7); ++i) {
+        PALETTEENTRY c = LocalColour(i);
+        out.insert(out.end(), {c.peRed, c.peGreen, c.peBlue});
+      }
+    out.push_back(spec.minCodeSize);
+    std::vector<uint8_t> data = spec.data;
+    if (data.empty()) {
+      std::vector<uint8_t> pixels = spec.pixels;
+      if (pixels.empty())
+        pixels.assign((size_t)spec.width * spec.height, 1);
+      data = SubBlocks(EncodeRoots(pixels, spec.minCodeSize));
+    }
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  if (spec.trailer)
+    out.push_back(0x3B);
+  return out;
+}
+
+// An extension block: introducer, label and its data in sub-blocks.
+inline std::vector<uint8_t> Extension(uint8_t label, const std::vector<uint8_t> &data) {
+  std::vector<uint8_t> out = {0x21, label};
+  std::vector<uint8_t> blocks = SubBlocks(data);
+  out.insert(out.end(), blocks.begin(), blocks.end());
+  return out;
 }
 
 } // namespace imagetest

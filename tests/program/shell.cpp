@@ -65,8 +65,8 @@ TEST_F(ShellTest, CommandLineFileElsewhereSelectsTheEntryOfTheSameName) {
   Write("other/b.txt", "x");
   Write("a.txt", "x");
   Write("b.txt", "x");
-  StartMain("c:\\other\\b.txt");
-  EXPECT_EQ(SelectedIndex, 1);
+  StartMain("c:\\other\\b.txt"); // the list: other, a.txt, b.txt
+  EXPECT_EQ(SelectedIndex, 2);
   EXPECT_EQ(Title(), "c:\\b.txt");
 }
 
@@ -77,7 +77,7 @@ TEST_F(ShellTest, CommandLineFileElsewhereWithoutANamesakeSelectsTheFirst) {
   Write("b.txt", "x");
   StartMain("c:\\other\\zz.txt");
   EXPECT_EQ(SelectedIndex, 0);
-  EXPECT_EQ(Title(), "c:\\a.txt");
+  EXPECT_EQ(Title(), "c:\\other");
 }
 
 // A tail longer than any path is not cut into the name of another file.

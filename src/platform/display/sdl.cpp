@@ -288,8 +288,11 @@ struct SdlWindow {
   uint64_t presentedWrites = 0;
   bool needsPresent = true; // never shown yet, or exposed
   // Sizes we asked the host for: their confirmations are not the user's.
+  // Reporting a late confirmation as the user's resize would make the
+  // window bounce between two sizes.
   std::vector<std::pair<int, int>> requestedSizes;
 };
+constexpr size_t MaxRequestedSizes = 8;
 
 class SdlBackend : public Backend {
 public:
@@ -368,6 +371,9 @@ public:
     int width, height;
     SDL_GetWindowSize(w->window, &width, &height);
     if (std::pair(width, height) != size) {
+      // A host that never confirms (a tiling manager) must not grow the list.
+      if (w->requestedSizes.size() == MaxRequestedSizes)
+        w->requestedSizes.erase(w->requestedSizes.begin());
       w->requestedSizes.push_back(size);
       SDL_SetWindowSize(w->window, size.first, size.second);
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace gdi {
 
@@ -161,6 +162,7 @@ Font *MakeFont(int height, int width, int weight, bool italic, bool underline, i
     ftFace = OpenFace(choice);
   if (!ftFace) {
     ScaleWithoutFace(*font, height);
+    font->height = font->ascent + font->descent;
     return font;
   }
   font->file = choice.file;
@@ -207,10 +209,8 @@ const StockFontSpec *StockSpecOf(int object) {
   return nullptr;
 }
 
-} // namespace
-
-bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
-                FontChoice *choice) {
+bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAndFamily,
+                   FontChoice *choice) {
   FcPattern *pattern = FcPatternCreate();
   if (!pattern)
     return false;
@@ -233,6 +233,30 @@ bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFa
   FcPatternGetInteger(match, FC_INDEX, 0, &choice->index); // absent: the file's first face
   FcPatternDestroy(match);
   return !choice->file.empty();
+}
+
+// The installed fonts do not change while we run: each request goes to
+// fontconfig once. Dialogs ask for the same few fonts over and over.
+constexpr size_t MaxRememberedChoices = 64;
+std::map<std::string, FontChoice> RememberedChoices;
+
+} // namespace
+
+bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
+                FontChoice *choice) {
+  std::string key =
+      face + '\0' + std::to_string(weight) + (italic ? "i" : "r") + std::to_string(pitchAndFamily);
+  auto found = RememberedChoices.find(key);
+  if (found != RememberedChoices.end()) {
+    *choice = found->second;
+    return true;
+  }
+  if (!AskFontconfig(face, weight, italic, pitchAndFamily, choice))
+    return false;
+  if (RememberedChoices.size() >= MaxRememberedChoices)
+    RememberedChoices.clear();
+  RememberedChoices[key] = *choice;
+  return true;
 }
 
 void DestroyFontObject(Font *font) {

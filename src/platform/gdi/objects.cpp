@@ -251,6 +251,9 @@ BOOL DeleteObject(HGDIOBJ object) {
   if (IsStockObject(object) || IsSysColorBrush(object))
     return TRUE; // stock objects stay for the whole run
   kernel::HandleKind kind = KindOfObject(object);
+  // The text unit's own fonts, handed out by SelectObject or to controls.
+  if (kind == kernel::HandleKind::Font && (IsStockFontObject(object) || object == SystemFont()))
+    return TRUE;
   bool drawingObject = kind == kernel::HandleKind::Brush || kind == kernel::HandleKind::Pen ||
                        kind == kernel::HandleKind::Font || kind == kernel::HandleKind::Bitmap ||
                        kind == kernel::HandleKind::Palette;
@@ -271,8 +274,6 @@ BOOL DeleteObject(HGDIOBJ object) {
     FreeObject<Palette>(object, kind);
     break;
   default:
-    if (IsStockFontObject(object))
-      return TRUE;
     FreeFont(object);
     break;
   }

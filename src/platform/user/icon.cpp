@@ -18,8 +18,12 @@ namespace {
 // Larger images than this are refused: no icon format holds more.
 constexpr int MaxIconSide = 1024;
 
-uint32_t Read32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t Read16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t Read32(const uint8_t *p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+uint16_t Read16(const uint8_t *p) {
+  return (uint16_t)(p[0] | p[1] << 8);
+}
 
 bool IsPng(const uint8_t *data, size_t size) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -76,9 +80,10 @@ bool DecodePng(const uint8_t *data, size_t size, IconImage *out) {
     png_infop info = png_create_info_struct(png);
     PngSource src{data, size, 0};
     std::vector<png_bytep> rows(pass == 0 ? 0 : out->height);
-    bool ok = info && DecodePngRows(png, info, &src,
-                                    pass == 0 ? nullptr : reinterpret_cast<uint8_t *>(out->argb.data()),
-                                    rows.data(), &out->width, &out->height);
+    bool ok =
+        info && DecodePngRows(png, info, &src,
+                              pass == 0 ? nullptr : reinterpret_cast<uint8_t *>(out->argb.data()),
+                              rows.data(), &out->width, &out->height);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok)
       return false;
@@ -165,7 +170,8 @@ int ChooseIconEntry(const std::vector<IconEntry> &entries) {
   for (int i = 0; i < (int)entries.size(); ++i) {
     const IconEntry &e = entries[i];
     int distance = std::abs(e.width - SystemIconSize) + std::abs(e.height - SystemIconSize);
-    if (best < 0 || distance < bestDistance || (distance == bestDistance && e.bitCount > bestBits)) {
+    if (best < 0 || distance < bestDistance ||
+        (distance == bestDistance && e.bitCount > bestBits)) {
       best = i;
       bestDistance = distance;
       bestBits = e.bitCount;

@@ -44,6 +44,24 @@ void ResizeTopLevelSurface(Window *w) {
 
 void DestroyRecursively(HWND handle);
 
+// Moving, sizing and showing erase the background at once, as the period's
+// system did; the WM_PAINT that follows finds nothing left to erase, so a
+// window that draws itself from WM_SIZE keeps what it drew.
+void EraseNow(Window *w) {
+  if (!w || !w->erase || !ReallyVisible(w))
+    return;
+  HDC dc = gdi::CreateWindowDC(w->handle);
+  if (gdi::DC *record = gdi::GetDC(dc)) {
+    record->paintClip = w->update;
+    record->hasPaintClip = true;
+  }
+  HWND handle = w->handle;
+  bool erased = SendMessage(handle, WM_ERASEBKGND, dc, 0) != 0;
+  gdi::FreeWindowDC(dc);
+  if (Window *again = GetWindow(handle); again && erased)
+    again->erase = false;
+}
+
 std::vector<HWND> OwnedList;
 HWND OwnerSought = 0;
 
@@ -406,6 +424,7 @@ BOOL ShowWindow(HWND window, int command) {
     Backend()->SetVisible(w->backendId, show);
     if (show) {
       Invalidate(w, nullptr, true);
+      EraseNow(w);
       if (!(w->style & WS_CHILD) && !(w->style & WS_DISABLED)) {
         SetActive(window);
         if (!GetFocusWindow() || !GetWindow(GetFocusWindow()) ||
@@ -414,8 +433,10 @@ BOOL ShowWindow(HWND window, int command) {
       }
     }
   } else {
-    if (show)
+    if (show) {
       Invalidate(w, nullptr, true);
+      EraseNow(w);
+    }
     if (Window *p = GetWindow(w->parent)) {
       if (!show) {
         Rect r = ClientRectOnSurface(w);
@@ -429,10 +450,22 @@ BOOL ShowWindow(HWND window, int command) {
   return was;
 }
 
+// Pending paints of the window's children come first, as in the queue, so
+// a parent that draws into its children has the last word.
 void UpdateWindow(HWND window) {
   Window *w = GetWindow(window);
-  if (w && !w->update.Empty())
-    SendMessage(window, WM_PAINT, 0, 0);
+  if (!w || !ReallyVisible(w))
+    return;
+  std::vector<HWND> children = w->children;
+  for (HWND c : children)
+    UpdateWindow(c);
+  w = GetWindow(window);
+  if (w && !w->update.Empty()) {
+    MSG paint{};
+    paint.hwnd = window;
+    paint.message = WM_PAINT;
+    DispatchMessage(&paint);
+  }
 }
 
 BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
@@ -464,7 +497,9 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
       // The place the window left needs its parent's paint.
       Rect oldLocal{old.left, old.top, old.right, old.bottom};
       Invalidate(p, &oldLocal, true);
+      EraseNow(p);
     }
+    EraseNow(w);
   }
   if (sized)
     SendSize(w);

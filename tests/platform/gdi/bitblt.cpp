@@ -110,3 +110,31 @@ TEST_F(PlatformTest, BitBltRefusesOtherOperationsAndBadDCs) {
 }
 
 } // namespace
+
+namespace {
+
+// The list draws its icons from a memory DC into the main window; the view
+// pane scrolls within the window.
+TEST_P(Blit, BetweenWindowAndMemoryDCs) {
+  int depth = GetParam();
+  HWND main = MakeWindow(WS_OVERLAPPEDWINDOW, 160, 120);
+  HDC window = GetDC(main);
+  MemoryDC icons = MakeMemoryDC(6, 4), back = MakeMemoryDC(6, 4);
+  PaintMarkers(icons.bitmap, depth);
+  ASSERT_TRUE(BitBlt(window, 10, 20, 6, 4, icons.dc, 0, 0, SRCCOPY));
+  // Window to window, overlapping: the block moves right by 3.
+  ASSERT_TRUE(BitBlt(window, 13, 20, 6, 4, window, 10, 20, SRCCOPY));
+  ASSERT_TRUE(BitBlt(back.dc, 0, 0, 6, 4, window, 13, 20, SRCCOPY));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      ASSERT_EQ(RawPixel(back.bitmap, x, y), Marker(depth, x, y)) << x << "," << y;
+  // Where the client area ends, so does the copy.
+  RECT client;
+  GetClientRect(main, &client);
+  ASSERT_TRUE(BitBlt(window, client.right - 2, 0, 6, 4, icons.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(window, client.right - 1, 0), gdi::ColorOfPixel(depth, Marker(depth, 1, 0)));
+  EXPECT_EQ(GetPixel(window, client.right, 0), 0xFFFFFFFFu) << "outside the client area";
+  ReleaseDC(main, window);
+}
+
+} // namespace

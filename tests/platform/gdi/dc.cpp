@@ -1,4 +1,5 @@
 #include "gdi_test.h"
+#include "user/user.h"
 
 namespace {
 
@@ -73,6 +74,41 @@ TEST_F(PlatformTest, APaintClipLimitsTheTarget) {
     for (int x = 0; x < 8; ++x)
       ASSERT_EQ(GetPixel(m.dc, x, y) == RGB(255, 255, 255), x >= 2 && y >= 1 && y < 3)
           << x << "," << y;
+}
+
+} // namespace
+
+namespace {
+
+// Drawing through a window DC lands in the client area of the window's
+// surface, at the client origin, and around WS_CLIPCHILDREN children.
+TEST_F(PlatformTest, WindowDCDrawsIntoTheClientAreaAroundChildren) {
+  HWND main = MakeWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 200, 150);
+  HWND child = MakeWindow(WS_CHILD, 20, 10, main, 30, 40);
+  ASSERT_NE(child, 0);
+  user::Window *w = user::GetWindow(main);
+  gdi::Rect client = user::ClientRectOnSurface(w),
+            inner = user::ClientRectOnSurface(user::GetWindow(child));
+  HDC dc = GetDC(main);
+  RECT all{-50, -50, 1000, 1000};
+  ASSERT_NE(FillRect(dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH)), 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  ASSERT_NE(FillRect(dc, &all, red), 0);
+  ReleaseDC(main, dc);
+  DeleteObject(red);
+  const display::Surface &s = w->surface;
+  uint32_t redPixel = gdi::PixelOfRgb(24, 255, 0, 0);
+  int redCount = 0;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      bool inClient = x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+      bool inChild = x >= inner.left && x < inner.right && y >= inner.top && y < inner.bottom;
+      bool isRed = gdi::OpsFor(24).get(s.Row(y), x) == redPixel;
+      ASSERT_EQ(isRed, inClient && !inChild) << x << "," << y;
+      redCount += isRed;
+    }
+  EXPECT_EQ(redCount, client.Width() * client.Height() - 20 * 10);
+  EXPECT_EQ(inner.left - client.left, 30) << "the child sits at its place in the client area";
 }
 
 } // namespace

@@ -57,7 +57,7 @@ inline Bytes InfoHeader(const InfoFields &f) {
       .U32(f.clrUsed)
       .U32(0); // biClrImportant
   if (f.size > 40)
-    for (int i = 0; i < 4 && b.Size() < f.size; ++i)
+    for (int i = 0; i < 4 && b.Size() + 4 <= f.size; ++i)
       b.U32(f.masks[i]);
   if (b.Size() < f.size)
     b.Zeros(f.size - b.Size()); // colour space, end points, gamma, intent...
@@ -91,16 +91,15 @@ inline std::vector<uint8_t> ToBytes(const std::string &s) {
 // The picture every ImageMagick fixture starts from: 13 x 7 (an odd width,
 // so rows are padded), every channel varying on its own.
 inline bool MakeSourcePicture(const std::string &dir) {
-  return testsupport::Run(
-      "convert -size 13x7 xc:black -channel R -fx 'i/w' -channel G -fx 'j/h' "
-      "-channel B -fx '((i*7+j*3)%11)/10' +channel '" +
-      dir + "/source.png'");
+  return testsupport::Run("convert -size 13x7 xc:black -channel R -fx 'i/w' -channel G -fx 'j/h' "
+                          "-channel B -fx '((i*7+j*3)%11)/10' +channel '" +
+                          dir + "/source.png'");
 }
 
 struct BmpFixture {
   const char *name;
   const char *options; // convert's options and the output's format prefix
-  const char *netpbm;  // else: convert writes PPM into this ppmtobmp command
+  const char *netpbm;  // when set, convert writes PPM into this ppmtobmp command
   bool alpha;          // compare the alpha channel too
 };
 
@@ -133,8 +132,8 @@ inline const std::vector<BmpFixture> &BmpFixtures() {
 inline bool MakeBmpFixture(const std::string &dir, const BmpFixture &f, std::vector<uint8_t> *file,
                            std::vector<uint8_t> *rgba) {
   std::string source = "'" + dir + "/source.png' ", out = dir + "/fixture.bmp";
-  std::string make = f.netpbm ? "convert " + source + f.options + " ppm:- | " + f.netpbm +
-                                    " > '" + out + "' 2>/dev/null"
+  std::string make = f.netpbm ? "convert " + source + f.options + " ppm:- | " + f.netpbm + " > '" +
+                                    out + "' 2>/dev/null"
                               : "convert " + source + f.options + "'" + out + "'";
   if (!testsupport::Run(make) ||
       !testsupport::Run("convert '" + out + "' -depth 8 'rgba:" + dir + "/fixture.rgba'"))

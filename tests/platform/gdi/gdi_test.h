@@ -43,13 +43,11 @@ inline void FillRaw(HBITMAP bitmap, uint32_t pixel) {
 
 // A visible top-level window of a plain class, for the window DC tests.
 inline HWND MakeWindow(DWORD style, int width, int height, HWND parent = 0, int x = 0, int y = 0) {
-  static bool registered = false;
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.hbrBackground = COLOR_WINDOW + 1;
   wc.lpszClassName = "GdiTestWindow";
-  if (!registered || !RegisterClass(&wc))
-    registered = RegisterClass(&wc) != 0 || registered;
+  RegisterClass(&wc); // fails harmlessly once the class is there
   return CreateWindow("GdiTestWindow", "", style | WS_VISIBLE, x, y, width, height, parent, 0, 0,
                       nullptr);
 }

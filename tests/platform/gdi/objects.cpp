@@ -125,3 +125,27 @@ TEST_F(PlatformTest, ResetGdiFreesEveryObjectAndKeepsTheStock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlatformTest, FontsAreSelectedAndDeletedLikeTheOtherObjects) {
+  HDC dc = CreateCompatibleDC(0);
+  HFONT made = CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "");
+  ASSERT_NE(made, 0);
+  EXPECT_EQ(SelectObject(dc, GetStockObject(ANSI_VAR_FONT)), GetStockObject(SYSTEM_FONT))
+      << "a fresh DC has the system font";
+  HFONT stockObject = SelectObject(dc, made);
+  ASSERT_NE(stockObject, 0);
+  EXPECT_NE(gdi::GetFont(stockObject), nullptr);
+  EXPECT_FALSE(DeleteObject(made)) << "the DC still holds it";
+  EXPECT_EQ(SelectObject(dc, stockObject), made);
+  EXPECT_TRUE(DeleteObject(stockObject));
+  EXPECT_NE(gdi::GetFont(stockObject), nullptr) << "a stock font outlives DeleteObject";
+  EXPECT_TRUE(DeleteObject(made));
+  EXPECT_EQ(gdi::GetFont(made), nullptr);
+  EXPECT_EQ(SelectObject(dc, made), 0);
+  DeleteDC(dc);
+}
+
+} // namespace
