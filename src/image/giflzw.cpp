@@ -37,6 +37,7 @@ uint16_t Prefix[LzwTableSize];
 uint16_t Suffix[LzwTableSize];
 uint16_t Stack[LzwStackSize];
 int16_t StackTop = 0;
+uint8_t MinimumCodeSize = 0;
 int16_t WidthLimit = 0;
 uint16_t FirstIndex = 0;
 uint16_t PreviousCode = 0;
@@ -77,7 +78,7 @@ bool EndImageData() {
 }
 
 void StartTable() {
-  LzwCodeWidth = LzwMinCodeSize + 1;
+  LzwCodeWidth = MinimumCodeSize + 1;
   WidthLimit = 2 * LzwClearCode;
   LzwNextFreeCode = LzwClearCode + 2;
   StackTop = 0;
@@ -169,6 +170,7 @@ void LzwInit(uint8_t minimumCodeSize) {
     StackTop = 0;
     return;
   }
+  MinimumCodeSize = minimumCodeSize;
   LzwClearCode = 1 << minimumCodeSize;
   LzwEndCode = LzwClearCode + 1;
   for (uint16_t i = 0; i < LzwClearCode; ++i) {
@@ -255,6 +257,7 @@ void ResetGif() {
   memset(Prefix, 0, sizeof Prefix);
   memset(Suffix, 0, sizeof Suffix);
   StackTop = 0;
+  MinimumCodeSize = 0;
   WidthLimit = 0;
   FirstIndex = PreviousCode = 0;
   FirstCodePending = false;

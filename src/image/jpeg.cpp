@@ -133,9 +133,23 @@ void SetDecompressionParameters(int16_t depth) {
   }
   JpegDecoder.dct_method = SlowDctFlag != 0 ? JDCT_ISLOW : JDCT_IFAST;
   JpegDecoder.do_fancy_upsampling = FancyUpFlag != 0;
-  // The library cannot turn CMYK into RGB; the rows are converted as they
-  // are stored (YCCK arrives as CMYK).
-  if (JpegDecoder.jpeg_color_space == JCS_CMYK || JpegDecoder.jpeg_color_space == JCS_YCCK)
+}
+
+// The form in which the library hands over the rows of the header's RGB or
+// grey output. A second pass over every pixel costs a third of the decode
+// of a large picture, so the library writes 24-bit rows straight into the
+// bitmap as blue-green-red triples (grey as three equal bytes), and 16-bit
+// rows as red-green-blue-pad quadruples that pack into 5-5-5 words in one
+// quick pass. 8-bit rows are colour-map indices, written straight into the
+// bitmap too. The library cannot turn CMYK into RGB: CMYK rows (YCCK
+// arrives as CMYK) are converted as they are stored.
+void ChooseOutputFormat(int16_t depth) {
+  J_COLOR_SPACE output = JpegDecoder.out_color_space;
+  if (depth == 8)
+    return;
+  if (output == JCS_RGB || output == JCS_GRAYSCALE)
+    JpegDecoder.out_color_space = depth == 16 ? JCS_EXT_RGBX : JCS_EXT_BGR;
+  else if (JpegDecoder.jpeg_color_space == JCS_CMYK || JpegDecoder.jpeg_color_space == JCS_YCCK)
     JpegDecoder.out_color_space = JCS_CMYK;
 }
 
@@ -197,6 +211,7 @@ void StartDecode() {
 
   // Step 4: the parameters the preferences and the display choose.
   SetDecompressionParameters(depth);
+  ChooseOutputFormat(depth);
 
   // Step 5: start the decompressor. The result can be ignored: the stdio
   // source never suspends. Multi-scan files and the two-pass quantiser are
@@ -230,10 +245,6 @@ void StartDecode() {
   }
 }
 
-void StoreIndices(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
-  memcpy(out, samples, width);
-}
-
 inline void StoreWord(uint8_t *out, unsigned red, unsigned green, unsigned blue) {
   unsigned word = ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
   out[0] = static_cast<uint8_t>(word);
@@ -248,9 +259,10 @@ inline void StoreBgr(uint8_t *out, uint8_t red, uint8_t green, uint8_t blue) {
 
 void StoreWords(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
   int components = JpegDecoder.output_components;
-  if (JpegDecoder.out_color_space == JCS_RGB) {
-    for (JDIMENSION x = 0; x < width; ++x, samples += 3, out += 2)
-      StoreWord(out, samples[0], samples[1], samples[2]);
+  if (JpegDecoder.out_color_space == JCS_EXT_RGBX) {
+    // Fixed strides and byte stores: the compiler turns this into vector code.
+    for (JDIMENSION x = 0; x < width; ++x)
+      StoreWord(out + 2 * x, samples[4 * x], samples[4 * x + 1], samples[4 * x + 2]);
   } else if (JpegDecoder.out_color_space == JCS_CMYK) {
     bool inverted = CmykIsInverted();
     uint8_t rgb[3];
@@ -258,7 +270,7 @@ void StoreWords(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
       CmykToRgb(samples, inverted, rgb);
       StoreWord(out, rgb[0], rgb[1], rgb[2]);
     }
-  } else { // grey; of an unknown colour space, the first component
+  } else { // a colour space the library does not know: its first component as grey
     for (JDIMENSION x = 0; x < width; ++x, samples += components, out += 2)
       StoreWord(out, samples[0], samples[0], samples[0]);
   }
@@ -266,10 +278,7 @@ void StoreWords(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
 
 void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
   int components = JpegDecoder.output_components;
-  if (JpegDecoder.out_color_space == JCS_RGB) {
-    for (JDIMENSION x = 0; x < width; ++x, samples += 3, out += 3)
-      StoreBgr(out, samples[0], samples[1], samples[2]);
-  } else if (JpegDecoder.out_color_space == JCS_CMYK) {
+  if (JpegDecoder.out_color_space == JCS_CMYK) {
     bool inverted = CmykIsInverted();
     uint8_t rgb[3];
     for (JDIMENSION x = 0; x < width; ++x, samples += 4, out += 3) {
@@ -282,27 +291,37 @@ void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
   }
 }
 
-// Stores the row in JpegRowBuffer as picture row CurrentRow; the picture's
-// first row is the bitmap's last.
-void StoreRow(uint16_t bytesPerPixel) {
+// Where picture row CurrentRow lies in the bitmap (the picture's first row
+// is the bitmap's last); null should the block not hold it.
+uint8_t *StoredRow(uint32_t rowBytes) {
   const BITMAPINFOHEADER *header = ImageHeader();
-  JDIMENSION width = JpegDecoder.output_width;
-  uint32_t rowBytes = width * bytesPerPixel;
   uint32_t stride = rowBytes + (4 - rowBytes % 4) % 4;
   uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - CurrentRow);
   uint32_t position = InfoHeaderSize + ColorTableSize + bitmapRow * stride;
   // Only a header changed behind the decode's back could point elsewhere.
-  if (static_cast<uint32_t>(header->biWidth) != width || position > ImageBufferSize() ||
-      ImageBufferSize() - position < rowBytes)
+  DWORD blockSize = ImageBufferSize();
+  if (static_cast<uint32_t>(header->biWidth) != JpegDecoder.output_width || position > blockSize ||
+      blockSize - position < rowBytes)
+    return nullptr;
+  return ImageBufferPtr + position;
+}
+
+// Step 6 of the decode: reads picture row CurrentRow and stores it.
+void ReadRow(uint16_t bytesPerPixel) {
+  JDIMENSION width = JpegDecoder.output_width;
+  uint8_t *out = StoredRow(width * bytesPerPixel);
+  bool straight =
+      out != nullptr && (bytesPerPixel == 1 || JpegDecoder.out_color_space == JCS_EXT_BGR);
+  JSAMPROW row = straight ? out : JpegRowBuffer[0];
+  // The count of rows read can be ignored: the stdio source never
+  // suspends, and a row is asked for only while one remains.
+  (void)jpeg_read_scanlines(&JpegDecoder, &row, 1);
+  if (out == nullptr || straight)
     return;
-  uint8_t *out = ImageBufferPtr + position;
-  const JSAMPLE *samples = JpegRowBuffer[0];
-  if (bytesPerPixel == 1)
-    StoreIndices(samples, width, out);
-  else if (bytesPerPixel == 2)
-    StoreWords(samples, width, out);
+  if (bytesPerPixel == 2)
+    StoreWords(row, width, out);
   else
-    StoreTriples(samples, width, out);
+    StoreTriples(row, width, out);
 }
 
 void DrawDecodedBand(uint16_t height) {
@@ -327,12 +346,9 @@ void DecodeBand() {
   uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
   uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
   int16_t rowsRead = 0;
-  // Step 6 of the decode: one row at a time up to the end of the band. The
-  // count that jpeg_read_scanlines returns can be ignored: the stdio source
-  // never suspends, and a row is asked for only while one remains.
+  // One row at a time up to the end of the band.
   while (CurrentRow < height && JpegDecoder.output_scanline < JpegDecoder.output_height) {
-    (void)jpeg_read_scanlines(&JpegDecoder, JpegRowBuffer, 1);
-    StoreRow(bytesPerPixel);
+    ReadRow(bytesPerPixel);
     ++CurrentRow;
     ++rowsRead;
     if (CurrentRow % BandRows == 0)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: quilvo opens with its menu bar, Alt+F opens
-# the File menu, and x (the mnemonic of "&Exit") ends the program with 0.
+# the File menu, and e (the mnemonic of "&Exit") ends the program with 0.
 # Usage: real_window.sh QUILVO_EXECUTABLE
 set -u
 quilvo="$1"
@@ -31,13 +31,14 @@ done
 title=$(xdotool getwindowname "$window")
 echo "window title: $title"
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.3
-xdotool key --window "$window" alt+f
-sleep 0.3
-xdotool key --window "$window" x
+# Xvfb runs no window manager: give the window the input focus directly.
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.5
+xdotool key alt+f
+sleep 0.5
+xdotool key e
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "FAIL: Alt+F, x did not end the program"; exit 1; fi
+if kill -0 "$app" 2>/dev/null; then echo "FAIL: Alt+F, E did not end the program"; exit 1; fi
 wait "$app"; status=$?
 app=""
 [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }

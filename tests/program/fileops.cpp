@@ -318,4 +318,43 @@ TEST_F(FileOpsTest, OpenedFileOfAnotherDirectoryIsListedSelectedAndShown) {
   EXPECT_STREQ(SelectedPath, "c:\\Pics\\Zebra.TXT"); // the file shown is the one chosen
 }
 
+// The common dialog as it runs: a name typed into its file name box and OK.
+TEST_F(FileOpsTest, OpenCommandListsAndSelectsTheChosenFile) {
+  MakeDir("Pics");
+  Write("Pics/a.txt", "x");
+  Write("Pics/Zebra.TXT", "x");
+  Write("here.txt", "x");
+  StartMain();
+  int calls = 0;
+  platform::SetIdleHook([&] {
+    HWND dialog = GetActiveWindow();
+    if (!dialog || dialog == MainWindow || calls++ > 0)
+      return platform::Idle::Abandon;
+    SetDlgItemText(dialog, 1152, "c:\\Pics\\Zebra.TXT");
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    return platform::Idle::Continue;
+  });
+  OpenFileCommand();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(CurrentDirectory(), "c:\\Pics");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "a.txt", "zebra.txt"}));
+  EXPECT_EQ(SelectedIndex, 2);
+  EXPECT_EQ(Title(), "c:\\pics\\zebra.txt");
+}
+
+TEST_F(FileOpsTest, CancelledOpenChangesOnlySelectedPath) {
+  Write("a.txt", "x");
+  Write("b.txt", "x");
+  StartMain();
+  SelectedIndex = 1;
+  UpdateSelectedPath();
+  AnswerDialogsWith(IDCANCEL);
+  OpenFileCommand();
+  EXPECT_EQ(answered, 1);
+  EXPECT_STREQ(SelectedPath, "");
+  EXPECT_EQ(SelectedIndex, 1);
+  EXPECT_EQ(Title(), "c:\\b.txt");
+  EXPECT_EQ(CurrentDirectory(), "c:\\");
+}
+
 } // namespace

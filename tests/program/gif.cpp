@@ -141,7 +141,7 @@ TEST_F(GifTest, EmptyImages) {
     Write("empty.gif", MakeGif({.width = (uint16_t)width, .height = (uint16_t)height}));
     Show("empty.gif");
     EXPECT_EQ(ImageBufferSize(), 40 + 1024u);
-    EXPECT_LE(RunDecode(), 1);
+    EXPECT_LE(RunDecode(), 2) << "one tick for the empty rows, one to finish";
     EXPECT_EQ(GifActive, 0);
     EXPECT_EQ(OpenFiles(), 0);
     EXPECT_EQ(Pane(0, 0), PaneGrey);

@@ -113,13 +113,13 @@ inline COLORREF Colour(const PALETTEENTRY &c) { return RGB(c.peRed, c.peGreen, c
 struct GifSpec {
   std::string version = "89a";
   uint8_t screenFlags = 0x87; // a global map of 256 entries
-  std::vector<uint8_t> beforeImage; // extension blocks
+  std::vector<uint8_t> beforeImage = {}; // extension blocks
   bool image = true;
   uint16_t left = 0, top = 0, width = 4, height = 3;
   uint8_t imageFlags = 0;
   uint8_t minCodeSize = 8;
-  std::vector<uint8_t> pixels; // encoded by EncodeRoots; empty: all index 1
-  std::vector<uint8_t> data;   // the image's sub-blocks as they are, when not empty
+  std::vector<uint8_t> pixels = {}; // encoded by EncodeRoots; empty: all index 1
+  std::vector<uint8_t> data = {}; // the image's sub-blocks as they are, when not empty
   bool trailer = true;
 };
 
@@ -254,7 +254,7 @@ protected:
 
   // The first image of a file as ImageMagick decodes it.
   imagetest::RgbPicture Decoded(const std::string &name) const {
-    if (!Make("convert '" + name + "[0]' +repage -depth 8 ppm:'" + name + ".ppm'"))
+    if (!Make("convert '" + name + "[0]' +repage -strip -depth 8 ppm:'" + name + ".ppm'"))
       return {};
     return imagetest::ParsePpm(testsupport::ReadFile(Host(name + ".ppm")));
   }

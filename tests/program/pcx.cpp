@@ -13,7 +13,7 @@ using imagetest::RgbPicture;
 struct PcxSpec {
   uint16_t bytesPerLine = 4;
   uint16_t ymax = 0;
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data = {};
   uint8_t encoding = 1;
   uint8_t planes = 1;
   uint16_t xmax = 0xFFFF; // 0xFFFF: bytesPerLine - 1
@@ -124,7 +124,7 @@ TEST_F(PcxTest, TallPicturesAreDrawnWhole) {
 }
 
 TEST_F(PcxTest, WidthIsTheBytesPerLine) {
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data = {};
   for (int r = 0; r < 2; ++r)
     data.insert(data.end(), {0xFF, 0x11, 0xE7, 0x22}); // 63 + 39 = 102 pixels
   Write("w.pcx", MakePcx({.bytesPerLine = 102, .ymax = 1, .data = data, .xmax = 100}));

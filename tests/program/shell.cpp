@@ -3,6 +3,8 @@
 // program and the recovery after a JPEG library error.
 #include "program_test.h"
 
+#include "user/user.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -224,6 +226,26 @@ TEST_F(ShellTest, ViewPaneSitsBelowTheDriveBarLeftOfTheList) {
   EXPECT_GT(ViewClient.right, 0);
   EXPECT_LE(ViewClient.right, 640 - 304);
   EXPECT_LE(ViewClient.bottom, 480 - 24);
+}
+
+// The pane's new part is light grey after the user made the window larger,
+// once every paint that the resize left due has been handled.
+TEST_F(ShellTest, GrownPaneIsClearedWhole) {
+  StartMain("", 640, 480);
+  user::Window *main = user::GetWindow(MainWindow);
+  ASSERT_NE(main, nullptr);
+  display::InputEvent grow;
+  grow.type = display::InputEvent::Resized;
+  grow.window = main->backendId;
+  grow.width = 940;
+  grow.height = 680 + main->menuBarHeight;
+  user::HandleInputEvent(grow);
+  MSG msg;
+  for (int i = 0; i < 50 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i)
+    DispatchMessage(&msg);
+  ASSERT_EQ(MainClient.right, 940);
+  EXPECT_EQ(GetPixel(ViewDC, ViewClient.right - 1, ViewClient.bottom - 1), LightGrey);
+  EXPECT_EQ(GetPixel(ViewDC, 1, 1), LightGrey);
 }
 
 // Narrower than the list and the margins, lower than the bar: a pane of no

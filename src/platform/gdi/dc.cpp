@@ -13,7 +13,7 @@ namespace {
 constexpr COLORREF InvalidColor = 0xFFFFFFFF;
 // The screen the program is told about; windows are not limited to it.
 constexpr int ScreenWidth = 1024, ScreenHeight = 768;
-constexpr int LogPixelsX = 88, LogPixelsY = 90;
+constexpr int LogPixelsXIndex = 88, LogPixelsYIndex = 90; // LOGPIXELSX, LOGPIXELSY
 constexpr int RasterCapsOfDisplay = 0x0001 /* RC_BITBLT */ | 0x0008 /* RC_BITMAP64 */ |
                                     0x0080 /* RC_DI_BITMAP */ | 0x0200 /* RC_DIBTODEV */;
 
@@ -170,8 +170,8 @@ int GetDeviceCaps(HDC dc, int index) {
     return indexed ? 256 : 0;
   case NUMRESERVED:
     return indexed ? StaticColorCount : 0;
-  case LogPixelsX:
-  case LogPixelsY:
+  case LogPixelsXIndex:
+  case LogPixelsYIndex:
     return 96;
   default:
     return 0;

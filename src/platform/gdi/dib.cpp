@@ -124,7 +124,7 @@ uint32_t WidenBits(uint32_t value, int bits) {
     return 0;
   uint32_t top = value << (8 - bits) & 0xFF, out = 0;
   for (int filled = 0; filled < 8; filled += bits)
-    out |= filled ? 0 : top;
+    out |= top >> filled;
   return out & 0xFF;
 }
 

@@ -25,7 +25,7 @@ bool Contains(const Rect &r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// The clip rectangle that holds a surface point, if any.
+// Whether a surface point lies on the surface and inside the clip.
 bool Visible(const DrawTarget &target, int x, int y) {
   if (!Contains(SurfaceBounds(*target.surface), x, y))
     return false;
@@ -132,7 +132,8 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Brush *brush = GetBrush(d->brush);
   Pen *pen = GetPen(d->pen);
   if (!pen || pen->null) {
-    // Without an outline the figure ends one pixel short, as it always did.
+    // Without an outline the figure ends one pixel short on the right and at
+    // the bottom, as the period's GDI drew it.
     if (brush)
       FillWithBrush(dc, target, {left, top, right - 1, bottom - 1}, *brush);
     return TRUE;

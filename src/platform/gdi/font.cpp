@@ -228,7 +228,6 @@ bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAn
   if (!match)
     return false;
   choice->file = PatternString(match, FC_FILE);
-  choice->family = PatternString(match, FC_FAMILY);
   choice->index = 0;
   FcPatternGetInteger(match, FC_INDEX, 0, &choice->index); // absent: the file's first face
   FcPatternDestroy(match);

@@ -23,6 +23,7 @@ void ResetGdi() {
   // DCs first: while they live they keep their objects from being deleted.
   FreeAllDCs();
   FreeAllObjects();
+  ResetFonts();
   ResetSystemPalette();
   StartStockObjects(Depth);
 }

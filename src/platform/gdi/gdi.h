@@ -113,9 +113,6 @@ void FreeWindowDC(HDC dc);
 constexpr HGDIOBJ StockBase = 0x80;
 constexpr int StockObjectCount = SYSTEM_FIXED_FONT + 1;
 constexpr HBITMAP DefaultBitmap = StockBase + StockObjectCount;
-constexpr int StockFontIndex(HGDIOBJ object) {
-  return object - StockBase;
-}
 bool IsStockObject(HGDIOBJ object);
 bool IsStockFont(HGDIOBJ object);
 constexpr bool IsSysColorBrush(HBRUSH brush) {

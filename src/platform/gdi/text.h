@@ -16,7 +16,6 @@ namespace gdi {
 struct FontChoice {
   std::string file;
   int index = 0;
-  std::string family;
 };
 bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
                 FontChoice *choice);

@@ -540,21 +540,25 @@ bool OpenPopupByMnemonic(Window *w, char letter) {
 bool MenuTakesInput(const display::InputEvent &e) {
   if (Active.done || !Active.window)
     return false;
+  HWND window = Active.window->handle;
   switch (e.type) {
   case display::InputEvent::KeyDown:
     TrackKey(e.vk);
-    return true;
+    break;
   case display::InputEvent::KeyUp:
   case display::InputEvent::Text:
-    return true;
+    break;
   case display::InputEvent::MouseMove:
   case display::InputEvent::MouseDown:
   case display::InputEvent::MouseUp:
     TrackMouse(e);
-    return true;
+    break;
   default:
     return false;
   }
+  // The menu loop wakes up to redraw the menu, or to end.
+  PostMessage(window, WM_NULL, 0, 0);
+  return true;
 }
 
 } // namespace user

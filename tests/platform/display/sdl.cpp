@@ -245,6 +245,29 @@ TEST_F(Xvfb, PresentShowsTheSurfaceAtItsScaleWithoutSmoothing) {
   }
 }
 
+TEST_F(Xvfb, AWindowUncoveredIsPresentedAgainAndReportedExposed) {
+  Start(1);
+  display::Surface below = PatternSurface(30, 20, 24);
+  int id = backend->Open(&below, "Quilvo below", true);
+  std::string window = FindWindow("Quilvo below");
+  ASSERT_FALSE(window.empty());
+  std::vector<uint8_t> want = display::ToRgb(below, {0, 0, 30, 20});
+  ASSERT_EQ(AwaitPicture(window, want, 30, 20), "");
+
+  // Without a window manager both windows open at the same place.
+  display::Surface cover;
+  cover.Allocate(40, 30, 24);
+  int coverId = backend->Open(&cover, "Quilvo cover", true);
+  ASSERT_FALSE(FindWindow("Quilvo cover").empty());
+  ASSERT_NE(AwaitPicture(window, want, 30, 20), "") << "the cover does not cover";
+  backend->Close(coverId);
+  std::vector<InputEvent> events;
+  EXPECT_TRUE(AwaitEvent(events, [&](const InputEvent &e) {
+    return e.type == InputEvent::Exposed && e.window == id;
+  }));
+  EXPECT_EQ(AwaitPicture(window, want, 30, 20), "") << "nothing drew, yet the window must show";
+}
+
 TEST_F(Xvfb, TitlesReachTheHostAsUtf8) {
   Start(1);
   display::Surface s = PatternSurface(8, 8, 24);
