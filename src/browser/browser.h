@@ -49,6 +49,8 @@ extern HWND DriveButtons[26];
 
 int16_t ScanDirectory();
 void FillEntry(FileEntry *entry, const find_t *found);
+// The name as on disk, its lower-case form and its extension.
+void SetEntryName(FileEntry *entry, const char *diskName);
 FileType IdentifyFile(const char *path);
 int16_t FindEntryByName(const char *path);
 // The index of the entry of exactly this name on disk, or -1.

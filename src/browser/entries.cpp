@@ -25,10 +25,10 @@ constexpr unsigned ListedAttributes = 0x37; // all but volume labels
 // The search reports "." and ".." first in a subdirectory. Only these two
 // exact names are special: a name such as "..notes" is an ordinary file.
 bool IsCurrentDirectoryEntry(const char *name) {
-  return lstrcmp(name, ".") == 0;
+  return strcmp(name, ".") == 0;
 }
 bool IsParentEntry(const char *name) {
-  return lstrcmp(name, "..") == 0;
+  return strcmp(name, "..") == 0;
 }
 
 FileType KindFromFirstBytes(const uint8_t b[4]) {
@@ -88,7 +88,11 @@ void FillEntry(FileEntry *entry, const find_t *found) {
   entry->writeTime = found->wr_time;
   entry->writeDate = found->wr_date;
   entry->size = found->size;
-  lstrcpyn(entry->diskName, found->name, NameSize);
+  SetEntryName(entry, found->name);
+}
+
+void SetEntryName(FileEntry *entry, const char *diskName) {
+  lstrcpyn(entry->diskName, diskName, NameSize);
   lstrcpyn(entry->name, entry->diskName, NameSize);
   _strlwr(entry->name);
   const char *dot = strrchr(entry->diskName, '.');
@@ -127,7 +131,7 @@ int16_t FindEntryByName(const char *path) {
   char wanted[NameSize * 2];
   FileNameOfPath(path, wanted, sizeof wanted);
   for (int16_t i = 0; i < EntryCount; ++i)
-    if (lstrcmp(EntryTable[i].diskName, wanted) == 0)
+    if (strcmp(EntryTable[i].diskName, wanted) == 0)
       return i;
   for (int16_t i = 0; i < EntryCount; ++i)
     if (lstrcmpi(EntryTable[i].name, wanted) == 0)
@@ -139,7 +143,7 @@ int16_t FindEntryByDiskName(const char *diskName) {
   if (!EntryTable)
     return -1;
   for (int16_t i = 0; i < EntryCount; ++i)
-    if (lstrcmp(EntryTable[i].diskName, diskName) == 0)
+    if (strcmp(EntryTable[i].diskName, diskName) == 0)
       return i;
   return -1;
 }

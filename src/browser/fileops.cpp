@@ -40,7 +40,7 @@ void CurrentDirectory(char *buffer) {
 // A new name is a name in the same directory: no drive, no directory, not
 // one of the directory entries, and something at all.
 bool IsPlainName(const char *name) {
-  if (!name[0] || lstrcmp(name, ".") == 0 || lstrcmp(name, "..") == 0)
+  if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
     return false;
   return !strpbrk(name, "\\/:");
 }
@@ -67,7 +67,7 @@ void CloseRenameEdit() {
 int16_t RenamedEntry() {
   char directory[PathSize];
   CurrentDirectory(directory);
-  if (lstrcmp(directory, RenameDirectory) != 0)
+  if (strcmp(directory, RenameDirectory) != 0)
     return -1;
   return FindEntryByDiskName(RenameDiskName);
 }
@@ -78,14 +78,6 @@ bool ReadNewName() {
     return false; // a name the file system cannot hold is not cut into another
   GetWindowText(RenameEdit, RenameText, NameSize);
   return IsPlainName(RenameText);
-}
-
-void TakeNewName(FileEntry *entry) {
-  lstrcpyn(entry->diskName, RenameText, NameSize);
-  lstrcpyn(entry->name, RenameText, NameSize);
-  _strlwr(entry->name);
-  const char *dot = strrchr(entry->diskName, '.');
-  lstrcpyn(entry->extension, dot ? dot : "", ExtensionSize);
 }
 
 } // namespace
@@ -127,7 +119,7 @@ void DeleteSelectedEntry() {
                  MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // The question is modal, but check that it still speaks of the same file.
-  if (!HasSelection() || lstrcmp(EntryTable[SelectedIndex].diskName, diskName) != 0)
+  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].diskName, diskName) != 0)
     return;
   // A file that stays on disk stays in the list.
   if (_dos_remove(diskName) != 0)
@@ -168,10 +160,9 @@ void EndRename() {
   bool modified = SendMessage(RenameEdit, EM_GETMODIFY, 0, 0) != 0;
   int16_t index = modified && ReadNewName() ? RenamedEntry() : -1;
   if (index >= 0 && _dos_rename(RenameDiskName, RenameText) == 0) {
-    TakeNewName(&EntryTable[index]);
+    SetEntryName(&EntryTable[index], RenameText); // the extension follows the new name
     SortEntries(SortMode);
-    int16_t renamed = FindEntryByDiskName(RenameText);
-    SelectedIndex = renamed >= 0 ? renamed : FindEntryByName(RenameText);
+    SelectedIndex = std::max<int16_t>(FindEntryByDiskName(RenameText), 0); // the file, moved
     ScrollToSelection();
     LayoutEntries();
     DrawList();

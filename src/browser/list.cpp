@@ -35,6 +35,22 @@ bool IsListed(int index) {
   return EntryTable && index >= FirstShownIndex() && index < EntryCount;
 }
 
+// One entry down or up, one column of RowsPerColumn entries right or left.
+int StepOfKey(WORD vk) {
+  switch (vk) {
+  case VK_DOWN:
+    return 1;
+  case VK_UP:
+    return -1;
+  case VK_RIGHT:
+    return RowsPerColumn;
+  case VK_LEFT:
+    return -RowsPerColumn;
+  default:
+    return 0;
+  }
+}
+
 } // namespace
 
 void LayoutEntries() {
@@ -105,25 +121,11 @@ void DrawList() {
 }
 
 void MoveSelection(WORD vk) {
-  PreviousIndex = SelectedIndex;
-  int index = SelectedIndex;
-  switch (vk) {
-  case VK_DOWN:
-    index += 1;
-    break;
-  case VK_UP:
-    index -= 1;
-    break;
-  case VK_RIGHT:
-    index += RowsPerColumn;
-    break;
-  case VK_LEFT:
-    index -= RowsPerColumn;
-    break;
-  default:
+  if (vk != VK_DOWN && vk != VK_UP && vk != VK_RIGHT && vk != VK_LEFT)
     return;
-  }
+  PreviousIndex = SelectedIndex;
   // No wrap-around; an empty list keeps index 0, which HasSelection refuses.
+  int index = SelectedIndex + StepOfKey(vk);
   index = std::min(index, EntryCount - 1);
   index = std::max(index, 0);
   SelectedIndex = (int16_t)index;

@@ -6,10 +6,6 @@
 #include "image/image.h"
 #include "settings/settings.h"
 
-// The JPEG unit's set-up of the library's error manager (image.h is to
-// declare it; a repeated declaration is harmless).
-void SetupJpegErrorHandling();
-
 HINSTANCE AppInstance = 0;
 HWND MainWindow = 0;
 HWND ViewWindow = 0;

@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "user/user.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -73,10 +74,13 @@ std::string Expand(const std::string &text) {
       out += '$';
       continue;
     }
+    // Names that are not set stay as written, for the shell of "sh" lines.
     if (name == "TMP")
       out += S.tmp;
     else if (const char *value = getenv(name.c_str()))
       out += value;
+    else
+      out += text.substr(i, j - i);
     i = j - 1;
   }
   return out;
@@ -446,6 +450,12 @@ void Expect(const std::string &line, std::vector<std::string> &args) {
   }
 }
 
+void MakeDirectories(const std::string &path) {
+  for (size_t i = 1; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == '/')
+      mkdir(path.substr(0, i).c_str(), 0755);
+}
+
 // Set-up lines and checks that do not feed the program.
 bool Immediate(const std::string &line, std::vector<std::string> &args) {
   const std::string &cmd = args[0];
@@ -457,12 +467,10 @@ bool Immediate(const std::string &line, std::vector<std::string> &args) {
   } else if (cmd == "echo") {
     std::cout << RestAfter(line, 1) << std::endl;
   } else if (cmd == "mkdir" && args.size() >= 2) {
-    std::string path = args[1];
-    for (size_t i = 1; i <= path.size(); ++i)
-      if (i == path.size() || path[i] == '/')
-        mkdir(path.substr(0, i).c_str(), 0755);
+    MakeDirectories(args[1]);
   } else if (cmd == "write" && args.size() >= 2) {
-    std::ofstream(args[1], std::ios::binary) << RestAfter(line, 2);
+    MakeDirectories(args[1].substr(0, args[1].rfind('/')));
+    std::ofstream(args[1], std::ios::binary) << RestAfter(line, 2) << '\n';
   } else if (cmd == "sh") {
     std::string command = "cd '" + S.tmp + "' && " + RestAfter(line, 1);
     if (system(command.c_str()) != 0)
@@ -512,7 +520,9 @@ bool Feed(const std::string &line, std::vector<std::string> &args) {
       Fail("unknown key " + args[1]);
       return true;
     }
-    QueueKey(vk, mods);
+    int count = args.size() >= 3 ? std::max(1, atoi(args[2].c_str())) : 1;
+    for (int k = 0; k < count; ++k)
+      QueueKey(vk, mods);
   } else if (cmd == "type") {
     QueueText(RestAfter(line, 1));
   } else if ((cmd == "click" || cmd == "dblclick" || cmd == "rclick") && args.size() >= 3) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 
@@ -17,13 +18,9 @@ namespace {
 
 // Larger images than this are refused: no icon format holds more.
 constexpr int MaxIconSide = 1024;
-
-uint32_t Read32(const uint8_t *p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
-}
-uint16_t Read16(const uint8_t *p) {
-  return (uint16_t)(p[0] | p[1] << 8);
-}
+// Deflate expands its input at most this many times: a PNG's pixels cannot
+// outgrow its bytes by more, which bounds what an image may claim.
+constexpr uint64_t MaxDeflateRatio = 1032;
 
 bool IsPng(const uint8_t *data, size_t size) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -43,59 +40,67 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
   src->at += n;
 }
 
-// libpng reports errors by longjmp: the frame between setjmp and the
-// library holds nothing with a destructor, only the rows buffer pointer.
-bool DecodePngRows(png_structp png, png_infop info, PngSource *src, uint8_t *pixels,
-                   png_bytep *rows, int *width, int *height) {
-  if (setjmp(png_jmpbuf(png)))
-    return false;
-  png_set_read_fn(png, src, ReadPngBytes);
-  png_read_info(png, info);
+// Each row is appended as libpng delivers it, so a stream that claims a large
+// picture and then ends costs no more memory than the rows it held. An
+// interlaced picture needs all its rows from the first pass on; its claim is
+// first held against what its bytes could inflate to.
+bool ReadPngRows(png_structp png, png_infop info, size_t dataSize, IconImage *out) {
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (w == 0 || h == 0 || w > MaxIconSide || h > MaxIconSide)
+  bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  uint64_t storedBits = (uint64_t)w * h * png_get_bit_depth(png, info) * png_get_channels(png, info);
+  if (interlaced && storedBits / 8 > MaxDeflateRatio * dataSize)
     return false;
-  if (!pixels) {
-    *width = (int)w;
-    *height = (int)h;
-    return true;
-  }
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_bgr(png);
-  png_set_interlace_handling(png);
+  int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  for (png_uint_32 y = 0; y < h; ++y)
-    rows[y] = pixels + (size_t)y * w * 4;
-  png_read_image(png, rows);
+  if (png_get_rowbytes(png, info) != (size_t)w * 4)
+    return false;
+  out->width = (int)w;
+  out->height = (int)h;
+  if (interlaced)
+    out->argb.assign((size_t)w * h, 0);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < h; ++y) {
+      if (!interlaced)
+        out->argb.resize((size_t)(y + 1) * w);
+      png_read_row(png, reinterpret_cast<png_bytep>(out->argb.data() + (size_t)y * w), nullptr);
+    }
   return true;
+}
+
+// libpng reports errors by longjmp back here: the frames it skips are the
+// library's own, and nothing in this one has a destructor.
+bool DecodePngImage(png_structp png, png_infop info, PngSource *src, IconImage *out) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_set_read_fn(png, src, ReadPngBytes);
+  png_set_user_limits(png, MaxIconSide, MaxIconSide);
+  // No chunk can hold more than the whole image's bytes.
+  png_set_chunk_malloc_max(png, src->size);
+  png_read_info(png, info);
+  return ReadPngRows(png, info, src->size, out);
 }
 
 bool DecodePng(const uint8_t *data, size_t size, IconImage *out) {
-  for (int pass = 0; pass < 2; ++pass) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-      return false;
-    png_infop info = png_create_info_struct(png);
-    PngSource src{data, size, 0};
-    std::vector<png_bytep> rows(pass == 0 ? 0 : out->height);
-    bool ok =
-        info && DecodePngRows(png, info, &src,
-                              pass == 0 ? nullptr : reinterpret_cast<uint8_t *>(out->argb.data()),
-                              rows.data(), &out->width, &out->height);
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok)
-      return false;
-    if (pass == 0)
-      out->argb.assign((size_t)out->width * out->height, 0);
-  }
-  return true;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png)
+    return false;
+  png_infop info = png_create_info_struct(png);
+  PngSource src{data, size, 0};
+  bool ok = info && DecodePngImage(png, info, &src, out);
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  if (!ok)
+    *out = IconImage{};
+  return ok;
 }
 
 // The AND mask: 1-bit rows, bottom-up, each a multiple of 4 bytes; a set bit
-// is a transparent pixel.
-void ApplyAndMask(const uint8_t *mask, size_t available, IconImage *image, bool hasAlpha) {
+// is a transparent pixel. Rows the data does not reach stay opaque.
+void ApplyAndMask(const uint8_t *mask, size_t available, IconImage *image) {
   size_t stride = ((size_t)image->width + 31) / 32 * 4;
   for (int y = 0; y < image->height; ++y) {
     size_t rowStart = stride * (size_t)(image->height - 1 - y);
@@ -103,33 +108,39 @@ void ApplyAndMask(const uint8_t *mask, size_t available, IconImage *image, bool 
       uint32_t &p = image->argb[(size_t)y * image->width + x];
       size_t at = rowStart + (size_t)x / 8;
       bool transparent = at < available && (mask[at] >> (7 - x % 8) & 1);
-      if (!hasAlpha)
-        p = (p & 0x00FFFFFF) | (transparent ? 0u : 0xFF000000u);
-      else if (transparent && available > 0)
-        p &= 0x00FFFFFF;
+      p = (p & 0x00FFFFFF) | (transparent ? 0u : 0xFF000000u);
     }
   }
 }
 
+// The icon rules in one place: the stored height counts the colour bitmap
+// and the 1-bit AND mask that follows it, so the header is read with half
+// of it. A 32-bit image with alpha of its own is drawn by its alpha and its
+// mask is ignored, as the system does since alpha icons exist; one whose
+// alpha is all zero relies on the mask alone.
 bool DecodeBitmapIcon(const uint8_t *data, size_t size, IconImage *out) {
-  if (size < 40)
+  ByteCursor c{data, size};
+  bool core = c.U32(0) == 12; // BITMAPCOREHEADER: 16-bit sides
+  int32_t storedHeight = core ? (int32_t)(int16_t)c.U16(6) : (int32_t)c.U32(8);
+  if (c.ranOut || storedHeight < 2)
     return false;
-  // The stored height counts the colour bitmap and the mask.
   std::vector<uint8_t> header(data, data + std::min<size_t>(size, gdi::MaxDibInfoSize));
-  int32_t storedHeight = (int32_t)Read32(header.data() + 8);
-  if (storedHeight <= 1)
-    return false;
   int32_t height = storedHeight / 2;
-  memcpy(header.data() + 8, &height, 4);
+  if (core)
+    header[6] = (uint8_t)height, header[7] = (uint8_t)(height >> 8);
+  else
+    memcpy(header.data() + 8, &height, 4);
   gdi::DibHeader h;
   if (!gdi::ParseDibHeader(header.data(), header.size(), &h) || h.Rle() || h.width > MaxIconSide ||
       h.height > MaxIconSide)
     return false;
-  size_t bitsOffset = h.packedBitsOffset;
-  if (bitsOffset > size)
-    return false;
   // Colour-table pointers must point into our own data, not the copy.
   h.colorTable = h.colorTable ? data + (h.colorTable - header.data()) : nullptr;
+  size_t bitsOffset = h.packedBitsOffset;
+  size_t colorBytes = h.stride * (size_t)h.height;
+  // The colour bits must all be there before their picture is allocated.
+  if (bitsOffset > size || colorBytes > size - bitsOffset)
+    return false;
   const uint8_t *bits = data + bitsOffset;
   size_t bitsSize = size - bitsOffset;
   bool alpha = h.bitCount == 32;
@@ -138,15 +149,10 @@ bool DecodeBitmapIcon(const uint8_t *data, size_t size, IconImage *out) {
     return false;
   out->width = h.width;
   out->height = h.height;
-  // A 32-bit image whose alpha is all zero relies on its mask alone.
-  bool anyAlpha = false;
-  if (alpha)
-    for (uint32_t p : out->argb)
-      anyAlpha = anyAlpha || (p >> 24) != 0;
-  size_t colorBytes = h.stride * (size_t)h.height;
-  const uint8_t *mask = colorBytes <= bitsSize ? bits + colorBytes : nullptr;
-  size_t maskSize = mask ? bitsSize - colorBytes : 0;
-  ApplyAndMask(mask, maskSize, out, anyAlpha);
+  bool ownAlpha = alpha && std::any_of(out->argb.begin(), out->argb.end(),
+                                       [](uint32_t p) { return (p >> 24) != 0; });
+  if (!ownAlpha)
+    ApplyAndMask(bits + colorBytes, bitsSize - colorBytes, out);
   return true;
 }
 
@@ -183,28 +189,29 @@ int ChooseIconEntry(const std::vector<IconEntry> &entries) {
 bool ReadIconDirectory(const uint8_t *data, size_t size, bool groupResource,
                        std::vector<IconEntry> *entries) {
   entries->clear();
-  if (!data || size < 6 || Read16(data) != 0 || Read16(data + 2) != 1)
-    return false;
-  int count = Read16(data + 4);
+  ByteCursor c{data, size};
+  uint32_t reserved = c.U16(0), type = c.U16(2), count = c.U16(4);
   size_t entrySize = groupResource ? 14 : 16;
-  if (count == 0 || 6 + entrySize * count > size)
+  // The count is believed only as far as the data holds its entries.
+  if (c.ranOut || reserved != 0 || type != 1 || count == 0 || !c.Has(6, entrySize * count))
     return false;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t *e = data + 6 + entrySize * i;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t e = 6 + entrySize * i;
     IconEntry entry;
-    entry.width = e[0] ? e[0] : 256;
-    entry.height = e[1] ? e[1] : 256;
-    entry.bitCount = Read16(e + 6);
-    if (entry.bitCount == 0 && e[2])
-      entry.bitCount = e[2] <= 2 ? 1 : e[2] <= 16 ? 4 : 8;
-    entry.size = Read32(e + 8);
+    uint32_t width = c.U8(e), height = c.U8(e + 1), colors = c.U8(e + 2);
+    entry.width = width ? (int)width : 256;
+    entry.height = height ? (int)height : 256;
+    entry.bitCount = (int)c.U16(e + 6);
+    if (entry.bitCount == 0 && colors)
+      entry.bitCount = colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
+    entry.size = c.U32(e + 8);
     if (groupResource)
-      entry.resourceId = Read16(e + 12);
+      entry.resourceId = (int)c.U16(e + 12);
     else
-      entry.offset = Read32(e + 12);
+      entry.offset = c.U32(e + 12);
     entries->push_back(entry);
   }
-  return true;
+  return !c.ranOut;
 }
 
 bool ReadIconFile(const uint8_t *data, size_t size, IconImage *out) {
@@ -286,7 +293,8 @@ uint32_t SampleIcon(const IconImage &image, int x, int y) {
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   const IconImage *image = GetIconImage(icon);
-  if (!image || image->width <= 0 || image->height <= 0 || !gdi::GetDC(dc))
+  if (!image || image->width <= 0 || image->height <= 0 ||
+      image->argb.size() != (size_t)image->width * image->height || !gdi::GetDC(dc))
     return FALSE;
   for (int iy = 0; iy < SystemIconSize; ++iy)
     for (int ix = 0; ix < SystemIconSize; ++ix) {

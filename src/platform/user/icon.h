@@ -13,6 +13,27 @@ namespace user {
 
 constexpr int SystemIconSize = 32;
 
+// A bounds-checked reader of untrusted little-endian structures (icon
+// directories, program headers): a read past the end gives 0 and sets the
+// sticky ranOut flag, which the caller checks once after a run of reads.
+struct ByteCursor {
+  const uint8_t *data;
+  size_t size;
+  bool ranOut = false;
+
+  uint32_t U8(size_t at) {
+    if (at >= size) {
+      ranOut = true;
+      return 0;
+    }
+    return data[at];
+  }
+  uint32_t U16(size_t at) { return U8(at) | U8(at + 1) << 8; }
+  uint32_t U32(size_t at) { return U16(at) | U16(at + 2) << 16; }
+  // Whether n bytes from at lie inside the data.
+  bool Has(size_t at, size_t n) const { return at <= size && n <= size - at; }
+};
+
 struct IconImage {
   int width = 0, height = 0;
   std::vector<uint32_t> argb; // top-down, alpha in the top byte

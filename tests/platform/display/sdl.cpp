@@ -257,9 +257,13 @@ TEST_F(Xvfb, AWindowUncoveredIsPresentedAgainAndReportedExposed) {
   // Without a window manager both windows open at the same place.
   display::Surface cover;
   cover.Allocate(40, 30, 24);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      PutRaw(cover, x, y, 0x00FF8000);
   int coverId = backend->Open(&cover, "Quilvo cover", true);
   ASSERT_FALSE(FindWindow("Quilvo cover").empty());
-  ASSERT_NE(AwaitPicture(window, want, 30, 20), "") << "the cover does not cover";
+  std::vector<uint8_t> covered = display::ToRgb(cover, {0, 0, 30, 20});
+  ASSERT_EQ(AwaitPicture(window, covered, 30, 20), "") << "the cover does not cover";
   backend->Close(coverId);
   std::vector<InputEvent> events;
   EXPECT_TRUE(AwaitEvent(events, [&](const InputEvent &e) {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace dibtest;
 using gdi::DibHeader;
 
 std::vector<uint8_t> Info(const InfoFields &f, const Bytes &after = {}) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace dibtest {
+
 struct Bytes {
   std::vector<uint8_t> v;
 
@@ -142,3 +144,5 @@ inline bool MakeBmpFixture(const std::string &dir, const BmpFixture &f, std::vec
   *rgba = ToBytes(testsupport::ReadFile(dir + "/fixture.rgba"));
   return !file->empty() && !rgba->empty();
 }
+
+} // namespace dibtest
