@@ -95,12 +95,8 @@ void PlaceViewPane() {
 }
 
 // The title and the pane keep the entry selected before: neither is redone.
-// The pane's own paint, which the new size leaves due (its border, and its
-// new part erased to the window colour), is done first, so that the repaint
-// of the whole window has the last word over it.
 void ResizeMainWindow() {
   PlaceViewPane();
-  UpdateWindow(ViewWindow);
   SelectedIndex = 0;
   TopIndex = 0;
   LayoutEntries();

@@ -125,7 +125,7 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
   // Bottom-up: the source rectangle's lowest scan line is drawn on its last row.
   bool up = !h.topDown;
   int64_t top =
-      (int64_t)y + target.originY + (up ? (int64_t)srcY + height - lineHigh : lineLow - srcY);
+      (int64_t)y + target.originY + (lineLow - srcY);
   int64_t left = (int64_t)x + target.originX + (columnLow - srcX);
   int64_t right = left + (columnHigh - columnLow), bottom = top + (lineHigh - lineLow);
   // Within the surface the coordinates fit an int whatever the arguments were.

@@ -47,7 +47,8 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
 bool ReadPngRows(png_structp png, png_infop info, size_t dataSize, IconImage *out) {
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  uint64_t storedBits = (uint64_t)w * h * png_get_bit_depth(png, info) * png_get_channels(png, info);
+  uint64_t storedBits =
+      (uint64_t)w * h * png_get_bit_depth(png, info) * png_get_channels(png, info);
   if (interlaced && storedBits / 8 > MaxDeflateRatio * dataSize)
     return false;
   png_set_expand(png);

@@ -161,11 +161,20 @@ protected:
     return "";
   }
 
-  // The window's contents as the server shows them.
+  // What the screen shows where the window is (a covered window's own
+  // contents are undefined without backing store, the screen's are not).
   bool Screenshot(const std::string &window, Picture *picture) {
+    std::string geometry = Output("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    int x, y, width, height;
+    if (sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width,
+               &height) != 4)
+      return false;
     std::string path = dir + "/screen.png";
     remove(path.c_str());
-    return testsupport::Run("import -silent -window " + window + " png:" + path + " 2>/dev/null") &&
+    char crop[96];
+    snprintf(crop, sizeof crop, "%dx%d+%d+%d", width, height, x, y);
+    return testsupport::Run("import -silent -window root -crop " + std::string(crop) +
+                            " png:" + path + " 2>/dev/null") &&
            ReadPng(path, picture);
   }
 

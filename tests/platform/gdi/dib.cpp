@@ -125,8 +125,9 @@ TEST(ParseDibHeader, ReadsEveryHeaderVariant) {
     EXPECT_EQ(h.stride, row.stride);
     EXPECT_EQ(h.packedBitsOffset, row.packedBitsOffset);
     EXPECT_EQ(h.headerSize, row.info[0]);
-    if (h.Indexed())
+    if (h.Indexed()) {
       EXPECT_EQ(h.colorTable, row.info.data() + h.headerSize);
+    }
   }
 }
 

@@ -1,0 +1,372 @@
+// The ImageBuffer, the palette, the view pane (repaint and drag-scrolling),
+// the dispatch of a selected file, and the icon sheet.
+#include "image_test.h"
+
+#include "gdi/gdi.h"
+
+namespace {
+
+using namespace imagetest;
+
+// A 24-bit BMP whose pixel (x, y) is RGB(x % 256, y % 256, 7).
+std::vector<uint8_t> PatternBmp(int width, int height) {
+  uint32_t rowBytes = (width * 3 + 3) & ~3u;
+  std::vector<uint8_t> out;
+  Put16(out, 0x4D42);
+  Put32(out, 54 + rowBytes * height);
+  Put32(out, 0);
+  Put32(out, 54);
+  for (uint32_t v : {40u, (uint32_t)width, (uint32_t)height})
+    Put32(out, v);
+  Put16(out, 1);
+  Put16(out, 24);
+  out.resize(54, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(rowBytes, 0);
+    for (int x = 0; x < width; ++x)
+      row[3 * x] = 7, row[3 * x + 1] = (uint8_t)y, row[3 * x + 2] = (uint8_t)x;
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+COLORREF PatternAt(int x, int y) { return RGB(x % 256, y % 256, 7); }
+
+class ImageViewTest : public ImageTest {
+protected:
+  void Drag(int fromX, int fromY, int toX, int toY, WPARAM keys = MK_LBUTTON) {
+    SendMessage(ViewWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, fromY));
+    SendMessage(ViewWindow, WM_MOUSEMOVE, keys, MAKELPARAM(toX, toY));
+  }
+};
+
+TEST_F(ImageViewTest, PaneIsTheMainWindowsChild) {
+  EXPECT_NE(ViewDC, 0);
+  EXPECT_EQ(ViewClient.right, 640 - 304 - 2) << "the pane's border is outside its client area";
+  EXPECT_EQ(ViewClient.bottom, 480 - 24 - 2);
+}
+
+TEST_F(ImageViewTest, NothingIsDrawnBeforeTheFirstPicture) {
+  RgbPicture before = PaneRgb(40, 40);
+  SendMessage(ViewWindow, WM_SIZE, 0, 0);
+  Drag(10, 10, 30, 25);
+  EXPECT_TRUE(PaneRgb(40, 40) == before);
+  EXPECT_EQ(ScrollX, 0);
+  EXPECT_EQ(ScrollY, 0);
+}
+
+// The picture follows the pointer within its bounds: 500 x 600 in a pane of
+// 334 x 454 moves at most 166 left and 146 up.
+TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
+  Write("big.bmp", PatternBmp(500, 600));
+  Write("small.bmp", PatternBmp(100, 80));
+  struct Case {
+    const char *name;
+    const char *file;
+    std::vector<POINT> path; // button down at the first point, moves to the others
+    WPARAM keys;
+    int16_t scrollX, scrollY;
+  };
+  const Case cases[] = {
+      {"left and up", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON, -50, -20},
+      {"measured from the last point seen", "big.bmp", {{200, 200}, {150, 180}, {140, 170}},
+       MK_LBUTTON, -60, -30},
+      {"right and down stop at the pane's edge", "big.bmp", {{100, 100}, {130, 160}}, MK_LBUTTON,
+       0, 0},
+      {"far left and up stop at the picture's edge", "big.bmp", {{300, 400}, {0, 0}, {-700, -900}},
+       MK_LBUTTON, -166, -146},
+      {"and back", "big.bmp", {{300, 400}, {0, 0}, {-700, -900}, {-600, -880}}, MK_LBUTTON, -66,
+       -126},
+      {"a picture smaller than the pane", "small.bmp", {{200, 200}, {10, 10}}, MK_LBUTTON, 0, 0},
+      {"with Shift", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_SHIFT, 0, 0},
+      {"with Control", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_CONTROL, 0, 0},
+      {"with the right button too", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_RBUTTON,
+       0, 0},
+      {"without the left button", "big.bmp", {{200, 200}, {150, 180}}, 0, 0, 0},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    Show(row.file);
+    SendMessage(ViewWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.path[0].x, row.path[0].y));
+    for (size_t i = 1; i < row.path.size(); ++i)
+      SendMessage(ViewWindow, WM_MOUSEMOVE, row.keys, MAKELPARAM(row.path[i].x, row.path[i].y));
+    EXPECT_EQ(ScrollX, row.scrollX);
+    EXPECT_EQ(ScrollY, row.scrollY);
+    EXPECT_EQ(Pane(0, 0), PatternAt(-row.scrollX, -row.scrollY)) << "the pane shows the offsets";
+    EXPECT_EQ(Pane(333, 453), PatternAt(333 - row.scrollX, 453 - row.scrollY));
+  }
+}
+
+TEST_F(ImageViewTest, NewSelectionShowsThePictureFromItsCorner) {
+  Write("big.bmp", PatternBmp(500, 600));
+  Show("big.bmp");
+  Drag(200, 200, 100, 100);
+  ASSERT_EQ(ScrollX, -100);
+  Show("big.bmp");
+  EXPECT_EQ(ScrollX, 0);
+  EXPECT_EQ(ScrollY, 0);
+  EXPECT_EQ(Pane(0, 0), PatternAt(0, 0));
+}
+
+// A file that no reader takes clears the pane; the buffer keeps the last
+// picture, and a repaint draws it again.
+TEST_F(ImageViewTest, NonPictureClearsThePaneAndRepaintsShowTheLastPicture) {
+  Write("p.bmp", PatternBmp(50, 40));
+  Write("notes.txt", "not a picture");
+  Show("p.bmp");
+  Show("notes.txt");
+  EXPECT_EQ(ShownType, Other);
+  EXPECT_EQ(Pane(10, 10), PaneGrey);
+  SendMessage(ViewWindow, WM_SIZE, 0, 0);
+  EXPECT_EQ(Pane(10, 10), PatternAt(10, 10));
+  Show("notes.txt");
+  SendMessage(MainWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(Pane(49, 39), PatternAt(49, 39));
+  EXPECT_EQ(Pane(50, 39), PaneGrey);
+}
+
+TEST_F(ImageViewTest, ResizeGivesAZeroedPixelAreaBehindHeaderAndTable) {
+  ColorTableSize = 1024;
+  auto *table = ImageBufferPtr + 40;
+  for (int i = 0; i < 1024; ++i)
+    table[i] = (uint8_t)(i * 13);
+  ImageHeader()->biWidth = 7;
+  ASSERT_TRUE(ResizeImageBuffer(100));
+  EXPECT_EQ(ImageBufferSize(), 1164u);
+  EXPECT_EQ(ImageHeader()->biWidth, 7) << "the reader's header fields stay";
+  for (int i = 0; i < 1024; ++i)
+    ASSERT_EQ(ImageBufferPtr[40 + i], (uint8_t)(i * 13)) << "table byte " << i;
+  memset(ImageBufferPtr + 1064, 0xFF, 100);
+  ASSERT_TRUE(ResizeImageBuffer(300));
+  EXPECT_EQ(ImageBufferSize(), 1364u);
+  for (int i = 1064; i < 1364; ++i)
+    ASSERT_EQ(ImageBufferPtr[i], 0) << "pixel byte " << i - 1064;
+}
+
+TEST_F(ImageViewTest, FailedResizeKeepsThePicture) {
+  Write("p.bmp", PatternBmp(50, 40));
+  Show("p.bmp");
+  std::vector<uint8_t> kept = BufferBytes();
+  ColorTableSize = 1024;
+  EXPECT_FALSE(ResizeImageBuffer(0xFFFFFFF0u));
+  EXPECT_FALSE(ResizeImageBuffer(1u << 30));
+  EXPECT_EQ(ColorTableSize, 0u) << "back to the picture's own";
+  EXPECT_EQ(BufferBytes(), kept);
+  PaintView();
+  EXPECT_EQ(Pane(49, 39), PatternAt(49, 39));
+}
+
+// A BMP's own header (compression, colour count, 124 bytes) must not stay
+// behind for the next picture.
+TEST_F(ImageViewTest, PicturesAfterABmpGetAPlainHeader) {
+  ASSERT_TRUE(Make("convert rose: -type palette BMP:rle.bmp"));
+  Show("rle.bmp");
+  ASSERT_EQ(ImageHeader()->biSize, 124u);
+  ASSERT_EQ(ImageHeader()->biCompression, (DWORD)BI_RLE8);
+  Write("g.gif", MakeGif({.width = 6, .height = 2}));
+  ShowAndDecode("g.gif");
+  const BITMAPINFOHEADER &header = *ImageHeader();
+  EXPECT_EQ(header.biSize, 40u);
+  EXPECT_EQ(header.biCompression, (DWORD)BI_RGB);
+  EXPECT_EQ(header.biClrUsed, 0u);
+  EXPECT_EQ(header.biPlanes, 1);
+  EXPECT_EQ(Pane(5, 1), Colour(GlobalColour(1)));
+}
+
+// After a 1 x 1 BMP (a block of 44 bytes) a 256-colour GIF still gets its
+// whole colour table.
+TEST_F(ImageViewTest, FullColourTableAfterATinyPicture) {
+  ASSERT_TRUE(Make("convert -size 1x1 xc:red BMP3:tiny.bmp"));
+  Show("tiny.bmp");
+  ASSERT_EQ(ImageBufferSize(), 44u);
+  Write("g.gif", MakeGif({.width = 3, .height = 1, .pixels = {255, 0, 128}}));
+  ShowAndDecode("g.gif");
+  EXPECT_EQ(ColorTableSize, 1024u);
+  EXPECT_EQ(ImageBufferSize(), 40 + 1024 + 4u);
+  const auto *table = reinterpret_cast<const RGBQUAD *>(ImageBufferPtr + 40);
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(table[i].rgbRed, GlobalColour(i).peRed) << i;
+    ASSERT_EQ(table[i].rgbBlue, GlobalColour(i).peBlue) << i;
+    ASSERT_EQ(table[i].rgbReserved, 0) << i;
+  }
+  EXPECT_EQ(Pane(0, 0), Colour(GlobalColour(255)));
+}
+
+TEST_F(ImageViewTest, ReserveColorTableGrowsAShortBlockOnly) {
+  ASSERT_TRUE(Make("convert -size 1x1 xc:red BMP3:tiny.bmp"));
+  Show("tiny.bmp");
+  std::vector<uint8_t> tiny = BufferBytes();
+  ASSERT_TRUE(ReserveColorTable(1024));
+  std::vector<uint8_t> grown = BufferBytes();
+  ASSERT_EQ(grown.size(), 1064u);
+  EXPECT_TRUE(std::equal(tiny.begin(), tiny.end(), grown.begin())) << "its contents stay";
+  EXPECT_TRUE(std::all_of(grown.begin() + tiny.size(), grown.end(), [](uint8_t b) { return b == 0; }));
+  ASSERT_TRUE(ReserveColorTable(16));
+  EXPECT_EQ(ImageBufferSize(), 1064u) << "a block long enough is left as it is";
+}
+
+TEST_F(ImageViewTest, InstallPaletteReplacesThePictureSPalette) {
+  HPALETTE original = gdi::GetDC(ViewDC)->palette;
+  PaletteRecord.palVersion = 0x300;
+  PaletteRecord.palNumEntries = 2;
+  PaletteRecord.palPalEntry[0] = {10, 20, 30, 0};
+  PaletteRecord.palPalEntry[1] = {40, 50, 60, 0};
+  ASSERT_TRUE(InstallPalette());
+  HPALETTE first = ImagePalette;
+  EXPECT_EQ(SavedPalette, original);
+  EXPECT_EQ(gdi::GetDC(ViewDC)->palette, first);
+  ASSERT_NE(gdi::GetPalette(first), nullptr);
+  EXPECT_EQ(gdi::GetPalette(first)->entries.size(), 2u);
+  EXPECT_EQ(gdi::GetPalette(first)->entries[1].peGreen, 50);
+  PaletteRecord.palNumEntries = 1;
+  ASSERT_TRUE(InstallPalette());
+  EXPECT_NE(ImagePalette, first);
+  EXPECT_EQ(gdi::GetPalette(first), nullptr) << "the old palette is deleted";
+  EXPECT_EQ(SavedPalette, original);
+  EXPECT_EQ(gdi::GetDC(ViewDC)->palette, ImagePalette);
+}
+
+// ---- the icon sheet ----
+
+// A 16-bit program file (NE) whose icon groups each hold the one image of
+// an icon file that icotool made.
+std::vector<uint8_t> ProgramWithIcons(const std::vector<std::vector<uint8_t>> &icons) {
+  const size_t n = icons.size();
+  const size_t ne = 0x40, table = 0x80;
+  const size_t tableSize = 2 + 2 * (8 + 12 * n) + 2;
+  std::vector<uint8_t> out(table + tableSize, 0);
+  out[0] = 'M', out[1] = 'Z', out[0x3C] = (uint8_t)ne;
+  out[ne] = 'N', out[ne + 1] = 'E';
+  out[ne + 0x24] = (uint8_t)(table - ne);
+  std::vector<uint8_t> data; // the images, then the groups
+  std::vector<size_t> imageAt, groupAt;
+  for (const std::vector<uint8_t> &ico : icons) {
+    uint32_t offset = ico[18] | ico[19] << 8 | ico[20] << 16 | ico[21] << 24;
+    imageAt.push_back(out.size() + data.size());
+    data.insert(data.end(), ico.begin() + offset, ico.end());
+  }
+  for (size_t i = 0; i < n; ++i) {
+    groupAt.push_back(out.size() + data.size());
+    data.insert(data.end(), icons[i].begin(), icons[i].begin() + 6 + 12); // directory, entry
+    Put16(data, (uint16_t)(i + 1));                                      // the image's id
+  }
+  std::vector<uint8_t> resources;
+  Put16(resources, 0); // alignment shift
+  for (int kind : {3, 14}) {
+    Put16(resources, 0x8000 | kind);
+    Put16(resources, (uint16_t)n);
+    Put32(resources, 0);
+    for (size_t i = 0; i < n; ++i) {
+      size_t at = kind == 3 ? imageAt[i] : groupAt[i];
+      size_t size = kind == 3 ? icons[i].size() - 22 : 20;
+      Put16(resources, (uint16_t)at);
+      Put16(resources, (uint16_t)size);
+      Put16(resources, 0);
+      Put16(resources, (uint16_t)(0x8000 | (i + 1)));
+      Put32(resources, 0);
+    }
+  }
+  Put16(resources, 0);
+  EXPECT_EQ(resources.size(), tableSize);
+  std::copy(resources.begin(), resources.end(), out.begin() + table);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+class IconSheetTest : public ImageViewTest {
+protected:
+  // A program file of count icons, icon i a square of Colours[i].
+  void MakeProgram(const std::string &name, int count) {
+    std::vector<std::vector<uint8_t>> icons;
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(Make(std::string("convert -size 32x32 xc:'") + Names[i] +
+                       "' PNG32:i.png && icotool -c -o i.ico i.png"));
+      icons.push_back(ReadBytes("i.ico"));
+    }
+    Write(name, ProgramWithIcons(icons));
+  }
+  static constexpr const char *Names[] = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00",
+                                          "#00FFFF", "#FF00FF", "#800000", "#008000"};
+  static constexpr COLORREF Colours[] = {RGB(255, 0, 0),   RGB(0, 255, 0), RGB(0, 0, 255),
+                                         RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255),
+                                         RGB(128, 0, 0),   RGB(0, 128, 0)};
+  // The icon drawn at each cell of a grid of columns x rows (-1: none).
+  std::vector<int> Cells(int columns, int rows) const {
+    std::vector<int> cells;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < columns; ++x) {
+        COLORREF c = Pane(40 * x + 16, 40 * y + 16);
+        int found = -1;
+        for (int i = 0; i < 8; ++i)
+          if (c == Colours[i])
+            found = i;
+        cells.push_back(found);
+      }
+    return cells;
+  }
+};
+
+TEST_F(IconSheetTest, IconsFillRowsOfCellsAcrossThePane) {
+  MakeProgram("three.exe", 3);
+  MakeProgram("eight.exe", 8);
+  struct Case {
+    const char *name;
+    const char *file;
+    int16_t paneWidth;
+    std::vector<int> cells; // a grid of 8 x 3 cells
+  };
+  const Case cases[] = {
+      {"3 icons, a pane of 334", "three.exe", 334,
+       {0, 1, 2, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1,
+        -1, -1, -1, -1}},
+      {"3 icons, a pane of 100", "three.exe", 100,
+       {0, 1, -1, -1, -1, -1, -1, -1, /**/ 2, -1, -1, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1,
+        -1, -1, -1}},
+      {"8 icons, a pane of 200", "eight.exe", 200,
+       {0, 1, 2, 3, 4, -1, -1, -1, /**/ 5, 6, 7, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1,
+        -1, -1}},
+      {"8 icons, a pane of 239", "eight.exe", 239,
+       {0, 1, 2, 3, 4, -1, -1, -1, /**/ 5, 6, 7, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1,
+        -1, -1}},
+      {"3 icons, a pane of 30", "three.exe", 30,
+       {0, -1, -1, -1, -1, -1, -1, -1, /**/ 1, -1, -1, -1, -1, -1, -1, -1, /**/ 2, -1, -1, -1, -1,
+        -1, -1, -1}},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    ViewClient.right = row.paneWidth;
+    Show(row.file);
+    EXPECT_EQ(ShownType, Icons);
+    EXPECT_EQ(Cells(8, 3), row.cells);
+  }
+}
+
+TEST_F(IconSheetTest, RepaintsRebuildTheSheetAndReleaseEveryIcon) {
+  MakeProgram("three.exe", 3);
+  Show("three.exe");
+  int icons = kernel::CountHandles(kernel::HandleKind::Icon);
+  for (int i = 0; i < 20; ++i)
+    SendMessage(ViewWindow, WM_SIZE, 0, 0);
+  SendMessage(MainWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Icon), icons);
+  EXPECT_EQ(Cells(4, 1), (std::vector<int>{0, 1, 2, -1}));
+  Drag(200, 200, 100, 100);
+  EXPECT_EQ(ScrollX, 0) << "an icon sheet is not dragged";
+}
+
+TEST_F(IconSheetTest, FilesWithoutIconsDrawNothing) {
+  MakeProgram("none.exe", 0);
+  ASSERT_TRUE(Make("convert -size 32x32 xc:'#00FF00' PNG32:i.png && icotool -c -o one.ico i.png"));
+  Write("fake.exe", std::string("MZ not really a program"));
+  Show("one.ico");
+  EXPECT_EQ(Cells(3, 1), (std::vector<int>{1, -1, -1})) << "an icon file holds one icon";
+  for (const char *name : {"none.exe", "fake.exe"}) {
+    SCOPED_TRACE(name);
+    Show(name);
+    EXPECT_EQ(ShownType, Icons);
+    EXPECT_EQ(Cells(3, 1), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(Pane(16, 16), PaneGrey);
+  }
+}
+
+} // namespace
