@@ -7,6 +7,7 @@
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "platform.h"
+#include "user/listbox.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -409,6 +410,30 @@ void Expect(const std::string &line, std::vector<std::string> &args) {
       Pass();
     else
       Fail("dialog is \"" + got + "\", expected \"" + want + "\"");
+  } else if (what == "item" && args.size() >= 3) {
+    // expect item ID TEXT: what control ID of the top dialog shows
+    user::Window *dialog = TopDialog();
+    HWND control = dialog ? GetDlgItem(dialog->handle, atoi(args[2].c_str())) : 0;
+    user::Window *w = user::GetWindow(control);
+    std::string want = RestAfter(line, 3);
+    std::string got = "(no control)";
+    if (w && (w->windowClass->name == "LISTBOX" || w->windowClass->name == "COMBOBOX"))
+      got = user::ListText(control, user::ListSelection(control));
+    else if (w)
+      got = w->text;
+    if (got == want)
+      Pass();
+    else
+      Fail("item " + args[2] + " shows \"" + got + "\", expected \"" + want + "\"");
+  } else if (what == "checked" && args.size() >= 4) {
+    // expect checked ID yes|no: a check box or radio button of the top dialog
+    user::Window *dialog = TopDialog();
+    UINT state = dialog ? IsDlgButtonChecked(dialog->handle, atoi(args[2].c_str())) : 0;
+    bool want = args[3] == "yes";
+    if ((state != 0) == want)
+      Pass();
+    else
+      Fail("button " + args[2] + (state ? " is checked" : " is not checked"));
   } else if (what == "nodialog") {
     if (user::Window *dialog = TopDialog())
       Fail("dialog \"" + dialog->text + "\" is open");

@@ -110,7 +110,7 @@ int64_t StoredLines(const DibHeader &h, UINT scanLines, size_t bitsSize) {
     return scanLines; // the stream covers the whole picture; a short one leaves 0s
   if (bitsSize < h.rowBytes)
     return 0;
-  return std::min<int64_t>(scanLines, (int64_t)((bitsSize - h.rowBytes) / h.stride + 1));
+  return scanLines;
 }
 
 bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int srcX, int srcY,
@@ -125,7 +125,7 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
   // Bottom-up: the source rectangle's lowest scan line is drawn on its last row.
   bool up = !h.topDown;
   int64_t top =
-      (int64_t)y + target.originY + (lineLow - srcY);
+      (int64_t)y + target.originY + (up ? (int64_t)srcY + height - lineHigh : lineLow - srcY);
   int64_t left = (int64_t)x + target.originX + (columnLow - srcX);
   int64_t right = left + (columnHigh - columnLow), bottom = top + (lineHigh - lineLow);
   // Within the surface the coordinates fit an int whatever the arguments were.
