@@ -130,14 +130,15 @@ user::Window *MainWindow() {
   return found;
 }
 
-// The newest top-level window that some other window owns: a dialog or a
-// message box.
+// The newest visible top-level window other than the main window: a
+// dialog, a message box or the help window.
 user::Window *TopDialog() {
-  static user::Window *found;
+  static user::Window *found, *main;
   found = nullptr;
+  main = MainWindow();
   kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
     auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsTopLevel(w) && w->owner && w->visible &&
+    if (!w->destroyed && user::IsTopLevel(w) && w != main && w->visible &&
         (!found || w->handle > found->handle))
       found = w;
   });

@@ -110,7 +110,7 @@ int64_t StoredLines(const DibHeader &h, UINT scanLines, size_t bitsSize) {
     return scanLines; // the stream covers the whole picture; a short one leaves 0s
   if (bitsSize < h.rowBytes)
     return 0;
-  return scanLines;
+  return std::min<int64_t>(scanLines, (int64_t)((bitsSize - h.rowBytes) / h.stride + 1));
 }
 
 bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int srcX, int srcY,
