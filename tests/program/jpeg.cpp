@@ -239,6 +239,8 @@ protected:
     const BITMAPINFOHEADER *header = ImageHeader();
     uint32_t bytes =
         Stride(uint32_t(header->biWidth), header->biBitCount / 8u) * uint32_t(header->biHeight);
+    if (40 + ColorTableSize + bytes > ImageBufferSize())
+      return "the block is too short for its header";
     return std::string(reinterpret_cast<const char *>(ImageBufferPtr) + 40 + ColorTableSize, bytes);
   }
 

@@ -47,12 +47,12 @@ inline Image SolidIcon(int side, int bits, COLORREF colour) {
   size_t colors = bits <= 8 ? (size_t)1 << bits : 0;
   size_t colorStride = ((size_t)side * bits + 31) / 32 * 4;
   size_t maskStride = ((size_t)side + 31) / 32 * 4;
-  Set32(b, 0, 40);       // biSize
-  Set32(b, 4, side);     // biWidth
-  Set32(b, 8, 2 * side); // biHeight: colour bitmap and mask
-  Set16(b, 12, 1);       // biPlanes
-  Set16(b, 14, bits);    // biBitCount
-  Set32(b, 16, BI_RGB);  // biCompression
+  Set32(b, 0, 40);                                             // biSize
+  Set32(b, 4, side);                                           // biWidth
+  Set32(b, 8, 2 * side);                                       // biHeight: colour bitmap and mask
+  Set16(b, 12, 1);                                             // biPlanes
+  Set16(b, 14, bits);                                          // biBitCount
+  Set32(b, 16, BI_RGB);                                        // biCompression
   Set32(b, 20, (uint32_t)((colorStride + maskStride) * side)); // biSizeImage
   b.resize(40);
   for (size_t i = 0; i < colors; ++i)
@@ -72,6 +72,43 @@ inline Image SolidIcon(int side, int bits, COLORREF colour) {
   return image;
 }
 
+// A direct-colour bitmap icon image (24 or 32 bits): pixel(x, y) gives
+// 0xAARRGGBB, its alpha stored only at 32 bits; masked(x, y) whether the
+// pixel's AND-mask bit is set. Both bitmaps are stored bottom-up.
+template <typename Pixel, typename Masked>
+Image DirectIcon(int side, int bits, Pixel pixel, Masked masked) {
+  Image image{{}, side, side, bits};
+  Bytes &b = image.bytes;
+  size_t colorStride = ((size_t)side * bits + 31) / 32 * 4;
+  size_t maskStride = ((size_t)side + 31) / 32 * 4;
+  Set32(b, 0, 40);
+  Set32(b, 4, side);
+  Set32(b, 8, 2 * side);
+  Set16(b, 12, 1);
+  Set16(b, 14, bits);
+  Set32(b, 16, BI_RGB);
+  b.resize(40, 0);
+  for (int y = side - 1; y >= 0; --y) {
+    Bytes row(colorStride, 0);
+    for (int x = 0; x < side; ++x) {
+      uint32_t p = pixel(x, y);
+      size_t at = (size_t)x * bits / 8;
+      row[at] = (uint8_t)p, row[at + 1] = (uint8_t)(p >> 8), row[at + 2] = (uint8_t)(p >> 16);
+      if (bits == 32)
+        row[at + 3] = (uint8_t)(p >> 24);
+    }
+    Append(b, row);
+  }
+  for (int y = side - 1; y >= 0; --y) {
+    Bytes row(maskStride, 0);
+    for (int x = 0; x < side; ++x)
+      if (masked(x, y))
+        row[x / 8] |= (uint8_t)(0x80 >> (x % 8));
+    Append(b, row);
+  }
+  return image;
+}
+
 // An icon file: the 6-byte directory header, a 16-byte entry per image,
 // then the images.
 inline Bytes IcoFile(const std::vector<Image> &images) {
@@ -86,8 +123,8 @@ inline Bytes IcoFile(const std::vector<Image> &images) {
     b.resize(e + 16, 0);
     b[e] = (uint8_t)image.width; // 0 stands for 256
     b[e + 1] = (uint8_t)image.height;
-    Set16(b, e + 4, 1);               // planes
-    Set16(b, e + 6, image.bitCount);  // bit count
+    Set16(b, e + 4, 1);              // planes
+    Set16(b, e + 6, image.bitCount); // bit count
     Set32(b, e + 8, image.bytes.size());
     Set32(b, e + 12, offset);
     offset += image.bytes.size();
@@ -147,7 +184,7 @@ inline Bytes DosHeader(uint32_t newHeader) {
   Bytes b(64, 0);
   b[0] = 'M';
   b[1] = 'Z';
-  Set16(b, 0x08, 4); // header size in paragraphs
+  Set16(b, 0x08, 4);    // header size in paragraphs
   Set16(b, 0x18, 0x40); // relocation table offset: a new-format program
   Set32(b, 0x3C, newHeader);
   return b;
@@ -212,34 +249,34 @@ inline Bytes PeFile(const std::vector<Resource> &resources, bool pe64) {
   size_t optionalSize = pe64 ? 240 : 224;
   size_t sections = optional + optionalSize;
   b.resize(ResourceFileOffset, 0);
-  b[PeHeader] = 'P', b[PeHeader + 1] = 'E'; // then two zero bytes
-  Set16(b, coff + 0, pe64 ? 0x8664 : 0x14C); // Machine: x86-64 / i386
-  Set16(b, coff + 2, 1);                     // NumberOfSections
-  Set16(b, coff + 16, optionalSize);         // SizeOfOptionalHeader
-  Set16(b, coff + 18, pe64 ? 0x22 : 0x102);  // Characteristics: executable
+  b[PeHeader] = 'P', b[PeHeader + 1] = 'E';     // then two zero bytes
+  Set16(b, coff + 0, pe64 ? 0x8664 : 0x14C);    // Machine: x86-64 / i386
+  Set16(b, coff + 2, 1);                        // NumberOfSections
+  Set16(b, coff + 16, optionalSize);            // SizeOfOptionalHeader
+  Set16(b, coff + 18, pe64 ? 0x22 : 0x102);     // Characteristics: executable
   Set16(b, optional + 0, pe64 ? 0x20B : 0x10B); // Magic
   if (pe64)
     Set32(b, optional + 24, 0x40000000), Set32(b, optional + 28, 1); // ImageBase, 8 bytes
   else
     Set32(b, optional + 28, 0x400000); // ImageBase
-  Set32(b, optional + 32, 0x1000);              // SectionAlignment
-  Set32(b, optional + 36, 0x200);               // FileAlignment
-  Set16(b, optional + 40, 4);                   // MajorOperatingSystemVersion
-  Set16(b, optional + 48, 4);                   // MajorSubsystemVersion
+  Set32(b, optional + 32, 0x1000);     // SectionAlignment
+  Set32(b, optional + 36, 0x200);      // FileAlignment
+  Set16(b, optional + 40, 4);          // MajorOperatingSystemVersion
+  Set16(b, optional + 48, 4);          // MajorSubsystemVersion
   Set32(b, optional + 56, ResourceRva + (uint32_t)AlignUp(tree.size(), 0x1000)); // SizeOfImage
-  Set32(b, optional + 60, ResourceFileOffset);  // SizeOfHeaders
+  Set32(b, optional + 60, ResourceFileOffset);                                   // SizeOfHeaders
   Set16(b, optional + 68, 2);                   // Subsystem: Windows GUI
   size_t counts = optional + (pe64 ? 108 : 92); // NumberOfRvaAndSizes
   Set32(b, counts, 16);
-  Set32(b, counts + 4 + 2 * 8, ResourceRva);      // DataDirectory[2]: resources
+  Set32(b, counts + 4 + 2 * 8, ResourceRva); // DataDirectory[2]: resources
   Set32(b, counts + 8 + 2 * 8, tree.size());
   const char name[8] = {'.', 'r', 's', 'r', 'c'};
   std::copy(name, name + 8, b.begin() + sections);
-  Set32(b, sections + 8, tree.size());                      // VirtualSize
-  Set32(b, sections + 12, ResourceRva);                     // VirtualAddress
-  Set32(b, sections + 16, AlignUp(tree.size(), 0x200));     // SizeOfRawData
-  Set32(b, sections + 20, ResourceFileOffset);              // PointerToRawData
-  Set32(b, sections + 36, 0x40000040);                      // initialised data, readable
+  Set32(b, sections + 8, tree.size());                  // VirtualSize
+  Set32(b, sections + 12, ResourceRva);                 // VirtualAddress
+  Set32(b, sections + 16, AlignUp(tree.size(), 0x200)); // SizeOfRawData
+  Set32(b, sections + 20, ResourceFileOffset);          // PointerToRawData
+  Set32(b, sections + 36, 0x40000040);                  // initialised data, readable
   Append(b, tree);
   b.resize(ResourceFileOffset + AlignUp(tree.size(), 0x200), 0);
   return b;
@@ -264,18 +301,18 @@ inline Bytes NeFile(const std::vector<Resource> &resources) {
   size_t ne = NeHeader;
   b.resize(ne + tablesEnd, 0);
   b[ne] = 'N', b[ne + 1] = 'E';
-  b[ne + 2] = 5, b[ne + 3] = 10;      // linker version
-  Set16(b, ne + 0x04, tablesEnd);     // entry table: empty, at the end
-  Set16(b, ne + 0x0C, 0x0302);        // flags: multiple data, Windows API
-  Set16(b, ne + 0x22, tablesEnd);     // segment table: no segments
-  Set16(b, ne + 0x24, table);         // resource table
-  Set16(b, ne + 0x26, residentNames); // resident names table
-  Set16(b, ne + 0x28, tablesEnd);     // module references: none
-  Set16(b, ne + 0x2A, tablesEnd);     // imported names: none
-  Set16(b, ne + 0x32, NeAlignShift);  // segment alignment shift
+  b[ne + 2] = 5, b[ne + 3] = 10;         // linker version
+  Set16(b, ne + 0x04, tablesEnd);        // entry table: empty, at the end
+  Set16(b, ne + 0x0C, 0x0302);           // flags: multiple data, Windows API
+  Set16(b, ne + 0x22, tablesEnd);        // segment table: no segments
+  Set16(b, ne + 0x24, table);            // resource table
+  Set16(b, ne + 0x26, residentNames);    // resident names table
+  Set16(b, ne + 0x28, tablesEnd);        // module references: none
+  Set16(b, ne + 0x2A, tablesEnd);        // imported names: none
+  Set16(b, ne + 0x32, NeAlignShift);     // segment alignment shift
   Set16(b, ne + 0x34, resources.size()); // resource segments
-  b[ne + 0x36] = 2;                   // target: Windows
-  Set16(b, ne + 0x3E, 0x030A);        // expected Windows version 3.10
+  b[ne + 0x36] = 2;                      // target: Windows
+  Set16(b, ne + 0x3E, 0x030A);           // expected Windows version 3.10
 
   size_t dataAt = AlignUp(ne + tablesEnd + 2, (size_t)1 << NeAlignShift);
   size_t at = ne + table;
@@ -293,9 +330,9 @@ inline Bytes NeFile(const std::vector<Resource> &resources) {
       if (r.type != t)
         continue;
       size_t offset = dataAt + data.size();
-      Set16(b, at + 0, offset >> NeAlignShift);                                 // offset
+      Set16(b, at + 0, offset >> NeAlignShift);                                    // offset
       Set16(b, at + 2, AlignUp(r.data.size(), 1 << NeAlignShift) >> NeAlignShift); // length
-      Set16(b, at + 4, 0x0030); // flags: moveable, shareable
+      Set16(b, at + 4, 0x0030);        // flags: moveable, shareable
       Set16(b, at + 6, 0x8000 | r.id); // a numbered resource
       at += 12;
       Append(data, r.data);
@@ -313,7 +350,7 @@ inline Bytes NeFile(const std::vector<Resource> &resources) {
 // A DOS program: the header, no new header, a few bytes of code.
 inline Bytes DosProgram() {
   Bytes b = DosHeader(0);
-  Set16(b, 0x18, 0x1C); // relocations right after the old header
+  Set16(b, 0x18, 0x1C);                      // relocations right after the old header
   Append(b, {0xB8, 0x00, 0x4C, 0xCD, 0x21}); // mov ax, 4C00h; int 21h
   return b;
 }

@@ -71,13 +71,7 @@ bool AcceptsInput(Window *top) {
 }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  MSG m{};
-  m.hwnd = hwnd;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = platform::Now();
-  PostInput(m);
+  PostMessage(hwnd, message, wParam, lParam);
 }
 
 void HandleKey(const display::InputEvent &e, bool down) {

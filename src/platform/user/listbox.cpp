@@ -13,20 +13,33 @@ constexpr WORD SelectionChanged = ListSelectionChanged;
 constexpr WORD DoubleClicked = ListDoubleClicked;
 constexpr int DropRows = 6;
 
-struct ListState : ControlState {
+// What both controls hold: texts, one of them chosen.
+struct Choices : ControlState {
   std::vector<std::string> items;
   int selection = -1;
-  int top = 0;
   bool focused = false;
+};
+
+struct ListState : Choices {
+  int top = 0;
   HWND combo = 0; // the combo box a drop-down list belongs to
 };
 
-struct ComboState : ControlState {
-  std::vector<std::string> items;
-  int selection = -1;
-  bool focused = false;
+struct ComboState : Choices {
   HWND drop = 0; // the open list, or 0
 };
+
+// Moves the choice, kept within the items; true when it changed.
+bool Choose(Window *w, Choices *s, int index) {
+  if (s->items.empty())
+    return false;
+  index = std::max(0, std::min(index, (int)s->items.size() - 1));
+  if (index == s->selection)
+    return false;
+  s->selection = index;
+  InvalidateRect(w->handle, nullptr, FALSE);
+  return true;
+}
 
 template <typename T> T *StateOf(Window *w) {
   if (!w->control)
@@ -42,6 +55,12 @@ ListState *List(HWND h) {
 ComboState *Combo(HWND h) {
   Window *w = GetWindow(h);
   return w && w->windowClass->name == "COMBOBOX" ? StateOf<ComboState>(w) : nullptr;
+}
+
+Choices *ChoicesOf(HWND h) {
+  if (ListState *s = List(h))
+    return s;
+  return Combo(h);
 }
 
 HFONT FontOf(Window *w) {
@@ -102,14 +121,9 @@ void PaintList(Window *w) {
 }
 
 void SelectInList(Window *w, ListState *s, int index, bool notify) {
-  if (s->items.empty())
+  if (!Choose(w, s, index))
     return;
-  index = std::max(0, std::min(index, (int)s->items.size() - 1));
-  if (index == s->selection)
-    return;
-  s->selection = index;
   KeepInView(w, s);
-  InvalidateRect(w->handle, nullptr, FALSE);
   if (notify)
     Notify(w, SelectionChanged);
 }
@@ -204,14 +218,7 @@ void PaintCombo(Window *w) {
 }
 
 void SelectInCombo(Window *w, ComboState *s, int index, bool notify) {
-  if (s->items.empty())
-    return;
-  index = std::max(0, std::min(index, (int)s->items.size() - 1));
-  if (index == s->selection)
-    return;
-  s->selection = index;
-  InvalidateRect(w->handle, nullptr, FALSE);
-  if (notify)
+  if (Choose(w, s, index) && notify)
     Notify(w, SelectionChanged);
 }
 
@@ -314,45 +321,33 @@ void RegisterListClasses() {
 }
 
 void ListSetItems(HWND list, const std::vector<std::string> &items, int selection) {
-  Window *w = GetWindow(list);
+  Choices *c = ChoicesOf(list);
+  if (!c)
+    return;
+  c->items = items;
+  c->selection = items.empty() ? -1 : std::max(-1, std::min(selection, (int)items.size() - 1));
   if (ListState *s = List(list)) {
-    s->items = items;
-    s->selection = items.empty() ? -1 : std::max(-1, std::min(selection, (int)items.size() - 1));
     s->top = 0;
-    KeepInView(w, s);
-    InvalidateRect(list, nullptr, FALSE);
-  } else if (ComboState *c = Combo(list)) {
-    c->items = items;
-    c->selection = items.empty() ? -1 : std::max(-1, std::min(selection, (int)items.size() - 1));
-    InvalidateRect(list, nullptr, FALSE);
+    KeepInView(GetWindow(list), s);
   }
+  InvalidateRect(list, nullptr, FALSE);
 }
 
 int ListSelection(HWND list) {
-  if (ListState *s = List(list))
-    return s->selection;
-  if (ComboState *c = Combo(list))
-    return c->selection;
-  return -1;
+  Choices *c = ChoicesOf(list);
+  return c ? c->selection : -1;
 }
 
 std::string ListText(HWND list, int index) {
-  const std::vector<std::string> *items = nullptr;
-  if (ListState *s = List(list))
-    items = &s->items;
-  else if (ComboState *c = Combo(list))
-    items = &c->items;
-  if (!items || index < 0 || index >= (int)items->size())
+  Choices *c = ChoicesOf(list);
+  if (!c || index < 0 || index >= (int)c->items.size())
     return "";
-  return (*items)[index];
+  return c->items[index];
 }
 
 int ListCount(HWND list) {
-  if (ListState *s = List(list))
-    return (int)s->items.size();
-  if (ComboState *c = Combo(list))
-    return (int)c->items.size();
-  return 0;
+  Choices *c = ChoicesOf(list);
+  return c ? (int)c->items.size() : 0;
 }
 
 void ListSelect(HWND list, int index) {

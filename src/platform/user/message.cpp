@@ -161,10 +161,6 @@ display::Backend *Backend() {
   return TheBackend.get();
 }
 
-void PostInput(const MSG &msg) {
-  Queue.push_back(msg);
-}
-
 void Invalidate(Window *w, const Rect *clientRect, bool erase) {
   if (!w)
     return;
@@ -215,17 +211,23 @@ LPARAM PointerToParam(const void *pointer) {
   return PointerTokenBase + (LPARAM)(PointerSlots.size() - 1);
 }
 
-void *ParamToPointer(LPARAM param) {
+namespace {
+
+const void **SlotOf(LPARAM param) {
   size_t i = (size_t)(param - PointerTokenBase);
-  if (param < PointerTokenBase || i >= PointerSlots.size())
-    return nullptr;
-  return const_cast<void *>(PointerSlots[i]);
+  return param >= PointerTokenBase && i < PointerSlots.size() ? &PointerSlots[i] : nullptr;
+}
+
+} // namespace
+
+void *ParamToPointer(LPARAM param) {
+  const void **slot = SlotOf(param);
+  return slot ? const_cast<void *>(*slot) : nullptr;
 }
 
 void ReleaseParam(LPARAM param) {
-  size_t i = (size_t)(param - PointerTokenBase);
-  if (param >= PointerTokenBase && i < PointerSlots.size())
-    PointerSlots[i] = nullptr;
+  if (const void **slot = SlotOf(param))
+    *slot = nullptr;
 }
 
 void StartUser(std::unique_ptr<display::Backend> backend) {

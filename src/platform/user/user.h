@@ -80,7 +80,6 @@ void RegisterEditClass();
 void RegisterStaticClass();
 
 // Queue
-void PostInput(const MSG &msg);
 void Invalidate(Window *w, const Rect *clientRect, bool erase);
 bool PumpOnce(bool mayWait); // one round of the loop for modal loops: false after WM_QUIT
 void HandleInputEvent(const display::InputEvent &event);

@@ -202,16 +202,24 @@ void RegisterBuiltinClass(const char *name, WNDPROC proc, UINT style) {
   RegisterClass(&wc);
 }
 
+namespace {
+
+// The record, its host window, its menu and its control state.
+void FreeRecord(HWND handle, Window *w) {
+  if (w->backendId && Backend())
+    Backend()->Close(w->backendId);
+  if (w->menu)
+    FreeMenu(w->menu);
+  delete w->control;
+  delete w;
+  kernel::FreeHandle(handle);
+}
+
+} // namespace
+
 void ResetWindows() {
   kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (w->backendId && Backend())
-      Backend()->Close(w->backendId);
-    if (w->menu)
-      FreeMenu(w->menu);
-    delete w->control;
-    delete w;
-    kernel::FreeHandle(h);
+    FreeRecord(h, static_cast<Window *>(object));
   });
   Classes.clear();
   FocusWindow = ActiveWindow = 0;
@@ -255,13 +263,7 @@ void FreeDestroyed(HWND handle) {
     return;
   for (HWND c : w->children)
     FreeDestroyed(c);
-  if (w->backendId && Backend())
-    Backend()->Close(w->backendId);
-  if (w->menu)
-    FreeMenu(w->menu);
-  delete w->control;
-  delete w;
-  kernel::FreeHandle(handle);
+  FreeRecord(handle, w);
 }
 
 } // namespace user

@@ -9,11 +9,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -34,13 +32,7 @@ std::string Output(const std::string &command) {
   return out;
 }
 
-void RestoreVariable(const char *name, const std::string &value, bool wasSet) {
-  if (wasSet)
-    setenv(name, value.c_str(), 1);
-  else
-    unsetenv(name);
-}
-
+// An environment variable, put back as it was when this goes.
 struct SavedVariable {
   const char *name;
   std::string value;
@@ -49,7 +41,12 @@ struct SavedVariable {
     if (set)
       value = getenv(n);
   }
-  ~SavedVariable() { RestoreVariable(name, value, set); }
+  ~SavedVariable() {
+    if (set)
+      setenv(name, value.c_str(), 1);
+    else
+      unsetenv(name);
+  }
 };
 
 TEST(SdlBackend, IsNullWithoutAHostDisplay) {
@@ -72,27 +69,20 @@ protected:
     int fds[2];
     if (pipe(fds) != 0)
       return;
-    std::string fd = std::to_string(fds[1]);
-    const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
-                          "640x480x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, (char **)argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    server = fork();
+    if (server == 0)
+      RunServer(fds[0], fds[1]);
     close(fds[1]);
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
-    while (spawned == 0 && number.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0) {
+    while (server > 0 && number.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0) {
       char c;
       if (read(fds[0], &c, 1) != 1)
         break;
       number += c;
     }
     close(fds[0]);
-    if (spawned != 0 || number.find('\n') == std::string::npos) {
+    if (server <= 0 || number.find('\n') == std::string::npos) {
       skipReason = "Xvfb did not start";
       StopServer();
       return;
@@ -104,6 +94,20 @@ protected:
     setenv("DISPLAY", (":" + number).c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  // In the child: the server, which dies with the test program even when
+  // that is killed before it can end the server itself.
+  [[noreturn]] static void RunServer(int readEnd, int writeEnd) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(readEnd);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string fd = std::to_string(writeEnd);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+           "tcp", "-noreset", (char *)nullptr);
+    _exit(127);
   }
 
   static void TearDownTestSuite() {

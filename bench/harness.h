@@ -1,0 +1,60 @@
+// The benchmark's measuring tools: clocks, medians of repeated runs, child
+// processes timed by the CPU time the kernel charged them, and the table.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+double WallMs(); // monotonic, comparable between processes
+double CpuMs();  // CPU time of the calling thread
+
+double Median(std::vector<double> values);
+// The median over reps runs of body's CPU or wall time, in ms.
+double MedianCpu(int reps, const std::function<void()> &body);
+double MedianWall(int reps, const std::function<void()> &body);
+
+struct ProcessResult {
+  bool ok = false;     // started, and exited with status 0
+  double cpuMs = 0;    // user + system time of the child
+  std::string output;  // its standard output, when asked for
+};
+// Runs argv[0] from PATH with extra environment entries ("NAME=value").
+// Standard output goes to /dev/null unless capture is set; standard error
+// always does.
+ProcessResult RunProcess(const std::vector<std::string> &argv,
+                         const std::vector<std::string> &environment = {}, bool capture = false);
+// The median CPU time of reps runs; NaN when a run failed.
+double MedianProcessCpu(int reps, const std::vector<std::string> &argv,
+                        const std::vector<std::string> &environment = {});
+bool HaveProgram(const std::string &name);
+// Runs a shell command line; true when it exited 0.
+bool Shell(const std::string &command);
+
+constexpr double None = NAN;
+
+// One line of the table: Quilvo's figure, what it is held against, their
+// ratio and the budget. A row has a ratio budget (figure / reference at
+// most maxRatio, or within tolerance of 1 when tolerance is set) or an
+// absolute one (figure below limit), or none.
+struct Row {
+  std::string section;
+  std::string what;
+  double figure = None;
+  std::string unit = "ms";
+  std::string reference; // what the figure is held against
+  double referenceFigure = None;
+  double maxRatio = None;
+  double tolerance = None;
+  double limit = None;
+  std::string note;
+};
+
+// The verdict of a row: "ok", "MISS", or "" for a row without a budget.
+std::string Verdict(const Row &row);
+void PrintTable(const std::vector<Row> &rows);
+
+} // namespace bench

@@ -1,0 +1,214 @@
+#include "inputs.h"
+
+#include "harness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bench {
+
+const Size BigPicture = {4000, 3000, "4000x3000"};
+const Size HdPicture = {1920, 1080, "1920x1080"};
+
+namespace {
+
+const Size TinyPicture = {16, 16, "16x16"};
+
+// A fixed-seed generator: the pictures are the same at every run.
+struct Noise {
+  uint32_t state = 2463534242u;
+  uint32_t Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+  // Roughly bell-shaped, within +-amplitude.
+  int Around(int amplitude) {
+    uint32_t r = Next();
+    int a = (int)(r & 0xFFFF) % (amplitude + 1), b = (int)(r >> 16) % (amplitude + 1);
+    return a + b - amplitude;
+  }
+};
+
+uint8_t Clamp(int v) { return (uint8_t)std::clamp(v, 0, 255); }
+
+// Gradients and slow waves, as light falls across a scene, with grain on
+// top: an encoder finds detail everywhere, as in a photograph, and no flat
+// runs that would flatter a decoder.
+std::vector<uint8_t> Photo(const Size &size, Noise &noise) {
+  const int w = size.width, h = size.height;
+  std::vector<double> waveX(w), waveY(h), waveXY(w + h);
+  for (int x = 0; x < w; ++x)
+    waveX[x] = 30 * std::cos(2 * M_PI * x / (0.23 * w));
+  for (int y = 0; y < h; ++y)
+    waveY[y] = 30 * std::sin(2 * M_PI * y / (0.67 * h));
+  for (int s = 0; s < w + h; ++s)
+    waveXY[s] = 25 * std::sin(2 * M_PI * s / (0.37 * w));
+  std::vector<uint8_t> rgb((size_t)w * h * 3);
+  uint8_t *out = rgb.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double fx = (double)x / w, fy = (double)y / h;
+      *out++ = Clamp((int)(40 + 170 * fx + waveY[y]) + noise.Around(8));
+      *out++ = Clamp((int)(30 + 180 * fy + waveXY[x + y]) + noise.Around(8));
+      *out++ = Clamp((int)(200 - 150 * fx * fy + waveX[x]) + noise.Around(8));
+    }
+  return rgb;
+}
+
+// The photo cut to 256 colours (3 bits red and green, 2 bits blue) after
+// more grain, which dithers it as a palette picture of a photograph is.
+std::vector<uint8_t> Indexed(const std::vector<uint8_t> &photo, Noise &noise) {
+  std::vector<uint8_t> rgb(photo.size());
+  for (size_t i = 0; i < photo.size(); i += 3) {
+    int r = Clamp(photo[i] + noise.Around(16)) >> 5;
+    int g = Clamp(photo[i + 1] + noise.Around(16)) >> 5;
+    int b = Clamp(photo[i + 2] + noise.Around(32)) >> 6;
+    rgb[i] = (uint8_t)(r * 255 / 7);
+    rgb[i + 1] = (uint8_t)(g * 255 / 7);
+    rgb[i + 2] = (uint8_t)(b * 255 / 3);
+  }
+  return rgb;
+}
+
+bool WritePpm(const std::string &path, const Size &size, const std::vector<uint8_t> &rgb) {
+  FILE *file = fopen(path.c_str(), "wb");
+  if (!file)
+    return false;
+  fprintf(file, "P6\n%d %d\n255\n", size.width, size.height);
+  bool ok = fwrite(rgb.data(), 1, rgb.size(), file) == rgb.size();
+  return fclose(file) == 0 && ok;
+}
+
+std::string Quote(const std::string &text) { return "'" + text + "'"; }
+
+bool Encode(const std::string &command) {
+  if (Shell(command + " 2>/dev/null"))
+    return true;
+  fprintf(stderr, "bench: could not make an input: %s\n", command.c_str());
+  return false;
+}
+
+// Every file of one size, from the same two source pictures.
+bool MakePictures(const std::string &pics, const Size &size, Noise &noise, PictureFiles *files) {
+  files->size = size;
+  std::string stem = pics + "/" + size.tag;
+  files->jpeg = size.tag + ".jpg";
+  files->progressiveJpeg = size.tag + "-progressive.jpg";
+  files->pcx = size.tag + ".pcx";
+  files->gif = size.tag + ".gif";
+  files->interlacedGif = size.tag + "-interlaced.gif";
+  files->bmp8 = size.tag + "-8.bmp";
+  files->bmp24 = size.tag + "-24.bmp";
+  std::vector<uint8_t> photo = Photo(size, noise);
+  std::string photoPpm = stem + "-photo.ppm", indexedPpm = stem + "-indexed.ppm";
+  if (!WritePpm(photoPpm, size, photo) || !WritePpm(indexedPpm, size, Indexed(photo, noise)))
+    return false;
+  auto in = [&](const std::string &name) { return Quote(pics + "/" + name); };
+  bool ok = Encode("cjpeg -quality 85 -outfile " + in(files->jpeg) + " " + Quote(photoPpm)) &&
+            Encode("cjpeg -quality 85 -progressive -outfile " + in(files->progressiveJpeg) + " " +
+                   Quote(photoPpm)) &&
+            Encode("ppmtobmp -bpp=24 " + Quote(photoPpm) + " > " + in(files->bmp24)) &&
+            Encode("ppmtobmp -bpp=8 " + Quote(indexedPpm) + " > " + in(files->bmp8)) &&
+            Encode("ppmtopcx -8bit " + Quote(indexedPpm) + " > " + in(files->pcx)) &&
+            Encode("pamtogif " + Quote(indexedPpm) + " > " + in(files->gif)) &&
+            Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif));
+  unlink(photoPpm.c_str());
+  unlink(indexedPpm.c_str());
+  return ok;
+}
+
+// The first bytes of each kind the browser tells apart, so that
+// identification by content finds every kind.
+const char *const Extensions[] = {".gif", ".jpg", ".pcx", ".bmp", ".exe", ".ico",
+                                  ".txt", ".doc", ".GIF", ".JPG", ".c",   ""};
+const char *const Starts[] = {"GIF89a", "\xFF\xD8\xFF\xE0", "\x0A\x05\x01\x08",
+                              "BM",     "MZ",               "\x00\x00\x01\x00",
+                              "text",   "doc",              "GIF87a",
+                              "\xFF\xD8\xFF\xE1", "/* c */", "data"};
+const size_t StartLengths[] = {6, 4, 4, 2, 2, 4, 4, 3, 6, 4, 7, 4};
+const char *const Words[] = {"holiday", "img",    "Scan", "report", "beach", "DSC",
+                             "family",  "notes",  "x",    "Garden", "cat",   "invoice_2021",
+                             "a-very-long-name-of-a-file-kept-for-years"};
+
+bool MakeListFolder(const std::string &list) {
+  if (mkdir(list.c_str(), 0755) != 0)
+    return false;
+  std::vector<char> bytes(4096, 'q');
+  for (int i = 0; i < ListNames; ++i) {
+    char name[128];
+    const char *word = Words[(i * 7) % (sizeof Words / sizeof *Words)];
+    std::string path;
+    if (i % 31 == 0) {
+      snprintf(name, sizeof name, "%s-folder%03d", word, i / 31);
+      path = list + "/" + name;
+      if (mkdir(path.c_str(), 0755) != 0)
+        return false;
+    } else {
+      size_t kind = (size_t)(i * 5 + i / 12) % (sizeof Extensions / sizeof *Extensions);
+      snprintf(name, sizeof name, "%s%04d%s", word, (i * 389) % 10000, Extensions[kind]);
+      path = list + "/" + name;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0)
+        return false;
+      size_t size = 8 + (size_t)(i * 977) % 4000;
+      std::copy(Starts[kind], Starts[kind] + StartLengths[kind], bytes.begin());
+      bool ok = write(fd, bytes.data(), size) == (ssize_t)size;
+      close(fd);
+      if (!ok)
+        return false;
+    }
+    // Dates over ten years and times over the day, many of them shared.
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = 1262304000 + (time_t)(i * 2654435761u % 315360000u);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool MakeInputs(Inputs *inputs) {
+  char pattern[] = "/tmp/quilvo-bench-XXXXXX";
+  if (!mkdtemp(pattern))
+    return false;
+  inputs->root = pattern;
+  inputs->windowsDir = inputs->root + "/windows";
+  inputs->driveC = inputs->root + "/c";
+  inputs->pics = inputs->driveC + "/pics";
+  for (const std::string &dir : {inputs->windowsDir, inputs->driveC, inputs->pics})
+    if (mkdir(dir.c_str(), 0755) != 0)
+      return false;
+  FILE *ini = fopen((inputs->windowsDir + "/system.ini").c_str(), "w");
+  if (!ini)
+    return false;
+  fprintf(ini, "[display]\ndepth=24\nbackend=headless\n[drives]\nc=%s\n", inputs->driveC.c_str());
+  fclose(ini);
+  for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif"})
+    if (!HaveProgram(tool)) {
+      fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n",
+              tool);
+      return false;
+    }
+  Noise noise;
+  return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
+         MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
+         MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) &&
+         MakeListFolder(inputs->driveC + "/list");
+}
+
+void RemoveInputs(const Inputs &inputs) {
+  if (inputs.root.rfind("/tmp/quilvo-bench-", 0) == 0)
+    Shell("rm -rf " + Quote(inputs.root));
+}
+
+} // namespace bench

@@ -1,0 +1,41 @@
+// The benchmark's inputs, made afresh at every run and the same every time:
+// photographic-like pictures (gradients, soft waves and noise) encoded by
+// independent encoders (cjpeg, netpbm), and a folder of 1251 entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Size {
+  int width, height;
+  std::string tag; // "4000x3000"
+};
+extern const Size BigPicture;
+extern const Size HdPicture;
+
+// The files of one picture size, in the pictures folder.
+struct PictureFiles {
+  Size size;
+  std::string jpeg, progressiveJpeg, pcx, gif, interlacedGif, bmp8, bmp24;
+};
+
+// The work tree: windows/ (the Windows directory), and drive c: holding
+// pics/ (the pictures and 16 x 16 ones for measuring tool start-up) and
+// list/ (1250 names, which with ".." make 1251 entries).
+struct Inputs {
+  std::string root;       // host path of the work tree
+  std::string windowsDir; // host path
+  std::string driveC;     // host path of drive c:
+  std::string pics;       // host path of c:\pics
+  PictureFiles big, hd, tiny;
+};
+
+constexpr int ListNames = 1250;
+
+// False, with the reason on standard error, when an encoder is missing or fails.
+bool MakeInputs(Inputs *inputs);
+void RemoveInputs(const Inputs &inputs);
+
+} // namespace bench

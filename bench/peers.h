@@ -1,0 +1,29 @@
+// The independent decoders Quilvo is held against. They are linked into the
+// benchmark only. Each decodes one file completely and returns false when it
+// could not.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// giflib: open, DGifSlurp (every row of the first image), close.
+bool GiflibSlurp(const std::string &path);
+
+// libjpeg-turbo, as an application that uses it well would: the same
+// options and output format as Quilvo (blue-green-red rows, as a 24-bit
+// display takes them), many rows per call, into a buffer kept between runs.
+struct JpegOptions {
+  bool slowDct = false;
+  bool fancyUpsampling = false;
+};
+bool LibjpegDecode(const std::string &path, const JpegOptions &options);
+
+// SDL2's BMP reader (SDL_LoadBMP), a complete surface of the file.
+bool SdlLoadBmp(const std::string &path);
+
+// The floor of any reader: the file read into memory and its last
+// pixelBytes copied into a second buffer, both kept between runs.
+bool ReadAndCopy(const std::string &path, size_t pixelBytes);
+
+} // namespace bench
