@@ -20,7 +20,9 @@ double Milliseconds(clockid_t clock) {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-double Ms(const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+double Ms(const timeval &t) {
+  return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
 
 [[noreturn]] void ExecChild(const std::vector<std::string> &argv,
                             const std::vector<std::string> &environment, int outputFd) {
@@ -83,8 +85,12 @@ void PrintLine(const std::vector<std::string> &cells, const std::vector<size_t> 
 
 } // namespace
 
-double WallMs() { return Milliseconds(CLOCK_MONOTONIC); }
-double CpuMs() { return Milliseconds(CLOCK_THREAD_CPUTIME_ID); }
+double WallMs() {
+  return Milliseconds(CLOCK_MONOTONIC);
+}
+double CpuMs() {
+  return Milliseconds(CLOCK_THREAD_CPUTIME_ID);
+}
 
 double Median(std::vector<double> values) {
   if (values.empty())
@@ -166,6 +172,42 @@ bool HaveProgram(const std::string &name) {
 bool Shell(const std::string &command) {
   fflush(stdout);
   return system(command.c_str()) == 0;
+}
+
+Row RatioRow(const std::string &section, const std::string &what, double figure,
+             const std::string &reference, double referenceFigure, double maxRatio,
+             const std::string &note) {
+  Row row;
+  row.section = section;
+  row.what = what;
+  row.figure = figure;
+  row.reference = reference;
+  row.referenceFigure = referenceFigure;
+  row.maxRatio = maxRatio;
+  row.note = note;
+  return row;
+}
+
+Row ToleranceRow(const std::string &section, const std::string &what, double figure,
+                 const std::string &reference, double referenceFigure, double tolerance,
+                 const std::string &note) {
+  Row row = RatioRow(section, what, figure, reference, referenceFigure, None, note);
+  row.tolerance = tolerance;
+  return row;
+}
+
+Row LimitRow(const std::string &section, const std::string &what, double figure,
+             const std::string &unit, double limit, const std::string &note,
+             const std::string &reference, double referenceFigure) {
+  Row row = RatioRow(section, what, figure, reference, referenceFigure, None, note);
+  row.unit = unit;
+  row.limit = limit;
+  return row;
+}
+
+Row ReferenceRow(const std::string &section, const std::string &what, double figure,
+                 const std::string &reference, double referenceFigure, const std::string &note) {
+  return RatioRow(section, what, figure, reference, referenceFigure, None, note);
 }
 
 std::string Verdict(const Row &row) {

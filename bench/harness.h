@@ -18,9 +18,9 @@ double MedianCpu(int reps, const std::function<void()> &body);
 double MedianWall(int reps, const std::function<void()> &body);
 
 struct ProcessResult {
-  bool ok = false;     // started, and exited with status 0
-  double cpuMs = 0;    // user + system time of the child
-  std::string output;  // its standard output, when asked for
+  bool ok = false;    // started, and exited with status 0
+  double cpuMs = 0;   // user + system time of the child
+  std::string output; // its standard output, when asked for
 };
 // Runs argv[0] from PATH with extra environment entries ("NAME=value").
 // Standard output goes to /dev/null unless capture is set; standard error
@@ -52,6 +52,22 @@ struct Row {
   double limit = None;
   std::string note;
 };
+
+// Figure / reference at most maxRatio.
+Row RatioRow(const std::string &section, const std::string &what, double figure,
+             const std::string &reference, double referenceFigure, double maxRatio,
+             const std::string &note = "");
+// Figure / reference within tolerance of 1.
+Row ToleranceRow(const std::string &section, const std::string &what, double figure,
+                 const std::string &reference, double referenceFigure, double tolerance,
+                 const std::string &note = "");
+// Figure below limit, with a reference figure or none.
+Row LimitRow(const std::string &section, const std::string &what, double figure,
+             const std::string &unit, double limit, const std::string &note = "",
+             const std::string &reference = "", double referenceFigure = None);
+// A figure beside a reference, without a budget.
+Row ReferenceRow(const std::string &section, const std::string &what, double figure,
+                 const std::string &reference, double referenceFigure, const std::string &note);
 
 // The verdict of a row: "ok", "MISS", or "" for a row without a budget.
 std::string Verdict(const Row &row);

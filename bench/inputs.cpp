@@ -37,7 +37,9 @@ struct Noise {
   }
 };
 
-uint8_t Clamp(int v) { return (uint8_t)std::clamp(v, 0, 255); }
+uint8_t Clamp(int v) {
+  return (uint8_t)std::clamp(v, 0, 255);
+}
 
 // Gradients and slow waves, as light falls across a scene, with grain on
 // top: an encoder finds detail everywhere, as in a photograph, and no flat
@@ -87,7 +89,9 @@ bool WritePpm(const std::string &path, const Size &size, const std::vector<uint8
   return fclose(file) == 0 && ok;
 }
 
-std::string Quote(const std::string &text) { return "'" + text + "'"; }
+std::string Quote(const std::string &text) {
+  return "'" + text + "'";
+}
 
 bool Encode(const std::string &command) {
   if (Shell(command + " 2>/dev/null"))
@@ -96,10 +100,8 @@ bool Encode(const std::string &command) {
   return false;
 }
 
-// Every file of one size, from the same two source pictures.
-bool MakePictures(const std::string &pics, const Size &size, Noise &noise, PictureFiles *files) {
+void NamePictures(const Size &size, PictureFiles *files) {
   files->size = size;
-  std::string stem = pics + "/" + size.tag;
   files->jpeg = size.tag + ".jpg";
   files->progressiveJpeg = size.tag + "-progressive.jpg";
   files->pcx = size.tag + ".pcx";
@@ -107,6 +109,12 @@ bool MakePictures(const std::string &pics, const Size &size, Noise &noise, Pictu
   files->interlacedGif = size.tag + "-interlaced.gif";
   files->bmp8 = size.tag + "-8.bmp";
   files->bmp24 = size.tag + "-24.bmp";
+}
+
+// Every file of one size, from the same two source pictures.
+bool MakePictures(const std::string &pics, const Size &size, Noise &noise, PictureFiles *files) {
+  NamePictures(size, files);
+  std::string stem = pics + "/" + size.tag;
   std::vector<uint8_t> photo = Photo(size, noise);
   std::string photoPpm = stem + "-photo.ppm", indexedPpm = stem + "-indexed.ppm";
   if (!WritePpm(photoPpm, size, photo) || !WritePpm(indexedPpm, size, Indexed(photo, noise)))
@@ -129,13 +137,22 @@ bool MakePictures(const std::string &pics, const Size &size, Noise &noise, Pictu
 // identification by content finds every kind.
 const char *const Extensions[] = {".gif", ".jpg", ".pcx", ".bmp", ".exe", ".ico",
                                   ".txt", ".doc", ".GIF", ".JPG", ".c",   ""};
-const char *const Starts[] = {"GIF89a", "\xFF\xD8\xFF\xE0", "\x0A\x05\x01\x08",
-                              "BM",     "MZ",               "\x00\x00\x01\x00",
-                              "text",   "doc",              "GIF87a",
-                              "\xFF\xD8\xFF\xE1", "/* c */", "data"};
+const char *const Starts[] = {
+    "GIF89a", "\xFF\xD8\xFF\xE0", "\x0A\x05\x01\x08", "BM",      "MZ",  "\x00\x00\x01\x00", "text",
+    "doc",    "GIF87a",           "\xFF\xD8\xFF\xE1", "/* c */", "data"};
 const size_t StartLengths[] = {6, 4, 4, 2, 2, 4, 4, 3, 6, 4, 7, 4};
-const char *const Words[] = {"holiday", "img",    "Scan", "report", "beach", "DSC",
-                             "family",  "notes",  "x",    "Garden", "cat",   "invoice_2021",
+const char *const Words[] = {"holiday",
+                             "img",
+                             "Scan",
+                             "report",
+                             "beach",
+                             "DSC",
+                             "family",
+                             "notes",
+                             "x",
+                             "Garden",
+                             "cat",
+                             "invoice_2021",
                              "a-very-long-name-of-a-file-kept-for-years"};
 
 bool MakeListFolder(const std::string &list) {
@@ -177,14 +194,21 @@ bool MakeListFolder(const std::string &list) {
 
 } // namespace
 
+void NameInputs(const std::string &root, Inputs *inputs) {
+  inputs->root = root;
+  inputs->windowsDir = root + "/windows";
+  inputs->driveC = root + "/c";
+  inputs->pics = inputs->driveC + "/pics";
+  NamePictures(BigPicture, &inputs->big);
+  NamePictures(HdPicture, &inputs->hd);
+  NamePictures(TinyPicture, &inputs->tiny);
+}
+
 bool MakeInputs(Inputs *inputs) {
   char pattern[] = "/tmp/quilvo-bench-XXXXXX";
   if (!mkdtemp(pattern))
     return false;
-  inputs->root = pattern;
-  inputs->windowsDir = inputs->root + "/windows";
-  inputs->driveC = inputs->root + "/c";
-  inputs->pics = inputs->driveC + "/pics";
+  NameInputs(pattern, inputs);
   for (const std::string &dir : {inputs->windowsDir, inputs->driveC, inputs->pics})
     if (mkdir(dir.c_str(), 0755) != 0)
       return false;
@@ -195,8 +219,7 @@ bool MakeInputs(Inputs *inputs) {
   fclose(ini);
   for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif"})
     if (!HaveProgram(tool)) {
-      fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n",
-              tool);
+      fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n", tool);
       return false;
     }
   Noise noise;

@@ -36,6 +36,8 @@ constexpr int ListNames = 1250;
 
 // False, with the reason on standard error, when an encoder is missing or fails.
 bool MakeInputs(Inputs *inputs);
+// The names of a work tree that MakeInputs made before (and was kept).
+void NameInputs(const std::string &root, Inputs *inputs);
 void RemoveInputs(const Inputs &inputs);
 
 } // namespace bench

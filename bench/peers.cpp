@@ -1,6 +1,7 @@
 #include "peers.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>

@@ -21,8 +21,12 @@ bool KnownHeaderSize(uint32_t size) {
   return size == CoreHeaderSize || size == 40 || size == 108 || size == 124;
 }
 
-DWORD LittleEndian32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24; }
-WORD LittleEndian16(const uint8_t *p) { return p[0] | p[1] << 8; }
+DWORD LittleEndian32(const uint8_t *p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | (DWORD)p[3] << 24;
+}
+WORD LittleEndian16(const uint8_t *p) {
+  return p[0] | p[1] << 8;
+}
 
 struct BitmapFile {
   uint32_t size = 0;    // what the file really holds, whatever bfSize says
@@ -31,7 +35,9 @@ struct BitmapFile {
   uint8_t header[LargestHeaderSize] = {};
 };
 
-bool ReadExactly(void *buffer, LONG bytes) { return _hread(ImageFile, buffer, bytes) == bytes; }
+bool ReadExactly(void *buffer, LONG bytes) {
+  return _hread(ImageFile, buffer, bytes) == bytes;
+}
 
 // The file header and the info header, into locals: nothing of the
 // ImageBuffer is touched until the file is known to be showable.

@@ -30,16 +30,24 @@ int16_t CodeBitPosition = 0;
 int16_t CodeBitLimit = 0;
 bool CodeDataEnded = false;
 
-// The decoder. The prefix of every entry is a smaller code (a stream that
-// names a code not yet made is cut off there), so a string is at most 4096
-// indices long and never loops.
-uint16_t Prefix[LzwTableSize];
-uint16_t Suffix[LzwTableSize];
+// The decoder. Each entry is a string: the string of its prefix code and
+// one index more. The prefix of every entry is a smaller code (a stream
+// that names a code not yet made is cut off there), so no chain loops and
+// a string is at most 4096 indices long; with its length and its first
+// index kept, a string can be written straight into a row.
+struct LzwEntry {
+  uint16_t prefix;
+  uint16_t suffix; // the string's last index
+};
+LzwEntry Table[LzwTableSize];
+uint16_t Length[LzwTableSize];
+uint16_t First[LzwTableSize];
+// The indices of a string that the row being filled could not hold, last
+// index at the bottom, so they come off the top in order.
 uint16_t Stack[LzwStackSize];
 int16_t StackTop = 0;
 uint8_t MinimumCodeSize = 0;
 int16_t WidthLimit = 0;
-uint16_t FirstIndex = 0;
 uint16_t PreviousCode = 0;
 bool FirstCodePending = false;
 // The widest code is 12 bits: larger minimum code sizes have no room in the tables.
@@ -71,10 +79,22 @@ bool LoadSubBlock() {
   return got > 0;
 }
 
-bool EndImageData() {
+// The next code of width bits, or -1 once the data has ended.
+inline int16_t TakeCode(int16_t width) {
+  while (CodeBitPosition + width > CodeBitLimit)
+    if (!LoadSubBlock())
+      return -1;
+  const uint8_t *bytes = CodeBuffer + (CodeBitPosition >> 3);
+  uint32_t bits = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+  int16_t code = (int16_t)((bits >> (CodeBitPosition & 7)) & ((1u << width) - 1));
+  CodeBitPosition += width;
+  return code;
+}
+
+int16_t EndImageData() {
   LzwEnded = true;
   StackTop = 0;
-  return false;
+  return -1;
 }
 
 void StartTable() {
@@ -85,62 +105,78 @@ void StartTable() {
   FirstCodePending = true;
 }
 
-// Puts the string of code on the stack, last index first, and adds the
-// entry that the previous string and this one's first index make.
-bool ExpandCode(uint16_t code) {
-  const uint16_t incoming = code;
-  if (code > LzwNextFreeCode)
-    return EndImageData();
-  if (code == LzwNextFreeCode) {
-    // The entry this very step makes: the previous string and its own first index.
-    Stack[StackTop++] = FirstIndex;
-    code = PreviousCode;
+// The entry that the previous string and the first index of the incoming
+// one make. A code equal to the next free code names this very entry: the
+// previous string followed by its own first index.
+void AddEntry(uint16_t code) {
+  if (LzwNextFreeCode >= LzwTableSize)
+    return; // a full table takes no entries until a clear code
+  uint16_t first = code == LzwNextFreeCode ? First[PreviousCode] : First[code];
+  Table[LzwNextFreeCode] = {PreviousCode, first};
+  Length[LzwNextFreeCode] = Length[PreviousCode] + 1;
+  First[LzwNextFreeCode] = First[PreviousCode];
+  ++LzwNextFreeCode;
+  // The width grows only once the entry that fills it exists.
+  if (LzwNextFreeCode >= WidthLimit && WidthLimit < LzwTableSize) {
+    WidthLimit *= 2;
+    ++LzwCodeWidth;
   }
-  while (code >= LzwClearCode) {
-    if (StackTop >= LzwStackSize - 1)
-      return EndImageData();
-    Stack[StackTop++] = Suffix[code];
-    code = Prefix[code];
-  }
-  FirstIndex = Suffix[code];
-  Stack[StackTop++] = FirstIndex;
-  if (LzwNextFreeCode < LzwTableSize) {
-    Prefix[LzwNextFreeCode] = PreviousCode;
-    Suffix[LzwNextFreeCode] = FirstIndex;
-    ++LzwNextFreeCode;
-    // The width grows only once the entry that fills it exists.
-    if (LzwNextFreeCode >= WidthLimit && WidthLimit < LzwTableSize) {
-      WidthLimit *= 2;
-      ++LzwCodeWidth;
-    }
-  }
-  PreviousCode = incoming;
-  return true;
 }
 
-// Reads codes until one yields indices and puts them on the stack; false
-// once the image data has ended.
-bool DecodeNextCode() {
+// Reads codes until one stands for a string and gives that code, its entry
+// made; -1 once the image data has ended.
+int16_t NextString() {
   while (!LzwEnded) {
-    int16_t code = ReadCode(LzwCodeWidth);
+    int16_t code = TakeCode(LzwCodeWidth);
     if (code < 0 || code == LzwEndCode)
       return EndImageData();
     if (code == LzwClearCode) {
       StartTable();
       continue;
     }
-    if (!FirstCodePending)
-      return ExpandCode(code);
-    // The first code after a clear stands for itself and makes no entry,
-    // so it must be a root.
-    if (code >= LzwClearCode)
-      return EndImageData();
-    FirstCodePending = false;
-    FirstIndex = PreviousCode = code;
-    Stack[StackTop++] = code;
-    return true;
+    if (FirstCodePending) {
+      // The first code after a clear stands for itself and makes no entry,
+      // so it must be a root.
+      if (code >= LzwClearCode)
+        return EndImageData();
+      FirstCodePending = false;
+    } else {
+      if (code > LzwNextFreeCode)
+        return EndImageData();
+      AddEntry(code);
+    }
+    PreviousCode = code;
+    return code;
   }
-  return false;
+  return -1;
+}
+
+// Writes the string of code into to[0] ... to[Length - 1], from its last
+// index back along the chain; step -1 writes downwards from to[0] instead,
+// as the stack wants it.
+template <typename Index> void WriteString(Index *to, uint16_t code, uint16_t length, int step) {
+  Index *at = step > 0 ? to + length - 1 : to;
+  for (uint16_t i = 1; i < length; ++i) {
+    *at = (Index)Table[code].suffix;
+    at -= step;
+    code = Table[code].prefix;
+  }
+  *at = (Index)code;
+}
+
+// Moves indices from the stack into the row, as many as fit.
+int32_t PopInto(uint8_t *out, int32_t room) {
+  int16_t top = StackTop;
+  int32_t count = std::min<int32_t>(top, room);
+  for (int32_t i = 0; i < count; ++i)
+    out[i] = (uint8_t)Stack[top - 1 - i];
+  StackTop = (int16_t)(top - count);
+  return count;
+}
+
+void PushString(uint16_t code) {
+  WriteString(Stack + StackTop, code, Length[code], -1);
+  StackTop += Length[code];
 }
 
 } // namespace
@@ -152,16 +188,7 @@ void ResetCodeReader() {
   CodeDataEnded = false;
 }
 
-int16_t ReadCode(int16_t width) {
-  while (CodeBitPosition + width > CodeBitLimit)
-    if (!LoadSubBlock())
-      return -1;
-  const uint8_t *bytes = CodeBuffer + (CodeBitPosition >> 3);
-  uint32_t bits = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
-  int16_t code = (int16_t)((bits >> (CodeBitPosition & 7)) & ((1u << width) - 1));
-  CodeBitPosition += width;
-  return code;
-}
+int16_t ReadCode(int16_t width) { return TakeCode(width); }
 
 void LzwInit(uint8_t minimumCodeSize) {
   ResetCodeReader();
@@ -174,32 +201,40 @@ void LzwInit(uint8_t minimumCodeSize) {
   LzwClearCode = 1 << minimumCodeSize;
   LzwEndCode = LzwClearCode + 1;
   for (uint16_t i = 0; i < LzwClearCode; ++i) {
-    Prefix[i] = 0;
-    Suffix[i] = i;
+    Table[i] = {0, i};
+    Length[i] = 1;
+    First[i] = i;
   }
   StartTable();
 }
 
 int16_t LzwNextIndex() {
-  if (StackTop == 0 && !DecodeNextCode())
-    return LzwNoIndex;
+  if (StackTop == 0) {
+    int16_t code = NextString();
+    if (code < 0)
+      return LzwNoIndex;
+    PushString(code);
+  }
   return Stack[--StackTop];
 }
 
 void GifFillRow(int16_t row) {
   uint8_t *out = ImageRow(row);
   const int32_t width = ImageHeader()->biWidth;
-  int32_t x = 0;
+  // First what is left of a string that ended the previous row.
+  int32_t x = PopInto(out, width);
   while (x < width) {
-    if (StackTop == 0 && !DecodeNextCode())
-      return;
-    // The string's indices go straight from the stack into the row.
-    int16_t top = StackTop;
-    int32_t count = std::min<int32_t>(top, width - x);
-    for (int32_t i = 0; i < count; ++i)
-      out[x + i] = (uint8_t)Stack[top - 1 - i];
-    StackTop = (int16_t)(top - count);
-    x += count;
+    int16_t code = NextString();
+    if (code < 0)
+      return; // the rest of the row stays index 0
+    uint16_t length = Length[code];
+    if (length <= width - x) {
+      WriteString(out + x, code, length, 1);
+      x += length;
+    } else {
+      PushString(code);
+      x += PopInto(out + x, width - x);
+    }
   }
 }
 
@@ -254,11 +289,12 @@ void ResetGif() {
   LzwEnded = false;
   ResetCodeReader();
   memset(CodeBuffer, 0, sizeof CodeBuffer);
-  memset(Prefix, 0, sizeof Prefix);
-  memset(Suffix, 0, sizeof Suffix);
+  memset(Table, 0, sizeof Table);
+  memset(Length, 0, sizeof Length);
+  memset(First, 0, sizeof First);
   StackTop = 0;
   MinimumCodeSize = 0;
   WidthLimit = 0;
-  FirstIndex = PreviousCode = 0;
+  PreviousCode = 0;
   FirstCodePending = false;
 }

@@ -88,13 +88,21 @@ int16_t MoveOffset(int16_t offset, int32_t delta, int32_t range) {
 
 } // namespace
 
-DWORD ImageBufferSize() { return ImageBufferHandle ? GlobalSize(ImageBufferHandle) : 0; }
+DWORD ImageBufferSize() {
+  return ImageBufferHandle ? GlobalSize(ImageBufferHandle) : 0;
+}
 
-uint32_t RowStride(uint32_t width) { return ((width * 8 + 31) & ~31u) / 8; }
+uint32_t RowStride(uint32_t width) {
+  return ((width * 8 + 31) & ~31u) / 8;
+}
 
-int16_t PictureWidth() { return ImageBufferPtr ? ClampSide(ImageHeader()->biWidth) : 0; }
+int16_t PictureWidth() {
+  return ImageBufferPtr ? ClampSide(ImageHeader()->biWidth) : 0;
+}
 
-int16_t PictureHeight() { return ImageBufferPtr ? ClampSide(ImageHeader()->biHeight) : 0; }
+int16_t PictureHeight() {
+  return ImageBufferPtr ? ClampSide(ImageHeader()->biHeight) : 0;
+}
 
 uint8_t *ImageRow(int32_t row) {
   const BITMAPINFOHEADER *header = ImageHeader();
@@ -174,8 +182,8 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
   if (!ImageBufferPtr)
     return;
   // The whole bitmap goes to the platform every time; it picks the rows.
-  SetDIBitsToDevice(ViewDC, ScrollX, ScrollY + firstRow, PictureWidth(), rowCount, 0, sourceRow,
-                    0, PictureHeight(), ImageBufferPtr + InfoHeaderSize + ColorTableSize,
+  SetDIBitsToDevice(ViewDC, ScrollX, ScrollY + firstRow, PictureWidth(), rowCount, 0, sourceRow, 0,
+                    PictureHeight(), ImageBufferPtr + InfoHeaderSize + ColorTableSize,
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
 }
 

@@ -1,14 +1,30 @@
 # Shared by the scripts that run quilvo in a real X window: an Xvfb server of
-# the script's own, the program's windows found by title, screenshots and
-# pixel comparisons. Xvfb runs no window manager, so the scripts give the
-# input focus themselves, as a window manager would when a window maps.
-# Every wait is bounded. Source it after setting XW_WORK to a fresh folder.
+# the script's own, the program's windows found by title, screenshots, pixel
+# comparisons, and scenarios played twice, on the headless screen through
+# quilvo-script and in the real window through xdotool.
+#
+# Xvfb runs no window manager, so the scripts give the input focus
+# themselves, as a window manager would when a window maps. Every wait is
+# bounded. Source this file after setting XW_WORK to a fresh folder and
+# XW_QUILVO to the quilvo executable.
+#
+# A scenario is a function, `scenario`, that prints steps in quilvo-script's
+# words (key, type, click, dblclick, drag, close) and checks:
+#   same TITLE        the main window shows what the headless screen showed
+#                     (its client area) and bears TITLE
+#   samedialog TITLE  the dialog titled TITLE shows what the headless one did
+# Coordinates are the main window's client coordinates, as in quilvo-script.
 
 XW_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 XW_SERVER=""
 XW_APP=""
 XW_TRIES=${XW_TRIES:-150} # 0.1 s apart, on top of each screenshot's own time
 XW_FAILED=0
+XW_SCALE=1
+XW_MENU_BAR=0
+XW_MAIN=""
+XW_TARGET=""
+XW_SHOTS="$XW_WORK/shots"
 
 # Exits 77 (skip) unless every tool is installed.
 xw_need() {
@@ -18,12 +34,17 @@ xw_need() {
   done
 }
 
-xw_cleanup() {
+xw_stop_program() {
   [ -n "$XW_APP" ] && kill "$XW_APP" 2>/dev/null && wait "$XW_APP" 2>/dev/null
+  XW_APP=""
+}
+
+xw_cleanup() {
+  xw_stop_program
   [ -n "$XW_SERVER" ] && kill "$XW_SERVER" 2>/dev/null && wait "$XW_SERVER" 2>/dev/null
-  XW_APP="" XW_SERVER=""
+  XW_SERVER=""
   # What a failed run saw stays for a look.
-  if [ "$XW_FAILED" -eq 0 ]; then
+  if [ "$XW_FAILED" -eq 0 ] && [ -z "${XW_KEEP:-}" ]; then
     rm -rf "$XW_WORK"
   else
     echo "shots and logs kept in $XW_WORK"
@@ -38,11 +59,10 @@ xw_fail() {
 # Starts Xvfb with a screen of SIZE (WIDTHxHEIGHT) on a display number it
 # picks itself, and points DISPLAY at it.
 xw_start_server() {
-  local number="$XW_WORK/display-number"
+  local number="$XW_WORK/display-number" _
   : >"$number"
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   XW_SERVER=$!
-  local _
   for _ in $(seq 100); do
     [ "$(wc -l <"$number")" -ge 1 ] && break # the number and its newline: it accepts clients
     kill -0 "$XW_SERVER" 2>/dev/null || break
@@ -91,8 +111,8 @@ xw_size() {
   identify -format '%w %h' "$1" 2>/dev/null
 }
 
-# The number of pixels in which two pictures of the same size differ; the
-# pictures' sizes when they are not the same size.
+# The number of pixels in which two pictures differ, or their sizes when
+# they differ in size.
 xw_difference() {
   local a b
   a=$(xw_size "$1") b=$(xw_size "$2")
@@ -103,21 +123,23 @@ xw_difference() {
   compare -metric AE "$1" "$2" null: 2>&1
 }
 
-# The bottom WIDTH x HEIGHT of a window's shot: the client area under the
-# menu bar, which is what the headless screen's "shot" writes.
+# The bottom of a window's shot as large as a given picture: the client area
+# under the menu bar, which is what the headless screen's "shot" writes.
 xw_client_part() {
   local size
   read -r -a size < <(xw_size "$2")
   convert "$1" -gravity SouthWest -crop "${size[0]}x${size[1]}+0+0" +repage "png:$3" 2>/dev/null
 }
 
-# Waits until WINDOW shows WANT (a PNG) and bears TITLE (if not empty).
-# PART is "client" to compare the client area, "window" for all of it,
-# or "scaled-client N" and "scaled-window N" for a window at scale N.
-# The last shot is kept beside WANT as *.seen.png.
+# Waits until WINDOW shows WANT (a PNG) and bears TITLE (when not empty).
+# PART is "client" to compare the client area, "window" for all of it; at
+# a SCALE above 1, WANT is first enlarged with every pixel repeated. The
+# last shot stays beside WANT as *.seen.png, the whole window's as
+# *.seen.full.png.
 xw_await_same() {
   local window="$1" want="$2" title="$3" part="$4" scale="${5:-1}"
-  local seen="${want%.png}.seen.png" expected="$want" difference="no shot" got _
+  local seen="${want%.png}.seen.png" full="${want%.png}.seen.full.png" expected="$want"
+  local difference="no shot" got _
   if [ "$scale" -gt 1 ]; then
     expected="${want%.png}.x$scale.png"
     convert "$want" -sample "$((scale * 100))%" "png:$expected"
@@ -129,11 +151,11 @@ xw_await_same() {
       sleep 0.1
       continue
     fi
-    if xw_shot "$window" "$seen.full"; then
+    if xw_shot "$window" "$full"; then
       if [ "$part" = client ]; then
-        xw_client_part "$seen.full" "$expected" "$seen"
+        xw_client_part "$full" "$expected" "$seen"
       else
-        mv "$seen.full" "$seen"
+        cp "$full" "$seen"
       fi
       difference=$(xw_difference "$seen" "$expected")
       [ "$difference" = 0 ] && return 0
@@ -141,7 +163,7 @@ xw_await_same() {
     fi
     sleep 0.1
   done
-  xw_fail "$(basename "$want"): $difference"
+  xw_fail "$(basename "$want") at scale $scale: $difference"
   return 1
 }
 
@@ -153,16 +175,166 @@ xw_close_box() {
 
 # Waits for the program to end; its exit status, or 124 when it did not.
 xw_await_exit() {
-  local _
+  local _ status=0
   for _ in $(seq "$XW_TRIES"); do
     kill -0 "$XW_APP" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$XW_APP" 2>/dev/null; then
-    return 124
-  fi
-  local status=0
+  kill -0 "$XW_APP" 2>/dev/null && return 124
   wait "$XW_APP" || status=$?
   XW_APP=""
   return "$status"
+}
+
+# The scenario as a quilvo-script script run in TREE (which holds drive c:),
+# starting in c:\pics; each check writes its shot to $XW_SHOTS/NN.png.
+xw_headless_script() {
+  local tree="$1" n=0 line
+  echo "drive c $tree/c"
+  echo "cwd c:\\pics"
+  echo "start"
+  while IFS= read -r line; do
+    case "$line" in
+    "same "*)
+      n=$((n + 1))
+      printf 'settle\nexpect title %s\nshot %s/%02d.png\n' "${line#same }" "$XW_SHOTS" "$n"
+      ;;
+    "samedialog "*)
+      n=$((n + 1))
+      printf 'settle\nexpect dialog %s\nshot %s/%02d.png dialog\n' "${line#samedialog }" \
+        "$XW_SHOTS" "$n"
+      ;;
+    close) printf 'close\nexpect exit 0\n' ;;
+    *) echo "$line" ;;
+    esac
+  done < <(scenario)
+}
+
+# Plays the scenario on the headless screen in TREE; false if a check failed.
+xw_play_headless() {
+  local tree="$1"
+  mkdir -p "$XW_SHOTS"
+  xw_headless_script "$tree" >"$XW_WORK/headless.qs"
+  "$(dirname "$XW_QUILVO")/quilvo-script" "$XW_WORK/headless.qs" >"$XW_WORK/headless.log" 2>&1 &&
+    return 0
+  cat "$XW_WORK/headless.log"
+  xw_fail "the headless run of the scenario failed"
+  return 1
+}
+
+# Starts quilvo in TREE/c/pics (drive c: at TREE/c) at SCALE; waits for its
+# window, titled TITLE, and gives it the focus. The client area's size is
+# the headless run's.
+xw_start_program() {
+  local tree="$1" title="$3" geometry client
+  XW_SCALE="$2"
+  mkdir -p "$tree/windows"
+  printf '[display]\nscale=%s\n[drives]\nc=%s\n' "$XW_SCALE" "$tree/c" >"$tree/windows/system.ini"
+  (cd "$tree/c/pics" && QUILVO_WINDIR="$tree/windows" exec "$XW_QUILVO") >"$tree/quilvo.log" 2>&1 &
+  XW_APP=$!
+  XW_MAIN=$(xw_await_window "$title") || { xw_fail "no window titled $title"; return 1; }
+  XW_TARGET=$XW_MAIN
+  read -r -a client < <(xw_size "$XW_SHOTS/01.png")
+  read -r -a geometry < <(xdotool getwindowgeometry "$XW_MAIN" |
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  XW_MENU_BAR=$((geometry[1] / XW_SCALE - client[1]))
+  if [ "${geometry[0]}" != $((client[0] * XW_SCALE)) ] || [ "$XW_MENU_BAR" -le 0 ] ||
+    [ $((geometry[1] % XW_SCALE)) -ne 0 ]; then
+    xw_fail "at scale $XW_SCALE the window is ${geometry[0]}x${geometry[1]} for a client area of ${client[0]}x${client[1]}"
+    return 1
+  fi
+  xw_focus "$XW_MAIN"
+}
+
+# quilvo-script's key names as X key names.
+xw_x_key() {
+  case "$1" in
+  Alt) echo Alt_L ;;
+  Back) echo BackSpace ;;
+  Space) echo space ;;
+  Enter) echo Return ;;
+  *) echo "$1" ;;
+  esac
+}
+
+# Client coordinates to the window's own pixels: the last of the scale x
+# scale pixels that show the point, so a mouse that is mapped back one
+# pixel wrong hits the neighbour.
+xw_window_x() { echo $((XW_SCALE * $1 + XW_SCALE - 1)); }
+xw_window_y() { echo $((XW_SCALE * ($1 + XW_MENU_BAR) + XW_SCALE - 1)); }
+
+xw_drag() {
+  local x1=$1 y1=$2 x2=$3 y2=$4 k moves=()
+  for k in 1 2 3 4 5 6 7 8; do
+    moves+=(mousemove --window "$XW_MAIN" "$(xw_window_x $((x1 + (x2 - x1) * k / 8)))"
+      "$(xw_window_y $((y1 + (y2 - y1) * k / 8)))" sleep 0.02)
+  done
+  xdotool mousemove --window "$XW_MAIN" "$(xw_window_x "$x1")" "$(xw_window_y "$y1")" sleep 0.05 \
+    mousedown 1 sleep 0.05 "${moves[@]}" mouseup 1
+}
+
+# One step in the real window. With REFERENCE (a folder of whole-window
+# shots at scale 1) the whole window must also equal those, enlarged; with
+# SAVE the whole-window shots are kept there.
+xw_real_step() {
+  local line="$1" reference="$2" save="$3" words want
+  read -r -a words <<<"$line"
+  case "${words[0]}" in
+  same)
+    XW_STEP=$((XW_STEP + 1))
+    XW_TARGET=$XW_MAIN
+    want=$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")
+    xw_await_same "$XW_MAIN" "$want" "${line#same }" client "$XW_SCALE" || return 1
+    [ -n "$save" ] && cp "${want%.png}.seen.full.png" "$(printf '%s/%02d.png' "$save" "$XW_STEP")"
+    if [ -n "$reference" ]; then
+      xw_await_same "$XW_MAIN" "$(printf '%s/%02d.png' "$reference" "$XW_STEP")" "" window \
+        "$XW_SCALE" || return 1
+    fi
+    ;;
+  samedialog)
+    XW_STEP=$((XW_STEP + 1))
+    XW_TARGET=$(xw_await_window "${line#samedialog }") ||
+      { xw_fail "no dialog titled ${line#samedialog }"; return 1; }
+    xw_focus "$XW_TARGET"
+    want=$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")
+    xw_await_same "$XW_TARGET" "$want" "" window "$XW_SCALE"
+    ;;
+  key)
+    xw_focus "$XW_TARGET"
+    xdotool key "$(xw_x_key "${words[1]}")"
+    ;;
+  type)
+    xw_focus "$XW_TARGET"
+    xdotool type --delay 40 "${line#type }"
+    ;;
+  click)
+    xdotool mousemove --window "$XW_MAIN" "$(xw_window_x "${words[1]}")" \
+      "$(xw_window_y "${words[2]}")" click 1
+    ;;
+  dblclick)
+    xdotool mousemove --window "$XW_MAIN" "$(xw_window_x "${words[1]}")" \
+      "$(xw_window_y "${words[2]}")" click --repeat 2 --delay 80 1
+    ;;
+  drag) xw_drag "${words[@]:1}" ;;
+  close)
+    xw_close_box "$XW_MAIN"
+    local status=0
+    xw_await_exit || status=$?
+    [ "$status" -eq 0 ] || { xw_fail "the close box ended the program with status $status"; return 1; }
+    ;;
+  *)
+    xw_fail "no real-window step for: $line"
+    return 1
+    ;;
+  esac
+}
+
+# Plays the scenario in the running program's window; false at the first
+# step that failed. XW_STEP counts the checks.
+xw_play_real() {
+  local line
+  XW_STEP=0
+  while IFS= read -r line; do
+    xw_real_step "$line" "${1:-}" "${2:-}" || return 1
+  done < <(scenario)
 }

@@ -199,8 +199,8 @@ TEST_F(BmpTest, LyingFileSizesAreBoundedByTheFile) {
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> file = MakeBmp({.width = 5, .height = 4, .bits = 24, .tableEntries = 0,
-                                         .bfSize = row.bfSize});
+    std::vector<uint8_t> file =
+        MakeBmp({.width = 5, .height = 4, .bits = 24, .tableEntries = 0, .bfSize = row.bfSize});
     file.resize(file.size() - row.cut);
     Write("lie.bmp", file);
     Show("lie.bmp");
@@ -268,6 +268,7 @@ TEST_F(BmpTest, CutAndCorruptedFilesEndCleanly) {
   ASSERT_TRUE(Make("convert -size 9x5 gradient:red-blue -type palette -compress none BMP3:p.bmp"));
   ASSERT_TRUE(Make("convert -size 9x5 gradient:red-blue -type palette BMP3:rle.bmp"));
   ASSERT_TRUE(Make("convert -size 9x5 gradient:red-blue -colors 12 ppm:- | ppmtobmp -os2 >c.bmp"));
+  UseSmallPane();
   std::mt19937 random(20240611);
   for (const char *name : {"p.bmp", "rle.bmp", "c.bmp"}) {
     SCOPED_TRACE(name);

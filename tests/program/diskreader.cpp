@@ -13,7 +13,9 @@ namespace {
 
 // Not a power of two and never the same as its neighbour, so a byte from the
 // wrong block or the wrong place in a block shows.
-uint8_t Pattern(uint32_t offset) { return (uint8_t)(offset * 7 + offset / 251 + 1); }
+uint8_t Pattern(uint32_t offset) {
+  return (uint8_t)(offset * 7 + offset / 251 + 1);
+}
 
 std::vector<uint8_t> PatternBytes(uint32_t size) {
   std::vector<uint8_t> bytes(size);
@@ -59,8 +61,8 @@ TEST_F(DiskReaderTest, UsedUpBlockIsRefilledByTheNextRead) {
 TEST_F(DiskReaderTest, BlockReadsAndSkipsAtTheBlockEdge) {
   struct Case {
     const char *name;
-    uint16_t before;   // bytes skipped first
-    bool read;         // ReadBlock (else SkipBytes)
+    uint16_t before; // bytes skipped first
+    bool read;       // ReadBlock (else SkipBytes)
     uint16_t count;
     uint16_t position; // ReaderPosition afterwards
   };

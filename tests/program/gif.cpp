@@ -32,7 +32,8 @@ TEST_F(GifTest, FilesOfIndependentEncodersShowAsTheyDecode) {
       {"netpbm ppmtogif", "convert rose: -colors 200 ppm:- | ppmtogif >x.gif"},
       {"netpbm pamtogif, interlaced",
        "convert rose: -colors 100 ppm:- | pamtogif -interlace >x.gif"},
-      {"netpbm pamtogif, a comment", "convert rose: -colors 30 ppm:- | pamtogif -comment hi >x.gif"},
+      {"netpbm pamtogif, a comment",
+       "convert rose: -colors 30 ppm:- | pamtogif -comment hi >x.gif"},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
@@ -63,8 +64,7 @@ TEST_F(GifTest, SignatureVersionAndGlobalMap) {
       {"89a", MakeGif({.version = "89a"}), nullptr},
       {"88a", MakeGif({.version = "88a"}), "messagebox \"FATAL ERROR!\": Unknown version number!"},
       {"signature GIX", notGif, "messagebox \"FATAL ERROR!\": Image not a GIF file!"},
-      {"no global map, a local one",
-       MakeGif({.screenFlags = 0x07, .imageFlags = 0x87}),
+      {"no global map, a local one", MakeGif({.screenFlags = 0x07, .imageFlags = 0x87}),
        "messagebox \"FATAL ERROR!\": No global colormap!"},
   };
   for (const Case &row : cases) {
@@ -98,10 +98,10 @@ TEST_F(GifTest, SmallGlobalMap) {
 TEST_F(GifTest, BlocksBeforeTheImageArePassedOver) {
   std::vector<uint8_t> blocks;
   for (const std::vector<uint8_t> &block :
-       {Extension(0xF9, {0x01, 10, 0, 1}), // graphic control: index 1 transparent
+       {Extension(0xF9, {0x01, 10, 0, 1}),               // graphic control: index 1 transparent
         Extension(0xFE, std::vector<uint8_t>(600, 'c')), // a comment of three sub-blocks
         Extension(0xFF, {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'}),
-        Extension(0x01, {}), // plain text, empty
+        Extension(0x01, {}),                     // plain text, empty
         std::vector<uint8_t>{0x99, 0x00, 0x00}}) // a stray introducer, taken as an extension
     blocks.insert(blocks.end(), block.begin(), block.end());
   Write("ext.gif", MakeGif({.beforeImage = blocks}));
@@ -214,6 +214,7 @@ TEST_F(GifTest, FilesWithoutAnImageKeepThePreviousPicture) {
 TEST_F(GifTest, CutAndCorruptedFilesEndCleanly) {
   ASSERT_TRUE(Make("convert -size 17x11 xc: +noise random -colors 64 n.gif"));
   ASSERT_TRUE(Make("convert -size 17x11 xc: +noise random -colors 64 -interlace GIF i.gif"));
+  UseSmallPane();
   std::mt19937 random(11);
   for (const char *name : {"n.gif", "i.gif"}) {
     SCOPED_TRACE(name);
@@ -239,6 +240,27 @@ TEST_F(GifTest, CutAndCorruptedFilesEndCleanly) {
       ASSERT_EQ(ImageBufferSize(), 40 + 1024 + RowStride(header->biWidth) * header->biHeight);
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// At 8 bits the picture's palette is realized into the system palette, so
+// the colours it uses are shown exactly.
+class GifAtDepth8Test : public ImageTest {
+protected:
+  int Depth() const override { return 8; }
+};
+
+TEST_F(GifAtDepth8Test, PictureIsShownThroughItsPalette) {
+  ASSERT_TRUE(Make("convert rose: -colors 200 x.gif"));
+  RgbPicture expected = Decoded("x.gif");
+  ShowAndDecode("x.gif");
+  ASSERT_NE(ImagePalette, 0);
+  EXPECT_EQ(gdi::GetDC(ViewDC)->palette, ImagePalette);
+  PaintView();
+  EXPECT_TRUE(PaneRgb(70, 46) == expected);
 }
 
 } // namespace

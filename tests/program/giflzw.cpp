@@ -141,8 +141,8 @@ TEST_F(GifLzwTest, WidthGrowsAfterTheEntryThatFillsIt) {
   struct Check {
     int j, width, nextFree;
   };
-  const Check checks[] = {{254, 9, 511},   {255, 10, 512},  {767, 11, 1024}, {1791, 12, 2048},
-                          {3839, 12, 4096}, {4000, 12, 4096}};
+  const Check checks[] = {{254, 9, 511},    {255, 10, 512},   {767, 11, 1024},
+                          {1791, 12, 2048}, {3839, 12, 4096}, {4000, 12, 4096}};
   size_t next = 0;
   for (int j = 1; j <= 4000; ++j) {
     ASSERT_EQ(LzwNextIndex(), j * 7 % 256) << "code " << j;
@@ -166,11 +166,7 @@ TEST_F(GifLzwTest, StringsOfTheTable) {
   const Case cases[] = {
       // 6 is the entry this very code makes: the previous string and its first index.
       {"a code equal to the next free code", 2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, {1, 1, 1}, 3},
-      {"two of them in a row",
-       2,
-       {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}},
-       {1, 1, 1, 1, 1, 1},
-       4},
+      {"two of them in a row", 2, {{4, 3}, {1, 3}, {6, 3}, {7, 3}, {5, 4}}, {1, 1, 1, 1, 1, 1}, 4},
       {"entries made of entries",
        2,
        {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
@@ -187,8 +183,11 @@ TEST_F(GifLzwTest, StringsOfTheTable) {
        {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {0, 3}, {3, 3}, {5, 3}},
        {1, 2, 3, 0, 3},
        3},
-      {"minimum size 11", 11, {{2048, 12}, {2047, 12}, {2050, 12}, {2049, 12}},
-       {2047, 2047, 2047}, 12},
+      {"minimum size 11",
+       11,
+       {{2048, 12}, {2047, 12}, {2050, 12}, {2049, 12}},
+       {2047, 2047, 2047},
+       12},
       // Streams no encoder writes end the image there; the rest stays index 0.
       {"a code not yet made", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}}, {1}, 3},
       {"a first code that is no root", 2, {{4, 3}, {6, 3}, {1, 3}, {5, 3}}, {}, 3},
@@ -276,7 +275,8 @@ TEST_F(GifLzwTest, InterlacedRowsComeOneATickInPassOrder) {
     std::vector<uint8_t> pixels;
     for (int r : row.order)
       pixels.insert(pixels.end(), 2, (uint8_t)(r + 1));
-    Write("i.gif", MakeGif({.width = 2, .height = row.height, .imageFlags = 0x40, .pixels = pixels}));
+    Write("i.gif",
+          MakeGif({.width = 2, .height = row.height, .imageFlags = 0x40, .pixels = pixels}));
     Show("i.gif");
     std::vector<int> drawnBefore;
     for (int r : row.order) {
@@ -332,9 +332,7 @@ TEST_F(GifLzwTest, DataThatEndsEarlyLeavesIndexZero) {
   const Case cases[] = {
       {"an end code after 50 pixels", MakeGif({.width = 4, .height = 40, .pixels = pixels})},
       {"no end code before the terminator",
-       MakeGif({.width = 4,
-                .height = 40,
-                .data = Pack({{256, 9}, {1, 9}, {1, 9}, {1, 9}})})},
+       MakeGif({.width = 4, .height = 40, .data = Pack({{256, 9}, {1, 9}, {1, 9}, {1, 9}})})},
       {"the file cut inside the data", cut},
   };
   for (const Case &row : cases) {

@@ -56,7 +56,6 @@ inline void Put32(std::vector<uint8_t> &out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
-
 // Codes packed least significant bit first, as GIF data holds them.
 struct CodeStream {
   std::vector<uint8_t> bytes;
@@ -106,20 +105,26 @@ inline std::vector<uint8_t> EncodeRoots(const std::vector<uint8_t> &indices, int
   return stream.bytes;
 }
 
-inline PALETTEENTRY GlobalColour(int i) { return {(BYTE)i, (BYTE)(2 * i), (BYTE)(255 - i), 0}; }
-inline PALETTEENTRY LocalColour(int i) { return {(BYTE)(255 - i), (BYTE)i, (BYTE)(7 * i), 0}; }
-inline COLORREF Colour(const PALETTEENTRY &c) { return RGB(c.peRed, c.peGreen, c.peBlue); }
+inline PALETTEENTRY GlobalColour(int i) {
+  return {(BYTE)i, (BYTE)(2 * i), (BYTE)(255 - i), 0};
+}
+inline PALETTEENTRY LocalColour(int i) {
+  return {(BYTE)(255 - i), (BYTE)i, (BYTE)(7 * i), 0};
+}
+inline COLORREF Colour(const PALETTEENTRY &c) {
+  return RGB(c.peRed, c.peGreen, c.peBlue);
+}
 
 struct GifSpec {
   std::string version = "89a";
-  uint8_t screenFlags = 0x87; // a global map of 256 entries
+  uint8_t screenFlags = 0x87;            // a global map of 256 entries
   std::vector<uint8_t> beforeImage = {}; // extension blocks
   bool image = true;
   uint16_t left = 0, top = 0, width = 4, height = 3;
   uint8_t imageFlags = 0;
   uint8_t minCodeSize = 8;
   std::vector<uint8_t> pixels = {}; // encoded by EncodeRoots; empty: all index 1
-  std::vector<uint8_t> data = {}; // the image's sub-blocks as they are, when not empty
+  std::vector<uint8_t> data = {};   // the image's sub-blocks as they are, when not empty
   bool trailer = true;
 };
 
@@ -208,6 +213,13 @@ protected:
   void ShowAndDecode(const std::string &name) {
     Show(name);
     RunDecode();
+  }
+
+  // A pane of a few dozen pixels, for tests that show many small files:
+  // clearing it then costs little.
+  void UseSmallPane() {
+    MoveWindow(MainWindow, 0, 0, 400, 140, TRUE);
+    ASSERT_LT(ViewClient.right, 100);
   }
 
   static int OpenFiles() { return kernel::CountHandles(kernel::HandleKind::File); }

@@ -30,7 +30,9 @@ std::vector<uint8_t> PatternBmp(int width, int height) {
   return out;
 }
 
-COLORREF PatternAt(int x, int y) { return RGB(x % 256, y % 256, 7); }
+COLORREF PatternAt(int x, int y) {
+  return RGB(x % 256, y % 256, 7);
+}
 
 class ImageViewTest : public ImageTest {
 protected:
@@ -69,19 +71,39 @@ TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
   };
   const Case cases[] = {
       {"left and up", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON, -50, -20},
-      {"measured from the last point seen", "big.bmp", {{200, 200}, {150, 180}, {140, 170}},
-       MK_LBUTTON, -60, -30},
-      {"right and down stop at the pane's edge", "big.bmp", {{100, 100}, {130, 160}}, MK_LBUTTON,
-       0, 0},
-      {"far left and up stop at the picture's edge", "big.bmp", {{300, 400}, {0, 0}, {-700, -900}},
-       MK_LBUTTON, -166, -146},
-      {"and back", "big.bmp", {{300, 400}, {0, 0}, {-700, -900}, {-600, -880}}, MK_LBUTTON, -66,
+      {"measured from the last point seen",
+       "big.bmp",
+       {{200, 200}, {150, 180}, {140, 170}},
+       MK_LBUTTON,
+       -60,
+       -30},
+      {"right and down stop at the pane's edge",
+       "big.bmp",
+       {{100, 100}, {130, 160}},
+       MK_LBUTTON,
+       0,
+       0},
+      {"far left and up stop at the picture's edge",
+       "big.bmp",
+       {{300, 400}, {0, 0}, {-700, -900}},
+       MK_LBUTTON,
+       -166,
+       -146},
+      {"and back",
+       "big.bmp",
+       {{300, 400}, {0, 0}, {-700, -900}, {-600, -880}},
+       MK_LBUTTON,
+       -66,
        -126},
       {"a picture smaller than the pane", "small.bmp", {{200, 200}, {10, 10}}, MK_LBUTTON, 0, 0},
       {"with Shift", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_SHIFT, 0, 0},
       {"with Control", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_CONTROL, 0, 0},
-      {"with the right button too", "big.bmp", {{200, 200}, {150, 180}}, MK_LBUTTON | MK_RBUTTON,
-       0, 0},
+      {"with the right button too",
+       "big.bmp",
+       {{200, 200}, {150, 180}},
+       MK_LBUTTON | MK_RBUTTON,
+       0,
+       0},
       {"without the left button", "big.bmp", {{200, 200}, {150, 180}}, 0, 0, 0},
   };
   for (const Case &row : cases) {
@@ -202,7 +224,8 @@ TEST_F(ImageViewTest, ReserveColorTableGrowsAShortBlockOnly) {
   std::vector<uint8_t> grown = BufferBytes();
   ASSERT_EQ(grown.size(), 1064u);
   EXPECT_TRUE(std::equal(tiny.begin(), tiny.end(), grown.begin())) << "its contents stay";
-  EXPECT_TRUE(std::all_of(grown.begin() + tiny.size(), grown.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(grown.begin() + tiny.size(), grown.end(), [](uint8_t b) { return b == 0; }));
   ASSERT_TRUE(ReserveColorTable(16));
   EXPECT_EQ(ImageBufferSize(), 1064u) << "a block long enough is left as it is";
 }
@@ -250,7 +273,7 @@ std::vector<uint8_t> ProgramWithIcons(const std::vector<std::vector<uint8_t>> &i
   for (size_t i = 0; i < n; ++i) {
     groupAt.push_back(out.size() + data.size());
     data.insert(data.end(), icons[i].begin(), icons[i].begin() + 6 + 12); // directory, entry
-    Put16(data, (uint16_t)(i + 1));                                      // the image's id
+    Put16(data, (uint16_t)(i + 1));                                       // the image's id
   }
   std::vector<uint8_t> resources;
   Put16(resources, 0); // alignment shift
@@ -289,7 +312,7 @@ protected:
   }
   static constexpr const char *Names[] = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00",
                                           "#00FFFF", "#FF00FF", "#800000", "#008000"};
-  static constexpr COLORREF Colours[] = {RGB(255, 0, 0),   RGB(0, 255, 0), RGB(0, 0, 255),
+  static constexpr COLORREF Colours[] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
                                          RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255),
                                          RGB(128, 0, 0),   RGB(0, 128, 0)};
   // The icon drawn at each cell of a grid of columns x rows (-1: none).
@@ -318,21 +341,21 @@ TEST_F(IconSheetTest, IconsFillRowsOfCellsAcrossThePane) {
     std::vector<int> cells; // a grid of 8 x 3 cells
   };
   const Case cases[] = {
-      {"3 icons, a pane of 334", "three.exe", 334,
-       {0, 1, 2, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1,
-        -1, -1, -1, -1}},
-      {"3 icons, a pane of 100", "three.exe", 100,
-       {0, 1, -1, -1, -1, -1, -1, -1, /**/ 2, -1, -1, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1,
-        -1, -1, -1}},
-      {"8 icons, a pane of 200", "eight.exe", 200,
-       {0, 1, 2, 3, 4, -1, -1, -1, /**/ 5, 6, 7, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1,
-        -1, -1}},
-      {"8 icons, a pane of 239", "eight.exe", 239,
-       {0, 1, 2, 3, 4, -1, -1, -1, /**/ 5, 6, 7, -1, -1, -1, -1, -1, /**/ -1, -1, -1, -1, -1, -1,
-        -1, -1}},
-      {"3 icons, a pane of 30", "three.exe", 30,
-       {0, -1, -1, -1, -1, -1, -1, -1, /**/ 1, -1, -1, -1, -1, -1, -1, -1, /**/ 2, -1, -1, -1, -1,
-        -1, -1, -1}},
+      {"3 icons, a pane of 334", "three.exe", 334, {0,       1,  2,  -1, -1, -1, -1, -1,
+                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1,
+                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"3 icons, a pane of 100", "three.exe", 100, {0,       1,  -1, -1, -1, -1, -1, -1,
+                                                    /**/ 2,  -1, -1, -1, -1, -1, -1, -1,
+                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"8 icons, a pane of 200", "eight.exe", 200, {0,       1,  2,  3,  4,  -1, -1, -1,
+                                                    /**/ 5,  6,  7,  -1, -1, -1, -1, -1,
+                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"8 icons, a pane of 239", "eight.exe", 239, {0,       1,  2,  3,  4,  -1, -1, -1,
+                                                    /**/ 5,  6,  7,  -1, -1, -1, -1, -1,
+                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
+      {"3 icons, a pane of 30", "three.exe", 30, {0,      -1, -1, -1, -1, -1, -1, -1,
+                                                  /**/ 1, -1, -1, -1, -1, -1, -1, -1,
+                                                  /**/ 2, -1, -1, -1, -1, -1, -1, -1}},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);

@@ -19,20 +19,22 @@ struct PcxSpec {
   uint16_t xmax = 0xFFFF; // 0xFFFF: bytesPerLine - 1
 };
 
-PALETTEENTRY PaletteColour(int i) { return {(BYTE)i, (BYTE)(255 - i), (BYTE)(i / 2), 0}; }
+PALETTEENTRY PaletteColour(int i) {
+  return {(BYTE)i, (BYTE)(255 - i), (BYTE)(i / 2), 0};
+}
 
 // 128-byte header, the rows, the marker 12 and a palette whose entry i is
 // PaletteColour(i).
 std::vector<uint8_t> MakePcx(const PcxSpec &spec) {
   std::vector<uint8_t> out = {0x0A, 5, spec.encoding, 8};
-  Put16(out, 0);                                                          // Xmin
-  Put16(out, 0);                                                          // Ymin
-  Put16(out, spec.xmax == 0xFFFF ? spec.bytesPerLine - 1 : spec.xmax);   // Xmax
-  Put16(out, spec.ymax);                                                  // Ymax
-  Put16(out, 72);                                                         // resolutions
+  Put16(out, 0);                                                       // Xmin
+  Put16(out, 0);                                                       // Ymin
+  Put16(out, spec.xmax == 0xFFFF ? spec.bytesPerLine - 1 : spec.xmax); // Xmax
+  Put16(out, spec.ymax);                                               // Ymax
+  Put16(out, 72);                                                      // resolutions
   Put16(out, 72);
-  out.resize(64, 0);        // 16-colour palette
-  out.push_back(0);         // reserved
+  out.resize(64, 0); // 16-colour palette
+  out.push_back(0);  // reserved
   out.push_back(spec.planes);
   Put16(out, spec.bytesPerLine);
   Put16(out, 1); // palette type
@@ -232,6 +234,7 @@ TEST_F(PcxTest, SizesThatCannotBeShown) {
 TEST_F(PcxTest, CutAndCorruptedFilesEndCleanly) {
   ASSERT_TRUE(Make("convert -size 13x9 xc: +noise random -type palette PCX:n.pcx"));
   ASSERT_TRUE(Make("convert -size 13x9 gradient:red-blue -type palette PCX:g.pcx"));
+  UseSmallPane();
   std::mt19937 random(7);
   for (const char *name : {"n.pcx", "g.pcx"}) {
     SCOPED_TRACE(name);

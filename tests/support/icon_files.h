@@ -241,9 +241,9 @@ inline Bytes PeResourceTree(std::vector<Resource> resources, uint32_t rva) {
 
 constexpr uint32_t PeHeader = 0x40, ResourceRva = 0x1000, ResourceFileOffset = 0x200;
 
-// A PE program whose one section, .rsrc, holds the resource tree.
-inline Bytes PeFile(const std::vector<Resource> &resources, bool pe64) {
-  Bytes tree = PeResourceTree(resources, ResourceRva);
+// A PE program whose one section, .rsrc, holds the resource tree, which
+// lies at ResourceRva.
+inline Bytes PeFileWithTree(const Bytes &tree, bool pe64) {
   Bytes b = DosHeader(PeHeader);
   size_t coff = PeHeader + 4, optional = coff + 20;
   size_t optionalSize = pe64 ? 240 : 224;
@@ -280,6 +280,10 @@ inline Bytes PeFile(const std::vector<Resource> &resources, bool pe64) {
   Append(b, tree);
   b.resize(ResourceFileOffset + AlignUp(tree.size(), 0x200), 0);
   return b;
+}
+
+inline Bytes PeFile(const std::vector<Resource> &resources, bool pe64) {
+  return PeFileWithTree(PeResourceTree(resources, ResourceRva), pe64);
 }
 
 constexpr uint32_t NeHeader = 0x40, NeAlignShift = 4;

@@ -148,21 +148,21 @@ int KeypadKey(SDL_Scancode code, bool numlock) {
   return code == SDL_SCANCODE_KP_0 ? VkNumpad0 : VkNumpad0 + 1 + index;
 }
 
-// 0 for keys the period's keyboards did not have.
+// Letters follow the layout; the digit row gives digits on every layout
+// (even where its unshifted symbols are punctuation); the rest goes by
+// position. 0 for keys the period's keyboards did not have.
 int VirtualKey(const SDL_Keysym &key) {
+  SDL_Scancode code = key.scancode;
   if (key.sym >= 'a' && key.sym <= 'z')
     return 'A' + (key.sym - 'a');
-  if (key.sym >= '0' && key.sym <= '9')
-    return key.sym;
-  if (int vk = Lookup(PunctuationBySymbol, std::size(PunctuationBySymbol), key.sym))
-    return vk;
-  SDL_Scancode code = key.scancode;
-  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
-    return 'A' + (code - SDL_SCANCODE_A);
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
     return '1' + (code - SDL_SCANCODE_1);
   if (code == SDL_SCANCODE_0)
     return '0';
+  if (int vk = Lookup(PunctuationBySymbol, std::size(PunctuationBySymbol), key.sym))
+    return vk;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+    return 'A' + (code - SDL_SCANCODE_A);
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
     return VkF1 + (code - SDL_SCANCODE_F1);
   if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_PERIOD)
@@ -567,8 +567,11 @@ private:
       TranslateSizeChange(id, event.data1, event.data2, events);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+      // The surface holds the whole window, so showing it again is all an
+      // uncovered window needs. Asking the program to repaint as well would
+      // make the window differ from the headless screen's: a dialog repaints
+      // its children first and then erases over them.
       windows[id].needsPresent = true;
-      Add(events, InputEvent::Exposed, id);
       break;
     case SDL_WINDOWEVENT_SHOWN:
       windows[id].needsPresent = true;
@@ -617,6 +620,22 @@ private:
   bool presentWaiting = false;
 };
 
+// Mesa's software OpenGL compiles shaders with LLVM, whose registration of
+// unwind tables deadlocks with the sanitizer's unwinder inside malloc; a
+// sanitized build draws with SDL's own software renderer instead (the
+// SDL_RENDER_DRIVER variable still decides when set).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 bool HostHasDisplay() {
   const char *x11 = getenv("DISPLAY");
   const char *wayland = getenv("WAYLAND_DISPLAY");
@@ -636,6 +655,8 @@ std::unique_ptr<Backend> MakeSdlBackend(int scale) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (UnderAddressSanitizer)
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return nullptr;
   return std::make_unique<SdlBackend>(scale);

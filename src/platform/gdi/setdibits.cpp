@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace gdi {
@@ -53,26 +54,39 @@ std::vector<uint32_t> SearchCandidates(const Palette &palette) {
   return out;
 }
 
+// For each run of 32 cells along the blue axis, each candidate in turn
+// claims the cells it is nearer to than every one before it, so the earlier
+// of two as near wins, as in the search. The run stays in registers and the
+// loop over it vectorizes.
 void BuildInverse(InverseTable &t) {
-  // A colour met again adds nothing: the first slot holding it wins.
-  std::vector<uint32_t> distinct;
-  for (uint32_t c : t.candidates)
-    if (std::none_of(distinct.begin(), distinct.end(),
-                     [&](uint32_t d) { return (d & 0xFFFFFF) == (c & 0xFFFFFF); }))
-      distinct.push_back(c);
-  t.slots.resize(InverseCells);
+  struct Candidate {
+    int r, g, slot;
+    int blue[32]; // squared distance to each blue of the run
+  };
   auto widen = [](int v) { return v << 3 | v >> 2; };
-  for (int cell = 0; cell < InverseCells; ++cell) {
-    int r = widen(cell >> 10), g = widen(cell >> 5 & 31), b = widen(cell & 31);
-    int best = 1 << 30;
-    uint8_t bestSlot = 0;
-    for (uint32_t c : distinct) {
-      int dr = (int)(c >> 16 & 0xFF) - r, dg = (int)(c >> 8 & 0xFF) - g, db = (int)(c & 0xFF) - b;
-      int d = dr * dr + dg * dg + db * db;
-      if (d < best)
-        best = d, bestSlot = (uint8_t)(c >> 24);
+  std::vector<Candidate> candidates;
+  for (uint32_t c : t.candidates) {
+    Candidate k{(int)(c >> 16 & 0xFF), (int)(c >> 8 & 0xFF), (int)(c >> 24), {}};
+    int b = (int)(c & 0xFF);
+    for (int v = 0; v < 32; ++v)
+      k.blue[v] = (widen(v) - b) * (widen(v) - b);
+    candidates.push_back(k);
+  }
+  t.slots.resize(InverseCells);
+  for (int rg = 0; rg < 1024; ++rg) {
+    int r = widen(rg >> 5), g = widen(rg & 31);
+    int distance[32], winner[32] = {};
+    std::fill(distance, distance + 32, 1 << 30);
+    for (const Candidate &k : candidates) {
+      int base = (k.r - r) * (k.r - r) + (k.g - g) * (k.g - g);
+      for (int v = 0; v < 32; ++v) {
+        int d = base + k.blue[v];
+        int nearer = -(int)(d < distance[v]); // all ones where k is nearer
+        winner[v] = (winner[v] & ~nearer) | (k.slot & nearer);
+        distance[v] = std::min(d, distance[v]);
+      }
     }
-    t.slots[cell] = bestSlot;
+    std::copy(winner, winner + 32, &t.slots[(size_t)rg << 5]);
   }
 }
 
@@ -202,9 +216,17 @@ Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
   return c;
 }
 
+// Four pixels per step with one store: the loop is bound by the stores.
 template <typename Word>
-void MapIndices(uint8_t *to, const uint8_t *indices, int n, const uint32_t *lut) {
-  for (int i = 0; i < n; ++i) {
+void MapIndices(uint8_t *__restrict to, const uint8_t *__restrict indices, int n,
+                const uint32_t *__restrict lut) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Word w[4] = {(Word)lut[indices[i]], (Word)lut[indices[i + 1]], (Word)lut[indices[i + 2]],
+                 (Word)lut[indices[i + 3]]};
+    memcpy(to + (size_t)i * sizeof(Word), w, sizeof w);
+  }
+  for (; i < n; ++i) {
     Word w = (Word)lut[indices[i]];
     memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));
   }
@@ -219,18 +241,65 @@ void WriteIndices(const Converter &c, uint8_t *to, const uint8_t *indices, int n
     MapIndices<uint32_t>(to, indices, n, c.lut.data());
 }
 
-void WriteColors(const Converter &c, uint8_t *to, const uint32_t *rgb, int n) {
-  if (c.depth == 24) {
-    memcpy(to, rgb, (size_t)n * 4); // 0x00RRGGBB is the pixel itself
-  } else if (c.depth == 16) {
-    for (int i = 0; i < n; ++i) {
-      uint16_t w = (uint16_t)Key555(rgb[i]); // 5-5-5 by dropping the low bits
-      memcpy(to + (size_t)i * 2, &w, 2);
-    }
-  } else {
-    for (int i = 0; i < n; ++i)
-      to[i] = c.inverse[Key555(rgb[i])];
+// A colour as a pixel of the depth: itself at 24 bits, 5-5-5 by dropping the
+// low bits at 16, the inverse table's slot at 8.
+template <int Depth> inline uint32_t PixelOfColor(uint32_t rgb, const uint8_t *inverse) {
+  if constexpr (Depth == 24)
+    return rgb;
+  else if constexpr (Depth == 16)
+    return Key555(rgb);
+  else
+    return inverse[Key555(rgb)];
+}
+
+template <int Depth, typename Word>
+void MapColors(uint8_t *__restrict to, const uint32_t *__restrict rgb, int n,
+               const uint8_t *inverse) {
+  for (int i = 0; i < n; ++i) {
+    Word w = (Word)PixelOfColor<Depth>(rgb[i], inverse);
+    memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));
   }
+}
+
+// 24-bit rows, the usual direct-colour picture, go to the screen in one
+// pass. On a little-endian host four pixels come from three 32-bit loads.
+template <int Depth, typename Word>
+void MapBgr(uint8_t *__restrict to, const uint8_t *__restrict bgr, int n, const uint8_t *inverse) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= n; i += 4, bgr += 12) {
+      uint32_t a, b, c;
+      memcpy(&a, bgr, 4), memcpy(&b, bgr + 4, 4), memcpy(&c, bgr + 8, 4);
+      Word w[4] = {(Word)PixelOfColor<Depth>(a & 0xFFFFFF, inverse),
+                   (Word)PixelOfColor<Depth>(a >> 24 | (b & 0xFFFF) << 8, inverse),
+                   (Word)PixelOfColor<Depth>(b >> 16 | (c & 0xFF) << 16, inverse),
+                   (Word)PixelOfColor<Depth>(c >> 8, inverse)};
+      memcpy(to + (size_t)i * sizeof(Word), w, sizeof w);
+    }
+  }
+  for (; i < n; ++i, bgr += 3) {
+    uint32_t rgb = (uint32_t)bgr[2] << 16 | (uint32_t)bgr[1] << 8 | bgr[0];
+    Word w = (Word)PixelOfColor<Depth>(rgb, inverse);
+    memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));
+  }
+}
+
+void WriteColors(const Converter &c, uint8_t *to, const uint32_t *rgb, int n) {
+  if (c.depth == 8)
+    MapColors<8, uint8_t>(to, rgb, n, c.inverse);
+  else if (c.depth == 16)
+    MapColors<16, uint16_t>(to, rgb, n, c.inverse);
+  else
+    memcpy(to, rgb, (size_t)n * 4); // 0x00RRGGBB is the pixel itself
+}
+
+void WriteBgr(const Converter &c, uint8_t *to, const uint8_t *bgr, int n) {
+  if (c.depth == 8)
+    MapBgr<8, uint8_t>(to, bgr, n, c.inverse);
+  else if (c.depth == 16)
+    MapBgr<16, uint16_t>(to, bgr, n, c.inverse);
+  else
+    MapBgr<24, uint32_t>(to, bgr, n, c.inverse);
 }
 
 // The source rows: stored rows in the bits, or the RLE stream decoded for
@@ -271,12 +340,14 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
   size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
   std::vector<uint8_t> indices(c.indexed && (h.bitCount < 8 && !source.Bytes()) ? n : 0);
-  std::vector<uint32_t> colors(c.indexed ? 0 : n);
+  std::vector<uint32_t> colors(c.indexed || h.bitCount == 24 ? 0 : n);
   for (int row = a.top; row < a.bottom; ++row) {
     int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
     const uint8_t *from = source.Row(line);
     uint8_t *to = surface.Row(row) + (size_t)a.left * bpp;
-    if (!c.indexed) {
+    if (h.bitCount == 24) {
+      WriteBgr(c, to, from + (size_t)column * 3, n);
+    } else if (!c.indexed) {
       ReadColorSpan(h, c.channels, from, column, n, colors.data());
       WriteColors(c, to, colors.data(), n);
     } else if (source.Bytes() || h.bitCount == 8) {

@@ -42,14 +42,14 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t n) {
 
 // Each row is appended as libpng delivers it, so a stream that claims a large
 // picture and then ends costs no more memory than the rows it held. An
-// interlaced picture needs all its rows from the first pass on; its claim is
-// first held against what its bytes could inflate to.
+// interlaced picture needs all its rows from the first pass on, so it may
+// not decode to more than its bytes could inflate to; only a large picture
+// of very few colours comes near that, and no icon of that kind is stored
+// interlaced.
 bool ReadPngRows(png_structp png, png_infop info, size_t dataSize, IconImage *out) {
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  uint64_t storedBits =
-      (uint64_t)w * h * png_get_bit_depth(png, info) * png_get_channels(png, info);
-  if (interlaced && storedBits / 8 > MaxDeflateRatio * dataSize)
+  if (interlaced && (uint64_t)w * h * 4 > MaxDeflateRatio * dataSize)
     return false;
   png_set_expand(png);
   png_set_strip_16(png);
@@ -290,30 +290,48 @@ uint32_t SampleIcon(const IconImage &image, int x, int y) {
   return (a / n) << 24 | (r / a) << 16 | (g / a) << 8 | (b / a);
 }
 
+// What a pixel of the icon becomes over the pixel under it.
+COLORREF Blend(uint32_t icon, COLORREF under) {
+  uint32_t alpha = icon >> 24;
+  uint32_t r = icon >> 16 & 0xFF, g = icon >> 8 & 0xFF, b = icon & 0xFF;
+  if (alpha < 255) {
+    r = (r * alpha + GetRValue(under) * (255 - alpha)) / 255;
+    g = (g * alpha + GetGValue(under) * (255 - alpha)) / 255;
+    b = (b * alpha + GetBValue(under) * (255 - alpha)) / 255;
+  }
+  return RGB(r, g, b);
+}
+
 } // namespace
 
+// Straight into the DC's surface, one visible rectangle at a time: a
+// per-pixel SetPixel would resolve the DC and its clip 1024 times an icon.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
   const IconImage *image = GetIconImage(icon);
+  gdi::DrawTarget target;
   if (!image || image->width <= 0 || image->height <= 0 ||
-      image->argb.size() != (size_t)image->width * image->height || !gdi::GetDC(dc))
+      image->argb.size() != (size_t)image->width * image->height ||
+      !gdi::ResolveTarget(dc, &target))
     return FALSE;
-  for (int iy = 0; iy < SystemIconSize; ++iy)
-    for (int ix = 0; ix < SystemIconSize; ++ix) {
-      uint32_t p = SampleIcon(*image, ix, iy);
-      uint32_t alpha = p >> 24;
-      if (alpha == 0)
-        continue;
-      uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-      if (alpha < 255) {
-        COLORREF under = GetPixel(dc, x + ix, y + iy);
-        if (under == (COLORREF)-1)
+  display::Surface &surface = *target.surface;
+  const gdi::PixelOps &ops = gdi::OpsFor(surface.depth);
+  display::Rect cell{x + target.originX, y + target.originY, x + target.originX + SystemIconSize,
+                     y + target.originY + SystemIconSize};
+  cell = display::Intersect(cell, {0, 0, surface.width, surface.height});
+  for (const display::Rect &clip : target.clip.rects) {
+    display::Rect r = display::Intersect(clip, cell);
+    for (int sy = r.top; sy < r.bottom; ++sy) {
+      uint8_t *row = surface.Row(sy);
+      for (int sx = r.left; sx < r.right; ++sx) {
+        uint32_t p = SampleIcon(*image, sx - x - target.originX, sy - y - target.originY);
+        if (p >> 24 == 0)
           continue;
-        r = (r * alpha + GetRValue(under) * (255 - alpha)) / 255;
-        g = (g * alpha + GetGValue(under) * (255 - alpha)) / 255;
-        b = (b * alpha + GetBValue(under) * (255 - alpha)) / 255;
+        COLORREF under = p >> 24 < 255 ? gdi::ColorOfPixel(surface.depth, ops.get(row, sx)) : 0;
+        ops.put(row, sx, gdi::PixelOf(dc, Blend(p, under)));
       }
-      SetPixel(dc, x + ix, y + iy, RGB(r, g, b));
     }
+  }
+  ++surface.writes;
   return TRUE;
 }
 

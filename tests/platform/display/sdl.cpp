@@ -338,6 +338,8 @@ TEST_F(Xvfb, KeysArriveAsVirtualKeysWithTheirModifiers) {
       {"delete", "Delete", 0x2E, 0, nullptr},
       {"backspace", "BackSpace", 0x08, 0, nullptr},
       {"punctuation", "period", 0xBE, 0, "."},
+      {"keypad plus", "KP_Add", 0x6B, 0, "+"},
+      {"keypad 4 without Num Lock", "KP_Left", 0x25, 0, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

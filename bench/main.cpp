@@ -1,0 +1,489 @@
+// quilvo-bench: Quilvo's speed and memory beside the best independent
+// decoders on the same machine, in one run, as one table (Markdown).
+//
+//   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
+//                [--profile PICTURE]
+//
+// Sections: gif, jpeg, pcx, bmp, pacing, drag, list, startup, memory. The
+// inputs are made at the start in a fresh folder under /tmp and removed at
+// the end (--keep leaves them, for a profiler). Every figure is the median
+// of repeated runs; decoders are timed by CPU time, what a user waits for
+// (pacing, repaints, lists, start-up) by the wall clock. Exits 1 when a
+// figure misses its budget.
+#include "harness.h"
+#include "inputs.h"
+#include "peers.h"
+#include "program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+using namespace bench;
+
+namespace {
+
+constexpr int WindowWidth = 1280, WindowHeight = 800;
+constexpr double Megabyte = 1024.0 * 1024.0;
+constexpr double MemoryAllowanceMb = 24;
+
+int Reps = 7;
+std::set<std::string> Only;
+Inputs Work;
+std::vector<Row> Rows;
+std::string InputsRoot;      // a kept work tree to use again
+std::string ProfiledPicture; // only this picture's decode, for a profiler
+
+bool Wanted(const std::string &section) {
+  return Only.empty() || Only.count(section) > 0;
+}
+
+std::string Pic(const std::string &name) {
+  return Work.pics + "/" + name;
+}
+
+std::string Self() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0)
+    return "quilvo-bench";
+  path[length] = 0;
+  return path;
+}
+
+// ImageMagick's own binary: the plain name may be a wrapper script.
+std::string ImageMagick() {
+  return HaveProgram("convert-im6.q16") ? "convert-im6.q16" : "convert";
+}
+
+// The runs take turns, after one of each to warm caches and buffers, so
+// that a change of machine load hits all alike. The medians of their CPU
+// times, NaN for a run that failed.
+std::vector<double> Alternate(const std::vector<std::function<bool()>> &runs) {
+  std::vector<double> medians(runs.size(), None);
+  for (const auto &run : runs)
+    if (!run())
+      return medians;
+  std::vector<std::vector<double>> times(runs.size());
+  for (int i = 0; i < Reps; ++i)
+    for (size_t r = 0; r < runs.size(); ++r) {
+      double start = CpuMs();
+      runs[r]();
+      times[r].push_back(CpuMs() - start);
+    }
+  for (size_t r = 0; r < runs.size(); ++r)
+    medians[r] = Median(times[r]);
+  return medians;
+}
+
+// Quilvo's decode is timed with the view pane hidden, as its peers decode
+// into memory and draw nothing; the figure with the rows drawn into the
+// pane goes into the note.
+struct Decode {
+  double quilvo = None, drawn = None, peer = None;
+};
+Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer) {
+  auto quilvo = [&](bool drawn) {
+    ShowViewPane(drawn);
+    bool ok = ShowAndDecode(name, size.width, size.height);
+    ShowViewPane(true);
+    return ok;
+  };
+  std::vector<double> medians =
+      Alternate({[&] { return quilvo(false); }, [&] { return quilvo(true); }, peer});
+  return {medians[0], medians[1], medians[2]};
+}
+
+std::string DrawnNote(double ms) {
+  char text[64];
+  snprintf(text, sizeof text, "Quilvo with its rows drawn: %.1f ms", ms);
+  return text;
+}
+
+// A tool run as a process, less its cost on a 16 x 16 file of the same
+// kind: what is left is its decoding of the picture.
+double ToolDecodeMs(std::vector<std::string> argv, const std::string &file,
+                    const std::string &tinyFile, const std::vector<std::string> &environment = {}) {
+  auto withFile = [&argv](const std::string &path) {
+    std::vector<std::string> args = argv;
+    for (std::string &arg : args)
+      if (arg == "FILE")
+        arg = path;
+    return args;
+  };
+  double whole = MedianProcessCpu(Reps, withFile(file), environment);
+  double startUp = MedianProcessCpu(Reps, withFile(tinyFile), environment);
+  return whole - startUp;
+}
+
+double QuilvoDecodeMs(const std::string &name, const Size &size, bool drawn = false) {
+  ShowViewPane(drawn);
+  auto run = [&] { return ShowAndDecode(name, size.width, size.height); };
+  double ms = run() ? MedianCpu(Reps, run) : None;
+  ShowViewPane(true);
+  return ms;
+}
+
+// Quilvo's own decode figures, for the pacing rows.
+std::vector<std::pair<std::string, double>> DecodeFigures;
+
+void NoteDecode(const std::string &name, double ms) {
+  DecodeFigures.push_back({name, ms});
+}
+
+double DecodeFigure(const std::string &name) {
+  for (auto &[file, ms] : DecodeFigures)
+    if (file == name)
+      return ms;
+  return None;
+}
+
+void GifRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd})
+    for (bool interlaced : {false, true}) {
+      const std::string &name = interlaced ? files->interlacedGif : files->gif;
+      const Size &size = files->size;
+      Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
+      NoteDecode(name, decode.quilvo);
+      Rows.push_back(RatioRow("GIF", size.tag + (interlaced ? " interlaced" : ""), decode.quilvo,
+                              "giflib DGifSlurp", decode.peer, 1.0, DrawnNote(decode.drawn)));
+    }
+}
+
+std::string JpegOptionText(const JpegOptions &options) {
+  return std::string(options.slowDct ? "slow DCT" : "fast DCT") +
+         (options.fancyUpsampling ? ", fancy" : ", plain");
+}
+
+void JpegRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd})
+    for (bool progressive : {false, true}) {
+      const std::string &name = progressive ? files->progressiveJpeg : files->jpeg;
+      const std::string &tiny = progressive ? Work.tiny.progressiveJpeg : Work.tiny.jpeg;
+      const Size &size = files->size;
+      for (bool slowDct : {false, true})
+        for (bool fancy : {false, true}) {
+          JpegOptions options{slowDct, fancy};
+          SetJpegPreferences(slowDct, fancy);
+          Decode decode =
+              CompareDecode(name, size, [&] { return LibjpegDecode(Pic(name), options); });
+          if (!slowDct && !fancy)
+            NoteDecode(name, decode.quilvo); // the preferences' defaults
+          std::string what = size.tag + (progressive ? " progressive" : " baseline") + ", " +
+                             JpegOptionText(options);
+          Rows.push_back(RatioRow("JPEG", what, decode.quilvo, "libjpeg-turbo direct", decode.peer,
+                                  1.05, DrawnNote(decode.drawn)));
+          std::vector<std::string> djpeg = {"djpeg", "-dct", slowDct ? "int" : "fast"};
+          if (!fancy)
+            djpeg.push_back("-nosmooth");
+          djpeg.insert(djpeg.end(), {"-outfile", "/dev/null", "FILE"});
+          double process = ToolDecodeMs(djpeg, Pic(name), Pic(tiny));
+          Rows.push_back(ReferenceRow("JPEG", what, decode.quilvo, "djpeg process, less start-up",
+                                      process, "for reference"));
+        }
+    }
+  SetJpegPreferences(false, false);
+}
+
+struct Peer {
+  std::string name;
+  double ms;
+};
+
+// The fastest of the independent decoders of one file, and the others'
+// figures for the note.
+void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
+                      double drawn, std::vector<Peer> peers, double readAndCopy) {
+  Peer best{"", None};
+  std::string others;
+  for (const Peer &peer : peers) {
+    if (std::isnan(peer.ms))
+      continue;
+    if (std::isnan(best.ms) || peer.ms < best.ms)
+      best = peer;
+  }
+  for (const Peer &peer : peers)
+    if (peer.name != best.name) {
+      char text[96];
+      snprintf(text, sizeof text, "%s%s %.1f ms", others.empty() ? "" : ", ", peer.name.c_str(),
+               peer.ms);
+      others += text;
+    }
+  Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
+                          (others.empty() ? "" : "others: " + others + "; ") + DrawnNote(drawn)));
+  Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
+                              readAndCopy, "the floor"));
+}
+
+// PCX and BMP pictures are complete when the selection returns: the figure
+// is the whole of ShowSelectedFile.
+void PaletteFileRows(const std::string &section, const PictureFiles &files, const std::string &name,
+                     const std::string &tiny, bool bmp, int bytesPerPixel) {
+  const Size &size = files.size;
+  double quilvo = QuilvoDecodeMs(name, size);
+  double drawn = QuilvoDecodeMs(name, size, true);
+  std::vector<Peer> peers;
+  std::vector<std::string> magickEnvironment = {"MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1"};
+  peers.push_back({"netpbm " + std::string(bmp ? "bmptopnm" : "pcxtoppm"),
+                   ToolDecodeMs({bmp ? "bmptopnm" : "pcxtoppm", "FILE"}, Pic(name), Pic(tiny))});
+  peers.push_back({"ImageMagick", ToolDecodeMs({ImageMagick(), "FILE", "null:"}, Pic(name),
+                                               Pic(tiny), magickEnvironment)});
+  if (bmp) {
+    SdlLoadBmp(Pic(name));
+    peers.push_back({"SDL_LoadBMP", MedianCpu(Reps, [&] { SdlLoadBmp(Pic(name)); })});
+  }
+  size_t pixelBytes = (size_t)size.width * size.height * bytesPerPixel;
+  ReadAndCopy(Pic(name), pixelBytes);
+  double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
+  std::string what = size.tag + (bmp ? (bytesPerPixel == 1 ? " 8-bit" : " 24-bit") : " 8-bit");
+  RowsAgainstPeers(section, what, quilvo, drawn, peers, floor);
+}
+
+void PcxRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd})
+    PaletteFileRows("PCX", *files, files->pcx, Work.tiny.pcx, false, 1);
+}
+
+void BmpRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    PaletteFileRows("BMP", *files, files->bmp8, Work.tiny.bmp8, true, 1);
+    PaletteFileRows("BMP", *files, files->bmp24, Work.tiny.bmp24, true, 3);
+  }
+}
+
+// Without the decode figures of this run (--only pacing) they are measured here.
+double DecodeFigureOf(const std::string &name, const Size &size) {
+  double ms = DecodeFigure(name);
+  return std::isnan(ms) ? QuilvoDecodeMs(name, size) : ms;
+}
+
+void PacingRows() {
+  struct Paced {
+    const PictureFiles *files;
+    std::string name;
+    bool oneRowPerTick;
+  };
+  std::vector<Paced> pictures;
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    pictures.push_back({files, files->gif, false});
+    pictures.push_back({files, files->interlacedGif, true});
+    pictures.push_back({files, files->jpeg, false});
+    pictures.push_back({files, files->progressiveJpeg, false});
+  }
+  StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
+  std::vector<double> cpu;
+  for (const Paced &p : pictures)
+    cpu.push_back(DecodeFigureOf(p.name, p.files->size));
+  StopQuilvo();
+  StartQuilvo(Work, true, WindowWidth, WindowHeight, "c:\\pics");
+  int pacedReps = std::max(1, std::min(Reps, 3));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Paced &p = pictures[i];
+    int height = p.files->size.height;
+    int ticks = p.oneRowPerTick ? height : (height + 15) / 16;
+    std::vector<double> times;
+    for (int r = 0; r < pacedReps; ++r)
+      times.push_back(ShowPaced(p.name));
+    double reference = std::max((double)ticks, cpu[i]);
+    char text[64];
+    snprintf(text, sizeof text, "%d ticks, decode %.1f ms", ticks, cpu[i]);
+    Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
+                                reference, 0.10, text));
+  }
+  StopQuilvo();
+}
+
+void DragRows() {
+  struct Dragged {
+    std::string name, what;
+  };
+  const PictureFiles &big = Work.big;
+  const Dragged pictures[] = {
+      {big.gif, "8-bit GIF"}, {big.jpeg, "24-bit JPEG"}, {big.bmp24, "24-bit BMP"}};
+  for (const Dragged &d : pictures) {
+    if (!ShowAndDecode(d.name, big.size.width, big.size.height))
+      continue;
+    Rows.push_back(LimitRow("Drag",
+                            "one move, " + big.size.tag + " " + d.what + ", 1280x800 window",
+                            DragMoveMs(40 * Reps), "ms", 2.0));
+    Rows.push_back(ReferenceRow("Repaint", "whole main window, " + big.size.tag + " " + d.what,
+                                FullRepaintMs(3 * Reps), "one 60 Hz frame", 1000.0 / 60,
+                                "for reference"));
+  }
+}
+
+void ListRows() {
+  const char *const modes[] = {"name", "extension", "size", "date", "kind"};
+  for (bool identify : {false, true})
+    for (uint16_t mode = 0; mode < 5; ++mode) {
+      int count = 0;
+      double ms = ListMs("c:\\list", identify, mode, Reps, &count);
+      std::string what = std::to_string(count) + " entries, by " + modes[mode] +
+                         (identify ? ", identified by content" : "");
+      Rows.push_back(LimitRow("List", what, ms, "ms", identify ? 100.0 : 20.0, "scan and sort"));
+    }
+}
+
+void StartupRows() {
+  struct Folder {
+    std::string dos, what;
+  };
+  const Folder folders[] = {{"c:\\pics", "the pictures folder"},
+                            {"c:\\list", "folder of 1251 entries"}};
+  for (const Folder &folder : folders) {
+    std::vector<double> times;
+    for (int i = 0; i < Reps; ++i) {
+      double start = WallMs();
+      ProcessResult run =
+          RunProcess({Self(), "--startup-child", Work.windowsDir, folder.dos}, {}, true);
+      if (run.ok)
+        times.push_back(atof(run.output.c_str()) - start);
+    }
+    Rows.push_back(LimitRow("Start-up", "to the first painted frame, headless, " + folder.what,
+                            times.size() == (size_t)Reps ? Median(times) : None, "ms", 100.0,
+                            "a new process"));
+  }
+}
+
+void MemoryRows() {
+  struct Shown {
+    std::string name, what;
+  };
+  const PictureFiles &big = Work.big;
+  const Shown pictures[] = {{big.jpeg, "JPEG baseline"},
+                            {big.progressiveJpeg, "JPEG progressive"},
+                            {big.gif, "GIF"},
+                            {big.pcx, "PCX"},
+                            {big.bmp8, "BMP 8-bit"},
+                            {big.bmp24, "BMP 24-bit"}};
+  for (const Shown &shown : pictures) {
+    ProcessResult run =
+        RunProcess({Self(), "--memory-child", Work.windowsDir, shown.name,
+                    std::to_string(big.size.width), std::to_string(big.size.height)},
+                   {}, true);
+    long peakKb = 0;
+    unsigned bufferBytes = 0;
+    std::istringstream in(run.output);
+    bool ok = run.ok && (in >> peakKb >> bufferBytes);
+    double peak = ok ? peakKb / 1024.0 : None;
+    double buffer = ok ? bufferBytes / Megabyte : None;
+    Rows.push_back(LimitRow("Memory", "peak RSS, " + big.size.tag + " " + shown.what, peak, "MB",
+                            buffer + MemoryAllowanceMb, "budget: the ImageBuffer + 24 MB",
+                            "its ImageBuffer", buffer));
+  }
+}
+
+void DecodeSections() {
+  bool any = Wanted("gif") || Wanted("jpeg") || Wanted("pcx") || Wanted("bmp") || Wanted("drag") ||
+             Wanted("list");
+  if (!any)
+    return;
+  StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
+  if (Wanted("gif"))
+    GifRows();
+  if (Wanted("jpeg"))
+    JpegRows();
+  if (Wanted("pcx"))
+    PcxRows();
+  if (Wanted("bmp"))
+    BmpRows();
+  if (Wanted("drag"))
+    DragRows();
+  if (Wanted("list"))
+    ListRows();
+  StopQuilvo();
+}
+
+// A profiler's run: Quilvo's decode of one picture, over and over.
+int Profile(const std::string &name) {
+  for (const PictureFiles *files : {&Work.big, &Work.hd})
+    for (const std::string *file : {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif,
+                                    &files->interlacedGif, &files->bmp8, &files->bmp24})
+      if (*file == name) {
+        StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
+        std::function<bool()> peer = [] { return true; };
+        if (name.find(".jpg") != std::string::npos)
+          peer = [&] { return LibjpegDecode(Pic(name), JpegOptions{}); };
+        else if (name.find(".gif") != std::string::npos)
+          peer = [&] { return GiflibSlurp(Pic(name)); };
+        else if (name.find(".bmp") != std::string::npos)
+          peer = [&] { return SdlLoadBmp(Pic(name)); };
+        Decode decode = CompareDecode(name, files->size, peer);
+        StopQuilvo();
+        printf("%s: Quilvo %.2f ms, drawn %.2f ms, peer %.2f ms\n", name.c_str(), decode.quilvo,
+               decode.drawn, decode.peer);
+        return 0;
+      }
+  fprintf(stderr, "bench: no picture %s\n", name.c_str());
+  return 2;
+}
+
+void ParseArguments(int argc, char **argv, bool *keep) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
+      Reps = std::max(1, atoi(argv[++i]));
+    } else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      std::stringstream list(argv[++i]);
+      std::string section;
+      while (std::getline(list, section, ','))
+        Only.insert(section);
+    } else if (strcmp(argv[i], "--keep") == 0) {
+      *keep = true;
+    } else if (strcmp(argv[i], "--inputs") == 0 && i + 1 < argc) {
+      InputsRoot = argv[++i];
+    } else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
+      ProfiledPicture = argv[++i];
+    } else {
+      fprintf(stderr, "usage: quilvo-bench [--reps N] [--only SECTION,...] [--keep] "
+                      "[--inputs DIR] [--profile PICTURE]\n");
+      exit(2);
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 4 && strcmp(argv[1], "--startup-child") == 0)
+    return StartupChild(argv[2], argv[3]);
+  if (argc == 6 && strcmp(argv[1], "--memory-child") == 0)
+    return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
+  bool keep = false;
+  ParseArguments(argc, argv, &keep);
+  double start = WallMs();
+  if (!InputsRoot.empty()) {
+    NameInputs(InputsRoot, &Work);
+    keep = true;
+  } else {
+    fprintf(stderr, "bench: making the inputs\n");
+    if (!MakeInputs(&Work)) {
+      RemoveInputs(Work);
+      return 2;
+    }
+  }
+  if (!ProfiledPicture.empty())
+    return Profile(ProfiledPicture);
+  fprintf(stderr, "bench: measuring (%d runs a figure)\n", Reps);
+  if (Wanted("startup"))
+    StartupRows();
+  if (Wanted("memory"))
+    MemoryRows();
+  DecodeSections();
+  if (Wanted("pacing"))
+    PacingRows();
+  PrintTable(Rows);
+  fprintf(stderr, "bench: %.0f s; inputs in %s%s\n", (WallMs() - start) / 1000, Work.root.c_str(),
+          keep ? "" : " (removed)");
+  if (!keep)
+    RemoveInputs(Work);
+  for (const Row &row : Rows)
+    if (Verdict(row) == "MISS")
+      return 1;
+  return 0;
+}

@@ -1,0 +1,185 @@
+#include "program.h"
+
+#include "harness.h"
+#include "inputs.h"
+
+#include "browser/browser.h"
+#include "image/image.h"
+#include "platform.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "win16.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+void StartPlatform(const std::string &windowsDir, bool realClock) {
+  platform::Options options;
+  options.windowsDirectory = windowsDir;
+  options.backend = "headless";
+  options.depth = 24;
+  options.virtualClock = !realClock;
+  platform::Start(options);
+}
+
+void EnterFolder(const std::string &folder) {
+  _chdrive(3);
+  _chdir(folder.c_str());
+}
+
+void SelectPicture(const std::string &name) {
+  std::string path = "c:\\pics\\" + name;
+  lstrcpyn(SelectedPath, path.c_str(), PathSize);
+}
+
+bool Decoding() {
+  return GifActive || JpegActive;
+}
+
+// The moment the last row is drawn: the step that drew it leaves CurrentRow
+// at the picture's height (both readers, interlaced GIF included).
+bool LastRowDrawn() {
+  return ImageBufferPtr && CurrentRow >= PictureHeight();
+}
+
+long PeakResidentKb() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status)
+    return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, status))
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+      break;
+  fclose(status);
+  return kb;
+}
+
+} // namespace
+
+void StartQuilvo(const Inputs &inputs, bool realClock, int width, int height,
+                 const std::string &folder) {
+  StartPlatform(inputs.windowsDir, realClock);
+  EnterFolder(folder);
+  ResetProgram();
+  platform::SetDefaultClientSize(width, height);
+  StartProgram(0xFF, "", SW_SHOWNORMAL);
+}
+
+void StopQuilvo() {
+  StopImage();
+  ResetProgram();
+  platform::Stop();
+}
+
+void ShowViewPane(bool shown) {
+  ShowWindow(ViewWindow, shown ? SW_SHOW : SW_HIDE);
+}
+
+void SetJpegPreferences(bool slowDct, bool fancyUpsampling) {
+  SlowDctFlag = slowDct ? 1 : 0;
+  FancyUpFlag = fancyUpsampling ? 1 : 0;
+}
+
+bool ShowAndDecode(const std::string &name, int width, int height) {
+  SelectPicture(name);
+  ShowSelectedFile();
+  while (Decoding())
+    SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+  return ImageBufferPtr && PictureWidth() == width && PictureHeight() == height;
+}
+
+double ShowPaced(const std::string &name) {
+  SelectPicture(name);
+  double start = WallMs();
+  ShowSelectedFile();
+  MSG msg;
+  while (Decoding() && !LastRowDrawn() && GetMessage(&msg, 0, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  double elapsed = WallMs() - start;
+  bool complete = LastRowDrawn();
+  StopImage(); // the tick that would close the file is not part of the wait
+  return complete ? elapsed : None;
+}
+
+double DragMoveMs(int moves) {
+  int16_t x = 600, y = 500;
+  SendMessage(ViewWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  std::vector<double> times;
+  for (int i = 0; i < moves; ++i) {
+    // Twenty steps up and to the left, twenty back: the picture moves
+    // under the pointer and never reaches its edge.
+    int direction = (i / 20) % 2 == 0 ? -1 : 1;
+    x = (int16_t)(x + 13 * direction);
+    y = (int16_t)(y + 9 * direction);
+    double start = WallMs();
+    SendMessage(ViewWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    times.push_back(WallMs() - start);
+  }
+  SendMessage(ViewWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  return Median(times);
+}
+
+double FullRepaintMs(int repaints) {
+  return MedianWall(repaints, [] {
+    InvalidateRect(MainWindow, nullptr, TRUE);
+    UpdateWindow(MainWindow);
+  });
+}
+
+double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count) {
+  _chdir(folder.c_str());
+  IdentifyFlag = identify ? 1 : 0;
+  auto list = [mode] {
+    EntryCount = ScanDirectory();
+    SortEntries(mode);
+  };
+  list(); // the host's directory caches warm, as for any folder the user comes back to
+  double ms = MedianWall(reps, list);
+  *count = EntryCount;
+  IdentifyFlag = 0;
+  _chdir("c:\\pics");
+  return ms;
+}
+
+uint32_t ImageBufferBytes() {
+  return ImageBufferSize();
+}
+
+int StartupChild(const std::string &windowsDir, const std::string &folder) {
+  StartPlatform(windowsDir, true);
+  EnterFolder(folder);
+  double firstFrame = None;
+  // The queue runs dry only once everything the start-up asked for is
+  // painted; the frame is presented right before this hook runs.
+  platform::SetIdleHook([&firstFrame] {
+    firstFrame = WallMs();
+    return platform::Idle::Abandon;
+  });
+  platform::RunResult result = platform::RunProgram("");
+  if (!result.abandoned)
+    return 1;
+  printf("%.3f\n", firstFrame);
+  return 0;
+}
+
+int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height) {
+  StartPlatform(windowsDir, false);
+  EnterFolder("c:\\pics");
+  ResetProgram();
+  platform::SetDefaultClientSize(1280, 800);
+  StartProgram(0xFF, "", SW_SHOWNORMAL);
+  if (!ShowAndDecode(name, width, height))
+    return 1;
+  printf("%ld %u\n", PeakResidentKb(), (unsigned)ImageBufferSize());
+  return 0;
+}
+
+} // namespace bench

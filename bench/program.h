@@ -1,0 +1,56 @@
+// Quilvo itself, run in the benchmark's process: the platform on the
+// headless screen, the program's windows made as WinMain makes them, and
+// the operations that are measured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+struct Inputs;
+
+// Starts the platform on the work tree (drive c:) with the current
+// directory at folder ("c:\pics") and the main window's client area at
+// width x height; the program is brought up to its message loop. A real
+// clock lets the 1 ms timer run as it does for a user.
+void StartQuilvo(const Inputs &inputs, bool realClock, int width, int height,
+                 const std::string &folder);
+void StopQuilvo();
+
+// Hides or shows the view pane. A hidden pane takes no pixels, so what a
+// decode costs is measured apart from the drawing of its rows.
+void ShowViewPane(bool shown);
+
+// The JPEG decoder's options as the preferences set them.
+void SetJpegPreferences(bool slowDct, bool fancyUpsampling);
+
+// Selects c:\pics\name and lets every row of it be decoded and drawn, the
+// timer's work done by sending the main window its timer message at once.
+// True when the picture came out at width x height.
+bool ShowAndDecode(const std::string &name, int width, int height);
+
+// The same through the real 1 ms timer and the message loop: the wall time
+// from the selection to the drawing of the picture's last row.
+double ShowPaced(const std::string &name);
+
+// The median wall time of one move of a drag across the picture shown.
+double DragMoveMs(int moves);
+// The median wall time of a repaint of the whole main window.
+double FullRepaintMs(int repaints);
+// The median wall time of a scan and sort of folder (a DOS path); count
+// gets the entries listed.
+double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
+
+// The size in bytes of the ImageBuffer block as it stands.
+uint32_t ImageBufferBytes();
+
+// What the benchmark runs as a fresh child process of its own, so that
+// nothing the parent loaded counts: start-up to the first painted frame
+// (prints the monotonic time of that frame, in ms) and the peak memory of
+// showing one picture (prints the peak resident set in kB and the
+// ImageBuffer's size in bytes).
+int StartupChild(const std::string &windowsDir, const std::string &folder);
+int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height);
+
+} // namespace bench

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The scale setting of system.ini: at scale 1, 2 and 3 the real window shows
+# the headless screen's pixels, each repeated scale x scale times without
+# smoothing (the whole window, menu bar included, equals the scale-1 window
+# enlarged), and the mouse lands on the cell it points at: every click goes
+# to the last screen pixel of its point, so a position mapped back to the
+# neighbouring pixel selects another entry. Usage: window_scale.sh QUILVO
+set -u
+XW_QUILVO="$1"
+XW_WORK=$(mktemp -d /tmp/quilvo-scale-XXXXXX)
+source "$(dirname "$0")/xwindow.bash"
+trap xw_cleanup EXIT
+xw_need Xvfb xdotool import convert compare identify python3
+
+# The entries' rows are 14 pixels high; the name column starts near x 520.
+last_line_of_row() { echo $((14 * $1 + 13)); }
+first_line_of_row() { echo $((14 * $1)); }
+list_x=540
+
+scenario() {
+  cat <<EOF
+same c:\\pics\\..
+click $list_x $(last_line_of_row 2)
+same c:\\pics\\a_rose.gif
+click $list_x $(first_line_of_row 3)
+same c:\\pics\\b_logo.jpg
+drag 300 400 120 250
+same c:\\pics\\b_logo.jpg
+click $list_x $(last_line_of_row 4)
+same c:\\pics\\c_grad.bmp
+dblclick $list_x $(first_line_of_row 1)
+same c:\\pics\\sub\\..
+key Alt
+key Down
+same c:\\pics\\sub\\..
+key Escape
+key Escape
+same c:\\pics\\sub\\..
+close
+EOF
+}
+
+pics="$XW_WORK/tree/c/pics"
+mkdir -p "$pics/sub" "$XW_WORK/window-1"
+convert rose: "$pics/a_rose.gif" &&
+  convert logo: -resize '700x700!' -quality 85 "$pics/b_logo.jpg" &&
+  convert -size 90x60 gradient:yellow-navy "BMP3:$pics/c_grad.bmp" ||
+  { echo "skip: ImageMagick cannot write the pictures"; exit 77; }
+
+xw_play_headless "$XW_WORK/tree" || exit 1
+xw_start_server 2560x1920
+passed=0
+for scale in 1 2 3; do
+  if [ "$scale" -eq 1 ]; then
+    reference="" save="$XW_WORK/window-1"
+  else
+    reference="$XW_WORK/window-1" save=""
+  fi
+  xw_start_program "$XW_WORK/tree" "$scale" 'c:\pics\..' &&
+    xw_play_real "$reference" "$save" || { xw_stop_program; continue; }
+  passed=$((passed + 1))
+  echo "scale $scale: $XW_STEP screens the same"
+done
+[ "$XW_FAILED" -eq 0 ] || exit 1
+echo "$passed passed, 0 failed"
