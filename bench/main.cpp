@@ -2,7 +2,7 @@
 // decoders on the same machine, in one run, as one table (Markdown).
 //
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
-//                [--profile PICTURE]
+//                [--profile PICTURE | --compare PICTURE]
 //
 // Sections: gif, jpeg, pcx, bmp, pacing, drag, list, startup, memory. The
 // inputs are made at the start in a fresh folder under /tmp and removed at
@@ -39,6 +39,7 @@ Inputs Work;
 std::vector<Row> Rows;
 std::string InputsRoot;      // a kept work tree to use again
 std::string ProfiledPicture; // only this picture's decode, for a profiler
+bool ComparePeers = false;   // and its peer's
 
 bool Wanted(const std::string &section) {
   return Only.empty() || Only.count(section) > 0;
@@ -400,8 +401,9 @@ void DecodeSections() {
   StopQuilvo();
 }
 
-// A profiler's run: Quilvo's decode of one picture, over and over.
-int Profile(const std::string &name) {
+// A profiler's run: Quilvo's decode of one picture, over and over; with
+// compare, taking turns with its peer and its drawn self.
+int Profile(const std::string &name, bool compare) {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
     for (const std::string *file : {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif,
                                     &files->interlacedGif, &files->bmp8, &files->bmp24})
@@ -414,7 +416,11 @@ int Profile(const std::string &name) {
           peer = [&] { return GiflibSlurp(Pic(name)); };
         else if (name.find(".bmp") != std::string::npos)
           peer = [&] { return SdlLoadBmp(Pic(name)); };
-        Decode decode = CompareDecode(name, files->size, peer);
+        Decode decode;
+        if (compare)
+          decode = CompareDecode(name, files->size, peer);
+        else
+          decode.quilvo = QuilvoDecodeMs(name, files->size);
         StopQuilvo();
         printf("%s: Quilvo %.2f ms, drawn %.2f ms, peer %.2f ms\n", name.c_str(), decode.quilvo,
                decode.drawn, decode.peer);
@@ -437,11 +443,13 @@ void ParseArguments(int argc, char **argv, bool *keep) {
       *keep = true;
     } else if (strcmp(argv[i], "--inputs") == 0 && i + 1 < argc) {
       InputsRoot = argv[++i];
-    } else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc) {
+    } else if ((strcmp(argv[i], "--profile") == 0 || strcmp(argv[i], "--compare") == 0) &&
+               i + 1 < argc) {
+      ComparePeers = strcmp(argv[i], "--compare") == 0;
       ProfiledPicture = argv[++i];
     } else {
       fprintf(stderr, "usage: quilvo-bench [--reps N] [--only SECTION,...] [--keep] "
-                      "[--inputs DIR] [--profile PICTURE]\n");
+                      "[--inputs DIR] [--profile|--compare PICTURE]\n");
       exit(2);
     }
   }
@@ -468,7 +476,7 @@ int main(int argc, char **argv) {
     }
   }
   if (!ProfiledPicture.empty())
-    return Profile(ProfiledPicture);
+    return Profile(ProfiledPicture, ComparePeers);
   fprintf(stderr, "bench: measuring (%d runs a figure)\n", Reps);
   if (Wanted("startup"))
     StartupRows();

@@ -188,7 +188,9 @@ void ResetCodeReader() {
   CodeDataEnded = false;
 }
 
-int16_t ReadCode(int16_t width) { return TakeCode(width); }
+int16_t ReadCode(int16_t width) {
+  return TakeCode(width);
+}
 
 void LzwInit(uint8_t minimumCodeSize) {
   ResetCodeReader();

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <jerror.h>
@@ -291,12 +292,12 @@ void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
   }
 }
 
-// Where picture row CurrentRow lies in the bitmap (the picture's first row
-// is the bitmap's last); null should the block not hold it.
-uint8_t *StoredRow(uint32_t rowBytes) {
+// Where picture row `row` lies in the bitmap (the picture's first row is
+// the bitmap's last); null should the block not hold it.
+uint8_t *StoredRow(int32_t row, uint32_t rowBytes) {
   const BITMAPINFOHEADER *header = ImageHeader();
   uint32_t stride = rowBytes + (4 - rowBytes % 4) % 4;
-  uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - CurrentRow);
+  uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - row);
   uint32_t position = InfoHeaderSize + ColorTableSize + bitmapRow * stride;
   // Only a header changed behind the decode's back could point elsewhere.
   DWORD blockSize = ImageBufferSize();
@@ -306,22 +307,45 @@ uint8_t *StoredRow(uint32_t rowBytes) {
   return ImageBufferPtr + position;
 }
 
-// Step 6 of the decode: reads picture row CurrentRow and stores it.
-void ReadRow(uint16_t bytesPerPixel) {
+// The most rows one call hands over: the library's merged upsampler makes
+// as many rows as the picture's vertical sampling factor (at most 4) at once.
+constexpr int MaxRowsPerRead = 4;
+
+// Rows the library writes into the bitmap itself are asked for in the
+// groups its upsampler makes them: one row at a time, the merged upsampler
+// would make each pair into a spare row of its own and copy the second out.
+// Converted rows go through the one-row buffer, one at a time.
+int16_t RowsToRead(bool straight, int16_t rowsLeft) {
+  if (!straight)
+    return 1;
+  int group = std::clamp(JpegDecoder.rec_outbuf_height, 1, MaxRowsPerRead);
+  return static_cast<int16_t>(std::min<int>(group, rowsLeft));
+}
+
+// Step 6 of the decode: reads picture rows from CurrentRow on, at most
+// rowsLeft, stores them and returns how many it read.
+int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
   JDIMENSION width = JpegDecoder.output_width;
-  uint8_t *out = StoredRow(width * bytesPerPixel);
+  uint8_t *out = StoredRow(CurrentRow, width * bytesPerPixel);
   bool straight =
       out != nullptr && (bytesPerPixel == 1 || JpegDecoder.out_color_space == JCS_EXT_BGR);
-  JSAMPROW row = straight ? out : JpegRowBuffer[0];
-  // The count of rows read can be ignored: the stdio source never
-  // suspends, and a row is asked for only while one remains.
-  (void)jpeg_read_scanlines(&JpegDecoder, &row, 1);
+  JSAMPROW rows[MaxRowsPerRead] = {straight ? out : JpegRowBuffer[0]};
+  int16_t count = RowsToRead(straight, rowsLeft);
+  for (int16_t i = 1; i < count; ++i) {
+    rows[i] = StoredRow(CurrentRow + i, width * bytesPerPixel);
+    if (rows[i] == nullptr)
+      count = i;
+  }
+  // The stdio source never suspends, so every row asked for while rows
+  // remain is read; the count is taken all the same.
+  int16_t read = static_cast<int16_t>(jpeg_read_scanlines(&JpegDecoder, rows, count));
   if (out == nullptr || straight)
-    return;
+    return read;
   if (bytesPerPixel == 2)
-    StoreWords(row, width, out);
+    StoreWords(rows[0], width, out);
   else
-    StoreTriples(row, width, out);
+    StoreTriples(rows[0], width, out);
+  return read;
 }
 
 void DrawDecodedBand(uint16_t height) {
@@ -346,11 +370,15 @@ void DecodeBand() {
   uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
   uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
   int16_t rowsRead = 0;
-  // One row at a time up to the end of the band.
+  // Up to the end of the band.
   while (CurrentRow < height && JpegDecoder.output_scanline < JpegDecoder.output_height) {
-    ReadRow(bytesPerPixel);
-    ++CurrentRow;
-    ++rowsRead;
+    int16_t bandLeft = static_cast<int16_t>(BandRows - CurrentRow % BandRows);
+    int16_t rowsLeft = static_cast<int16_t>(std::min<int>(bandLeft, height - CurrentRow));
+    int16_t read = ReadRows(bytesPerPixel, rowsLeft);
+    if (read <= 0)
+      break;
+    CurrentRow = static_cast<int16_t>(CurrentRow + read);
+    rowsRead = static_cast<int16_t>(rowsRead + read);
     if (CurrentRow % BandRows == 0)
       break;
   }

@@ -9,7 +9,7 @@ XW_QUILVO="$1"
 XW_WORK=$(mktemp -d /tmp/quilvo-same-XXXXXX)
 source "$(dirname "$0")/xwindow.bash"
 trap xw_cleanup EXIT
-xw_need Xvfb xdotool import convert compare identify python3
+xw_need Xvfb xdotool xwd convert compare identify python3
 
 # The list's cells: the entries' rows, 14 pixels apart, and a point inside
 # the name column.

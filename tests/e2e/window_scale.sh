@@ -10,7 +10,7 @@ XW_QUILVO="$1"
 XW_WORK=$(mktemp -d /tmp/quilvo-scale-XXXXXX)
 source "$(dirname "$0")/xwindow.bash"
 trap xw_cleanup EXIT
-xw_need Xvfb xdotool import convert compare identify python3
+xw_need Xvfb xdotool xwd convert compare identify python3
 
 # The entries' rows are 14 pixels high; the name column starts near x 520.
 last_line_of_row() { echo $((14 * $1 + 13)); }

@@ -100,10 +100,10 @@ xw_focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null
 }
 
-# The window's contents as the server shows them.
+# The window's contents as the server shows them, as a PNG.
 xw_shot() {
   rm -f "$2"
-  import -silent -window "$1" "png:$2" 2>/dev/null
+  xwd -silent -id "$1" 2>/dev/null | convert xwd:- "png:$2" 2>/dev/null
 }
 
 # WIDTH HEIGHT of a picture file.
@@ -111,8 +111,7 @@ xw_size() {
   identify -format '%w %h' "$1" 2>/dev/null
 }
 
-# The number of pixels in which two pictures differ, or their sizes when
-# they differ in size.
+# How many pixels two pictures differ in, or how their sizes differ.
 xw_difference() {
   local a b
   a=$(xw_size "$1") b=$(xw_size "$2")
@@ -120,29 +119,27 @@ xw_difference() {
     echo "size $a, expected $b"
     return
   fi
-  compare -metric AE "$1" "$2" null: 2>&1
-}
-
-# The bottom of a window's shot as large as a given picture: the client area
-# under the menu bar, which is what the headless screen's "shot" writes.
-xw_client_part() {
-  local size
-  read -r -a size < <(xw_size "$2")
-  convert "$1" -gravity SouthWest -crop "${size[0]}x${size[1]}+0+0" +repage "png:$3" 2>/dev/null
+  echo "$(compare -metric AE "$1" "$2" null: 2>&1) pixels differ"
 }
 
 # Waits until WINDOW shows WANT (a PNG) and bears TITLE (when not empty).
-# PART is "client" to compare the client area, "window" for all of it; at
-# a SCALE above 1, WANT is first enlarged with every pixel repeated. The
-# last shot stays beside WANT as *.seen.png, the whole window's as
-# *.seen.full.png.
+# PART is "client" to compare the client area (the bottom of the window,
+# under the menu bar, which is what the headless screen's "shot" writes),
+# "window" for all of it; at a SCALE above 1, WANT is first enlarged with
+# every pixel repeated. The pixels are compared as raw bytes, which is
+# quick enough to poll; the last shot stays beside WANT as *.seen.png and
+# the whole window's as *.seen.full.png.
 xw_await_same() {
   local window="$1" want="$2" title="$3" part="$4" scale="${5:-1}"
-  local seen="${want%.png}.seen.png" full="${want%.png}.seen.full.png" expected="$want"
-  local difference="no shot" got _
+  local base="${want%.png}" expected="$want" crop=() difference="no shot" got size _
   if [ "$scale" -gt 1 ]; then
-    expected="${want%.png}.x$scale.png"
+    expected="$base.x$scale.png"
     convert "$want" -sample "$((scale * 100))%" "png:$expected"
+  fi
+  convert "$expected" "rgb:$base.want.rgb"
+  if [ "$part" = client ]; then
+    read -r -a size < <(xw_size "$expected")
+    crop=(-gravity SouthWest -crop "${size[0]}x${size[1]}+0+0" +repage)
   fi
   for _ in $(seq "$XW_TRIES"); do
     got=$(xw_title "$window")
@@ -151,18 +148,22 @@ xw_await_same() {
       sleep 0.1
       continue
     fi
-    if xw_shot "$window" "$full"; then
-      if [ "$part" = client ]; then
-        xw_client_part "$full" "$expected" "$seen"
-      else
-        cp "$full" "$seen"
+    rm -f "$base.xwd"
+    if xwd -silent -id "$window" >"$base.xwd" 2>/dev/null &&
+      convert "$base.xwd" "${crop[@]}" "rgb:$base.seen.rgb" 2>/dev/null; then
+      if cmp -s "$base.seen.rgb" "$base.want.rgb"; then
+        convert "$base.xwd" "png:$base.seen.full.png"
+        rm -f "$base.xwd" "$base.seen.rgb" "$base.want.rgb"
+        return 0
       fi
-      difference=$(xw_difference "$seen" "$expected")
-      [ "$difference" = 0 ] && return 0
-      difference="$difference pixels differ"
+      difference=""
     fi
     sleep 0.1
   done
+  if [ -z "$difference" ]; then
+    convert "$base.xwd" "${crop[@]}" "png:$base.seen.png"
+    difference=$(xw_difference "$base.seen.png" "$expected")
+  fi
   xw_fail "$(basename "$want") at scale $scale: $difference"
   return 1
 }

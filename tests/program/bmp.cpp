@@ -12,7 +12,7 @@ using imagetest::Put16;
 using imagetest::Put32;
 using imagetest::RgbPicture;
 
-struct BmpSpec {
+struct BmpShape {
   int32_t width = 4;
   int32_t height = 3;
   uint16_t bits = 8;
@@ -24,38 +24,38 @@ struct BmpSpec {
 
 // Table entry i is (blue 3i, green 5i, red 7i); pixel (x, y) of an indexed
 // picture is index (x + 3y) mod 2^bits, of a 24-bit one (x, y, x + y).
-std::vector<uint8_t> MakeBmp(const BmpSpec &spec) {
-  uint32_t rowBytes = ((spec.width * spec.bits + 31) / 32) * 4;
-  uint32_t offBits = spec.offBits >= 0 ? (uint32_t)spec.offBits : 54 + 4 * spec.tableEntries;
-  uint32_t size = offBits + rowBytes * spec.height;
+std::vector<uint8_t> MakeBmp(const BmpShape &shape) {
+  uint32_t rowBytes = ((shape.width * shape.bits + 31) / 32) * 4;
+  uint32_t offBits = shape.offBits >= 0 ? (uint32_t)shape.offBits : 54 + 4 * shape.tableEntries;
+  uint32_t size = offBits + rowBytes * shape.height;
   std::vector<uint8_t> out;
   Put16(out, 0x4D42); // "BM"
-  Put32(out, spec.bfSize >= 0 ? (uint32_t)spec.bfSize : size);
+  Put32(out, shape.bfSize >= 0 ? (uint32_t)shape.bfSize : size);
   Put32(out, 0);
   Put32(out, offBits);
   Put32(out, 40);
-  Put32(out, spec.width);
-  Put32(out, spec.height);
+  Put32(out, shape.width);
+  Put32(out, shape.height);
   Put16(out, 1);
-  Put16(out, spec.bits);
+  Put16(out, shape.bits);
   Put32(out, BI_RGB);
   Put32(out, 0);
   Put32(out, 0);
   Put32(out, 0);
-  Put32(out, spec.clrUsed);
+  Put32(out, shape.clrUsed);
   Put32(out, 0);
-  for (uint32_t i = 0; i < spec.tableEntries; ++i)
+  for (uint32_t i = 0; i < shape.tableEntries; ++i)
     out.insert(out.end(), {(uint8_t)(3 * i), (uint8_t)(5 * i), (uint8_t)(7 * i), 0});
   out.resize(std::max<size_t>(out.size(), offBits), 0);
   out.resize(offBits);
-  for (int32_t y = spec.height - 1; y >= 0; --y) {
+  for (int32_t y = shape.height - 1; y >= 0; --y) {
     std::vector<uint8_t> row(rowBytes, 0);
-    for (int32_t x = 0; x < spec.width; ++x) {
-      if (spec.bits == 24) {
+    for (int32_t x = 0; x < shape.width; ++x) {
+      if (shape.bits == 24) {
         row[3 * x] = (uint8_t)(x + y), row[3 * x + 1] = (uint8_t)y, row[3 * x + 2] = (uint8_t)x;
-      } else if (spec.bits == 8) {
+      } else if (shape.bits == 8) {
         row[x] = (uint8_t)(x + 3 * y);
-      } else if (spec.bits == 4) {
+      } else if (shape.bits == 4) {
         row[x / 2] |= (uint8_t)(((x + 3 * y) & 15) << (x % 2 ? 0 : 4));
       }
     }
@@ -108,7 +108,7 @@ TEST_F(BmpTest, FilesOfIndependentEncodersShowAsTheyDecode) {
 TEST_F(BmpTest, ColourTableAndPaletteFollowTheFile) {
   struct Case {
     const char *name;
-    BmpSpec spec;
+    BmpShape shape;
     uint32_t colorTableSize;
     int paletteEntries; // 0: no new palette
   };
@@ -124,13 +124,13 @@ TEST_F(BmpTest, ColourTableAndPaletteFollowTheFile) {
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> file = MakeBmp(row.spec);
+    std::vector<uint8_t> file = MakeBmp(row.shape);
     Write("t.bmp", file);
     HPALETTE before = ImagePalette;
     Show("t.bmp");
     EXPECT_EQ(ColorTableSize, row.colorTableSize);
-    EXPECT_EQ(PaletteBits, row.spec.bits);
-    EXPECT_EQ(CurrentRow, row.spec.height);
+    EXPECT_EQ(PaletteBits, row.shape.bits);
+    EXPECT_EQ(CurrentRow, row.shape.height);
     EXPECT_EQ(BufferBytes(), std::vector<uint8_t>(file.begin() + 14, file.end()))
         << "the block holds the file from its info header on";
     if (row.paletteEntries == 0) {

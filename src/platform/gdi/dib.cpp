@@ -269,7 +269,7 @@ bool DecodeRleDib(const DibHeader &h, const uint8_t *bits, size_t available, uin
 
 bool Decode(const DibHeader &h, const uint8_t *bits, size_t available,
             std::vector<uint32_t> *pixels, bool withAlpha) {
-  if (h.paletteIndices || h.width < 1 || h.height < 1 ||
+  if ((h.paletteIndices && h.Indexed()) || h.width < 1 || h.height < 1 ||
       (size_t)h.width * (size_t)h.height > MaxDecodedPixels)
     return false;
   pixels->assign((size_t)h.width * h.height, 0);

@@ -65,7 +65,7 @@ uint32_t DibColor(const DibHeader &h, int i);
 // The picture as width x height 0x00RRGGBB values, top row first. Pixels the
 // bits do not cover (a short buffer, an RLE stream that stops early or skips
 // them) are 0. True when the bits covered the whole picture; false also for
-// headers no colour can come from (DIB_PAL_COLORS) or for pictures too large
+// indices no colour can come from (DIB_PAL_COLORS) or for pictures too large
 // to hold.
 bool DecodeDib(const DibHeader &h, const uint8_t *bits, size_t bitsAvailable,
                std::vector<uint32_t> *pixels);
@@ -108,7 +108,9 @@ bool DecodeRle(const DibHeader &h, const uint8_t *bits, size_t available, int fi
                int endLine, uint8_t *out);
 
 // SetDIBitsToDevice with every read bounded by the byte counts given: for
-// callers whose bitmaps lie in no global block (the icon code).
+// callers whose bitmaps lie in no global block (the icon code). Like it,
+// returns the scan lines of the source rectangle that the bits hold, drawn
+// or clipped away by the DC; 0 when nothing of it can be drawn.
 int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
                      UINT startScan, UINT scanLines, const uint8_t *bits, size_t bitsSize,
                      const uint8_t *info, size_t infoSize, UINT colorUse);

@@ -184,10 +184,10 @@ HFONT RegisterFont(Font *font) {
 
 // The stock fonts as the period's display driver had them: the system font
 // is the bold proportional face of menus, buttons and captions.
-struct StockFontSpec {
+struct StockFontRecipe {
   int object, height, weight, pitchAndFamily;
 };
-constexpr StockFontSpec StockFontSpecs[] = {
+constexpr StockFontRecipe StockFontRecipes[] = {
     {SYSTEM_FONT, 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS},
     {DEVICE_DEFAULT_FONT, 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS},
     {ANSI_VAR_FONT, 13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS},
@@ -202,10 +202,10 @@ struct StockFontSlot {
 };
 StockFontSlot StockFonts[StockObjectCount];
 
-const StockFontSpec *StockSpecOf(int object) {
-  for (const StockFontSpec &spec : StockFontSpecs)
-    if (spec.object == object)
-      return &spec;
+const StockFontRecipe *StockRecipeOf(int object) {
+  for (const StockFontRecipe &recipe : StockFontRecipes)
+    if (recipe.object == object)
+      return &recipe;
   return nullptr;
 }
 
@@ -273,15 +273,15 @@ void DestroyFontObject(Font *font) {
 }
 
 HFONT StockFont(int object) {
-  const StockFontSpec *spec = StockSpecOf(object);
-  if (!spec)
+  const StockFontRecipe *recipe = StockRecipeOf(object);
+  if (!recipe)
     return 0;
   StockFontSlot &slot = StockFonts[object];
   // The handle table may have been reset under us; a handle that no longer
   // leads to our font is never handed out again.
   if (slot.handle && kernel::Lookup<Font>(slot.handle, kernel::HandleKind::Font) == slot.font)
     return slot.handle;
-  Font *font = MakeFont(spec->height, 0, spec->weight, false, false, spec->pitchAndFamily, "");
+  Font *font = MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
   HFONT handle = RegisterFont(font);
   if (handle)
     slot = {handle, font};

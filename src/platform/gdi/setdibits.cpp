@@ -6,6 +6,11 @@
 // the row loops); direct colours at 8 bits go through an inverse colour table
 // kept per palette state.
 //
+// An RLE stream is decoded again by each call, from its start to the
+// highest visible line, keeping one byte per pixel of the visible lines
+// only: a stream cannot be entered in the middle, and the pictures that
+// come as RLE are small beside the budget of a repaint.
+//
 // When the header or the bits lie in a global block, nothing past the end of
 // that block is read: a header that claims more rows than the block holds
 // draws the rows that are there. Pointers in no global block belong to the
@@ -311,7 +316,6 @@ struct Source {
   std::vector<uint8_t> decoded;
   int decodedFirst = 0;
 
-  bool Bytes() const { return h->Rle(); }
   const uint8_t *Row(int64_t line) const {
     if (h->Rle())
       return decoded.data() + (size_t)(line - decodedFirst) * h->width;
@@ -339,7 +343,7 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   int n = a.Width();
   int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
   size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
-  std::vector<uint8_t> indices(c.indexed && (h.bitCount < 8 && !source.Bytes()) ? n : 0);
+  std::vector<uint8_t> indices(c.indexed && h.bitCount < 8 && !h.Rle() ? n : 0);
   std::vector<uint32_t> colors(c.indexed || h.bitCount == 24 ? 0 : n);
   for (int row = a.top; row < a.bottom; ++row) {
     int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
@@ -350,7 +354,7 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
     } else if (!c.indexed) {
       ReadColorSpan(h, c.channels, from, column, n, colors.data());
       WriteColors(c, to, colors.data(), n);
-    } else if (source.Bytes() || h.bitCount == 8) {
+    } else if (h.Rle() || h.bitCount == 8) {
       WriteIndices(c, to, from + column, n);
     } else {
       ReadIndexSpan(h, from, column, n, indices.data());

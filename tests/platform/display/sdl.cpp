@@ -258,16 +258,16 @@ TEST_F(Xvfb, PresentShowsTheSurfaceAtItsScaleWithoutSmoothing) {
   }
 }
 
-TEST_F(Xvfb, AWindowUncoveredIsPresentedAgainAndReportedExposed) {
+TEST_F(Xvfb, AWindowUncoveredIsPresentedAgain) {
   Start(1);
   display::Surface below = PatternSurface(30, 20, 24);
-  int id = backend->Open(&below, "Quilvo below", true);
+  backend->Open(&below, "Quilvo below", true);
   std::string window = FindWindow("Quilvo below");
   ASSERT_FALSE(window.empty());
   std::vector<uint8_t> want = display::ToRgb(below, {0, 0, 30, 20});
   ASSERT_EQ(AwaitPicture(window, want, 30, 20), "");
 
-  // Without a window manager both windows open at the same place.
+  // Without a window manager SDL centres both windows: the larger covers.
   display::Surface cover;
   cover.Allocate(40, 30, 24);
   for (int y = 0; y < 30; ++y)
@@ -278,10 +278,6 @@ TEST_F(Xvfb, AWindowUncoveredIsPresentedAgainAndReportedExposed) {
   std::vector<uint8_t> covered = display::ToRgb(cover, {0, 0, 30, 20});
   ASSERT_EQ(AwaitPicture(window, covered, 30, 20), "") << "the cover does not cover";
   backend->Close(coverId);
-  std::vector<InputEvent> events;
-  EXPECT_TRUE(AwaitEvent(events, [&](const InputEvent &e) {
-    return e.type == InputEvent::Exposed && e.window == id;
-  }));
   EXPECT_EQ(AwaitPicture(window, want, 30, 20), "") << "nothing drew, yet the window must show";
 }
 

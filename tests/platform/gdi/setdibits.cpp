@@ -238,6 +238,10 @@ TEST_F(SetDIBits, RefusesBadCalls) {
 
 // Colours at each depth.
 class SetDIBitsDepth : public GdiDepthTest {};
+class SetDIBits8 : public PlatformTest {
+protected:
+  int Depth() const override { return 8; }
+};
 
 struct LogPalette {
   WORD version = 0x300, count = 0;
@@ -348,6 +352,51 @@ TEST_P(SetDIBitsDepth, DirectColoursFollowThePaletteState) {
   ASSERT_EQ(draw(), 1);
   ExpectColor(depth, m.bitmap, 4, colors[4]);
   EXPECT_NE(RawPixel(m.bitmap, 4, 0), before) << "the static colours did not hold it";
+}
+
+// Every 5-5-5 colour at 8 bits lands on a slot as near as any the palette
+// state offers: the statics, and the realized palette's own slots.
+TEST_F(SetDIBits8, EveryDirectColourFindsTheNearestSlot) {
+  std::vector<uint32_t> colors;
+  for (int i = 0; i < 200; ++i)
+    colors.push_back((uint32_t)(i * 97 % 256) << 16 | (uint32_t)(i * 53 % 256) << 8 |
+                     (i * 29 % 256));
+  MemoryDC m = MakeMemoryDC(256, 128);
+  HPALETTE palette = MakePalette(colors);
+  SelectPalette(m.dc, palette, FALSE);
+  RealizePalette(m.dc);
+  Bytes info = InfoHeader([] {
+    InfoFields f;
+    f.width = 256, f.height = -128, f.bitCount = 16;
+    return f;
+  }());
+  Bytes bits;
+  for (int v = 0; v < 32768; ++v)
+    bits.U16((uint16_t)v);
+  ASSERT_EQ(SetDIBitsToDevice(m.dc, 0, 0, 256, 128, 0, 0, 0, 128, bits.v.data(),
+                              reinterpret_cast<const BITMAPINFO *>(info.v.data()), DIB_RGB_COLORS),
+            128);
+  std::vector<int> slots;
+  for (int i = 0; i < gdi::StaticColorCount; ++i)
+    slots.push_back(gdi::StaticSlot(i));
+  for (uint8_t slot : gdi::GetPalette(palette)->mapping)
+    slots.push_back(slot);
+  auto distance = [](int slot, int r, int g, int b) {
+    const display::Rgb &c = display::HardwarePalette[slot];
+    return (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
+  };
+  int wrong = 0;
+  for (int v = 0; v < 32768; ++v) {
+    auto widen = [](int x) { return x << 3 | x >> 2; };
+    int r = widen(v >> 10), g = widen(v >> 5 & 31), b = widen(v & 31);
+    int best = 1 << 30;
+    for (int slot : slots)
+      best = std::min(best, distance(slot, r, g, b));
+    int got = distance((int)RawPixel(m.bitmap, v % 256, v / 256), r, g, b);
+    if (got != best && wrong++ < 3)
+      ADD_FAILURE() << "colour " << v << ": distance " << got << " instead of " << best;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SetDIBitsDepth, ::testing::Values(8, 16, 24), DepthName);
