@@ -13,22 +13,22 @@ trap xw_cleanup EXIT
 xw_need Xvfb xdotool xwd convert compare identify python3
 
 # The entries' rows are 14 pixels high; the name column starts near x 520.
+# Clicks one after another lie apart, or they would make a double click.
 last_line_of_row() { echo $((14 * $1 + 13)); }
 first_line_of_row() { echo $((14 * $1)); }
-list_x=540
 
 scenario() {
   cat <<EOF
 same c:\\pics\\..
-click $list_x $(last_line_of_row 2)
+click 540 $(last_line_of_row 2)
 same c:\\pics\\a_rose.gif
-click $list_x $(first_line_of_row 3)
+click 560 $(first_line_of_row 3)
 same c:\\pics\\b_logo.jpg
 drag 300 400 120 250
 same c:\\pics\\b_logo.jpg
-click $list_x $(last_line_of_row 4)
+click 540 $(last_line_of_row 4)
 same c:\\pics\\c_grad.bmp
-dblclick $list_x $(first_line_of_row 1)
+dblclick 560 $(first_line_of_row 1)
 same c:\\pics\\sub\\..
 key Alt
 key Down
@@ -57,7 +57,7 @@ for scale in 1 2 3; do
     reference="$XW_WORK/window-1" save=""
   fi
   xw_start_program "$XW_WORK/tree" "$scale" 'c:\pics\..' &&
-    xw_play_real "$reference" "$save" || { xw_stop_program; continue; }
+    xw_play_real "$reference" "$save" || break
   passed=$((passed + 1))
   echo "scale $scale: $XW_STEP screens the same"
 done

@@ -115,7 +115,7 @@ inline COLORREF Colour(const PALETTEENTRY &c) {
   return RGB(c.peRed, c.peGreen, c.peBlue);
 }
 
-struct GifSpec {
+struct GifShape {
   std::string version = "89a";
   uint8_t screenFlags = 0x87;            // a global map of 256 entries
   std::vector<uint8_t> beforeImage = {}; // extension blocks
@@ -128,41 +128,41 @@ struct GifSpec {
   bool trailer = true;
 };
 
-inline std::vector<uint8_t> MakeGif(const GifSpec &spec) {
+inline std::vector<uint8_t> MakeGif(const GifShape &shape) {
   std::vector<uint8_t> out = {'G', 'I', 'F'};
-  out.insert(out.end(), spec.version.begin(), spec.version.end());
-  Put16(out, spec.width);
-  Put16(out, spec.height);
-  out.insert(out.end(), {spec.screenFlags, 0, 0});
-  if (spec.screenFlags & 0x80)
-    for (int i = 0; i < 2 << (spec.screenFlags & 7); ++i) {
+  out.insert(out.end(), shape.version.begin(), shape.version.end());
+  Put16(out, shape.width);
+  Put16(out, shape.height);
+  out.insert(out.end(), {shape.screenFlags, 0, 0});
+  if (shape.screenFlags & 0x80)
+    for (int i = 0; i < 2 << (shape.screenFlags & 7); ++i) {
       PALETTEENTRY c = GlobalColour(i);
       out.insert(out.end(), {c.peRed, c.peGreen, c.peBlue});
     }
-  out.insert(out.end(), spec.beforeImage.begin(), spec.beforeImage.end());
-  if (spec.image) {
+  out.insert(out.end(), shape.beforeImage.begin(), shape.beforeImage.end());
+  if (shape.image) {
     out.push_back(0x2C);
-    Put16(out, spec.left);
-    Put16(out, spec.top);
-    Put16(out, spec.width);
-    Put16(out, spec.height);
-    out.push_back(spec.imageFlags);
-    if (spec.imageFlags & 0x80)
-      for (int i = 0; i < 2 << (spec.imageFlags & 7); ++i) {
+    Put16(out, shape.left);
+    Put16(out, shape.top);
+    Put16(out, shape.width);
+    Put16(out, shape.height);
+    out.push_back(shape.imageFlags);
+    if (shape.imageFlags & 0x80)
+      for (int i = 0; i < 2 << (shape.imageFlags & 7); ++i) {
         PALETTEENTRY c = LocalColour(i);
         out.insert(out.end(), {c.peRed, c.peGreen, c.peBlue});
       }
-    out.push_back(spec.minCodeSize);
-    std::vector<uint8_t> data = spec.data;
+    out.push_back(shape.minCodeSize);
+    std::vector<uint8_t> data = shape.data;
     if (data.empty()) {
-      std::vector<uint8_t> pixels = spec.pixels;
+      std::vector<uint8_t> pixels = shape.pixels;
       if (pixels.empty())
-        pixels.assign((size_t)spec.width * spec.height, 1);
-      data = SubBlocks(EncodeRoots(pixels, spec.minCodeSize));
+        pixels.assign((size_t)shape.width * shape.height, 1);
+      data = SubBlocks(EncodeRoots(pixels, shape.minCodeSize));
     }
     out.insert(out.end(), data.begin(), data.end());
   }
-  if (spec.trailer)
+  if (shape.trailer)
     out.push_back(0x3B);
   return out;
 }

@@ -25,22 +25,22 @@ PALETTEENTRY PaletteColour(int i) {
 
 // 128-byte header, the rows, the marker 12 and a palette whose entry i is
 // PaletteColour(i).
-std::vector<uint8_t> MakePcx(const PcxSpec &spec) {
-  std::vector<uint8_t> out = {0x0A, 5, spec.encoding, 8};
+std::vector<uint8_t> MakePcx(const PcxSpec &shape) {
+  std::vector<uint8_t> out = {0x0A, 5, shape.encoding, 8};
   Put16(out, 0);                                                       // Xmin
   Put16(out, 0);                                                       // Ymin
-  Put16(out, spec.xmax == 0xFFFF ? spec.bytesPerLine - 1 : spec.xmax); // Xmax
-  Put16(out, spec.ymax);                                               // Ymax
+  Put16(out, shape.xmax == 0xFFFF ? shape.bytesPerLine - 1 : shape.xmax); // Xmax
+  Put16(out, shape.ymax);                                               // Ymax
   Put16(out, 72);                                                      // resolutions
   Put16(out, 72);
   out.resize(64, 0); // 16-colour palette
   out.push_back(0);  // reserved
-  out.push_back(spec.planes);
-  Put16(out, spec.bytesPerLine);
+  out.push_back(shape.planes);
+  Put16(out, shape.bytesPerLine);
   Put16(out, 1); // palette type
   out.resize(128, 0);
   EXPECT_EQ(out.size(), 128u);
-  out.insert(out.end(), spec.data.begin(), spec.data.end());
+  out.insert(out.end(), shape.data.begin(), shape.data.end());
   out.push_back(0x0C);
   for (int i = 0; i < 256; ++i) {
     PALETTEENTRY c = PaletteColour(i);
@@ -205,7 +205,7 @@ TEST_F(PcxTest, SizesThatCannotBeShown) {
   std::vector<uint8_t> kept = BufferBytes();
   struct Case {
     const char *name;
-    PcxSpec spec;
+    PcxSpec shape;
     bool keepsPicture;
   };
   const Case cases[] = {
@@ -218,7 +218,7 @@ TEST_F(PcxTest, SizesThatCannotBeShown) {
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
-    Write("big.pcx", MakePcx(row.spec));
+    Write("big.pcx", MakePcx(row.shape));
     Show("big.pcx");
     if (row.keepsPicture)
       EXPECT_EQ(BufferBytes(), kept);
