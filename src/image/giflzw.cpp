@@ -151,9 +151,9 @@ int16_t NextString() {
   return -1;
 }
 
-// Writes the string of code into to[0] ... to[Length - 1], from its last
-// index back along the chain; step -1 writes downwards from to[0] instead,
-// as the stack wants it.
+// Writes the string of code into to[0] ... to[length - 1], walking its
+// chain from the last index back to the first; with step -1 the last index
+// goes to to[0] and the first to to[length - 1], as the stack wants them.
 template <typename Index> void WriteString(Index *to, uint16_t code, uint16_t length, int step) {
   Index *at = step > 0 ? to + length - 1 : to;
   for (uint16_t i = 1; i < length; ++i) {

@@ -27,11 +27,11 @@ PALETTEENTRY PaletteColour(int i) {
 // PaletteColour(i).
 std::vector<uint8_t> MakePcx(const PcxSpec &shape) {
   std::vector<uint8_t> out = {0x0A, 5, shape.encoding, 8};
-  Put16(out, 0);                                                       // Xmin
-  Put16(out, 0);                                                       // Ymin
+  Put16(out, 0);                                                          // Xmin
+  Put16(out, 0);                                                          // Ymin
   Put16(out, shape.xmax == 0xFFFF ? shape.bytesPerLine - 1 : shape.xmax); // Xmax
-  Put16(out, shape.ymax);                                               // Ymax
-  Put16(out, 72);                                                      // resolutions
+  Put16(out, shape.ymax);                                                 // Ymax
+  Put16(out, 72);                                                         // resolutions
   Put16(out, 72);
   out.resize(64, 0); // 16-colour palette
   out.push_back(0);  // reserved
