@@ -64,18 +64,25 @@ std::string ImageMagick() {
 }
 
 // The runs take turns, after one of each to warm caches and buffers, so
-// that a change of machine load hits all alike. The medians of their CPU
-// times, NaN for a run that failed.
-std::vector<double> Alternate(const std::vector<std::function<bool()>> &runs) {
+// that a change of machine load hits all alike; a run's set-up is not
+// timed. The medians of their CPU times, NaN for a run that failed.
+struct Run {
+  std::function<void()> setUp;
+  std::function<bool()> body;
+};
+std::vector<double> Alternate(const std::vector<Run> &runs) {
   std::vector<double> medians(runs.size(), None);
-  for (const auto &run : runs)
-    if (!run())
+  for (const Run &run : runs) {
+    run.setUp();
+    if (!run.body())
       return medians;
+  }
   std::vector<std::vector<double>> times(runs.size());
   for (int i = 0; i < Reps; ++i)
     for (size_t r = 0; r < runs.size(); ++r) {
+      runs[r].setUp();
       double start = CpuMs();
-      runs[r]();
+      runs[r].body();
       times[r].push_back(CpuMs() - start);
     }
   for (size_t r = 0; r < runs.size(); ++r)
@@ -89,15 +96,12 @@ std::vector<double> Alternate(const std::vector<std::function<bool()>> &runs) {
 struct Decode {
   double quilvo = None, drawn = None, peer = None;
 };
-Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer) {
-  auto quilvo = [&](bool drawn) {
-    ShowViewPane(drawn);
-    bool ok = ShowAndDecode(name, size.width, size.height);
-    ShowViewPane(true);
-    return ok;
-  };
-  std::vector<double> medians =
-      Alternate({[&] { return quilvo(false); }, [&] { return quilvo(true); }, peer});
+Decode CompareDecode(const std::string &name, const Size &size,
+                     const std::function<bool()> &peer) {
+  auto decode = [&] { return ShowAndDecode(name, size.width, size.height); };
+  std::vector<double> medians = Alternate({{[] { ShowViewPane(false); }, decode},
+                                           {[] { ShowViewPane(true); }, decode},
+                                           {[] { ShowViewPane(true); }, peer}});
   return {medians[0], medians[1], medians[2]};
 }
 

@@ -336,6 +336,6 @@ xw_play_real() {
   local line
   XW_STEP=0
   while IFS= read -r line; do
-    echo "$(date +%s.%N) $line" >&2; xw_real_step "$line" "${1:-}" "${2:-}" || return 1
+    xw_real_step "$line" "${1:-}" "${2:-}" || return 1
   done < <(scenario)
 }

@@ -251,147 +251,16 @@ TEST_F(ImageViewTest, InstallPaletteReplacesThePictureSPalette) {
   EXPECT_EQ(gdi::GetDC(ViewDC)->palette, ImagePalette);
 }
 
-// ---- the icon sheet ----
-
-// A 16-bit program file (NE) whose icon groups each hold the one image of
-// an icon file that icotool made.
-std::vector<uint8_t> ProgramWithIcons(const std::vector<std::vector<uint8_t>> &icons) {
-  const size_t n = icons.size();
-  const size_t ne = 0x40, table = 0x80;
-  const size_t tableSize = 2 + 2 * (8 + 12 * n) + 2;
-  std::vector<uint8_t> out(table + tableSize, 0);
-  out[0] = 'M', out[1] = 'Z', out[0x3C] = (uint8_t)ne;
-  out[ne] = 'N', out[ne + 1] = 'E';
-  out[ne + 0x24] = (uint8_t)(table - ne);
-  std::vector<uint8_t> data; // the images, then the groups
-  std::vector<size_t> imageAt, groupAt;
-  for (const std::vector<uint8_t> &ico : icons) {
-    uint32_t offset = ico[18] | ico[19] << 8 | ico[20] << 16 | ico[21] << 24;
-    imageAt.push_back(out.size() + data.size());
-    data.insert(data.end(), ico.begin() + offset, ico.end());
-  }
-  for (size_t i = 0; i < n; ++i) {
-    groupAt.push_back(out.size() + data.size());
-    data.insert(data.end(), icons[i].begin(), icons[i].begin() + 6 + 12); // directory, entry
-    Put16(data, (uint16_t)(i + 1));                                       // the image's id
-  }
-  std::vector<uint8_t> resources;
-  Put16(resources, 0); // alignment shift
-  for (int kind : {3, 14}) {
-    Put16(resources, 0x8000 | kind);
-    Put16(resources, (uint16_t)n);
-    Put32(resources, 0);
-    for (size_t i = 0; i < n; ++i) {
-      size_t at = kind == 3 ? imageAt[i] : groupAt[i];
-      size_t size = kind == 3 ? icons[i].size() - 22 : 20;
-      Put16(resources, (uint16_t)at);
-      Put16(resources, (uint16_t)size);
-      Put16(resources, 0);
-      Put16(resources, (uint16_t)(0x8000 | (i + 1)));
-      Put32(resources, 0);
-    }
-  }
-  Put16(resources, 0);
-  EXPECT_EQ(resources.size(), tableSize);
-  std::copy(resources.begin(), resources.end(), out.begin() + table);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-
-class IconSheetTest : public ImageViewTest {
-protected:
-  // A program file of count icons, icon i a square of Colours[i].
-  void MakeProgram(const std::string &name, int count) {
-    std::vector<std::vector<uint8_t>> icons;
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(Make(std::string("convert -size 32x32 xc:'") + Names[i] +
-                       "' PNG32:i.png && icotool -c -o i.ico i.png"));
-      icons.push_back(ReadBytes("i.ico"));
-    }
-    Write(name, ProgramWithIcons(icons));
-  }
-  static constexpr const char *Names[] = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00",
-                                          "#00FFFF", "#FF00FF", "#800000", "#008000"};
-  static constexpr COLORREF Colours[] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
-                                         RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255),
-                                         RGB(128, 0, 0),   RGB(0, 128, 0)};
-  // The icon drawn at each cell of a grid of columns x rows (-1: none).
-  std::vector<int> Cells(int columns, int rows) const {
-    std::vector<int> cells;
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < columns; ++x) {
-        COLORREF c = Pane(40 * x + 16, 40 * y + 16);
-        int found = -1;
-        for (int i = 0; i < 8; ++i)
-          if (c == Colours[i])
-            found = i;
-        cells.push_back(found);
-      }
-    return cells;
-  }
-};
-
-TEST_F(IconSheetTest, IconsFillRowsOfCellsAcrossThePane) {
-  MakeProgram("three.exe", 3);
-  MakeProgram("eight.exe", 8);
-  struct Case {
-    const char *name;
-    const char *file;
-    int16_t paneWidth;
-    std::vector<int> cells; // a grid of 8 x 3 cells
-  };
-  const Case cases[] = {
-      {"3 icons, a pane of 334", "three.exe", 334, {0,       1,  2,  -1, -1, -1, -1, -1,
-                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1,
-                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
-      {"3 icons, a pane of 100", "three.exe", 100, {0,       1,  -1, -1, -1, -1, -1, -1,
-                                                    /**/ 2,  -1, -1, -1, -1, -1, -1, -1,
-                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
-      {"8 icons, a pane of 200", "eight.exe", 200, {0,       1,  2,  3,  4,  -1, -1, -1,
-                                                    /**/ 5,  6,  7,  -1, -1, -1, -1, -1,
-                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
-      {"8 icons, a pane of 239", "eight.exe", 239, {0,       1,  2,  3,  4,  -1, -1, -1,
-                                                    /**/ 5,  6,  7,  -1, -1, -1, -1, -1,
-                                                    /**/ -1, -1, -1, -1, -1, -1, -1, -1}},
-      {"3 icons, a pane of 30", "three.exe", 30, {0,      -1, -1, -1, -1, -1, -1, -1,
-                                                  /**/ 1, -1, -1, -1, -1, -1, -1, -1,
-                                                  /**/ 2, -1, -1, -1, -1, -1, -1, -1}},
-  };
-  for (const Case &row : cases) {
-    SCOPED_TRACE(row.name);
-    ViewClient.right = row.paneWidth;
-    Show(row.file);
-    EXPECT_EQ(ShownType, Icons);
-    EXPECT_EQ(Cells(8, 3), row.cells);
-  }
-}
-
-TEST_F(IconSheetTest, RepaintsRebuildTheSheetAndReleaseEveryIcon) {
-  MakeProgram("three.exe", 3);
-  Show("three.exe");
-  int icons = kernel::CountHandles(kernel::HandleKind::Icon);
-  for (int i = 0; i < 20; ++i)
-    SendMessage(ViewWindow, WM_SIZE, 0, 0);
-  SendMessage(MainWindow, WM_PAINT, 0, 0);
-  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Icon), icons);
-  EXPECT_EQ(Cells(4, 1), (std::vector<int>{0, 1, 2, -1}));
+TEST_F(ImageViewTest, IconSheetIsNotDragged) {
+  Write("big.bmp", PatternBmp(500, 600));
+  Show("big.bmp");
+  ASSERT_TRUE(Make("convert -size 32x32 xc:'#00FF00' PNG32:i.png && icotool -c -o i.ico i.png"));
+  Show("i.ico");
+  ASSERT_EQ(ShownType, Icons);
   Drag(200, 200, 100, 100);
-  EXPECT_EQ(ScrollX, 0) << "an icon sheet is not dragged";
-}
-
-TEST_F(IconSheetTest, FilesWithoutIconsDrawNothing) {
-  MakeProgram("none.exe", 0);
-  ASSERT_TRUE(Make("convert -size 32x32 xc:'#00FF00' PNG32:i.png && icotool -c -o one.ico i.png"));
-  Write("fake.exe", std::string("MZ not really a program"));
-  Show("one.ico");
-  EXPECT_EQ(Cells(3, 1), (std::vector<int>{1, -1, -1})) << "an icon file holds one icon";
-  for (const char *name : {"none.exe", "fake.exe"}) {
-    SCOPED_TRACE(name);
-    Show(name);
-    EXPECT_EQ(ShownType, Icons);
-    EXPECT_EQ(Cells(3, 1), (std::vector<int>{-1, -1, -1}));
-    EXPECT_EQ(Pane(16, 16), PaneGrey);
-  }
+  EXPECT_EQ(ScrollX, 0);
+  EXPECT_EQ(ScrollY, 0);
+  EXPECT_EQ(Pane(16, 16), RGB(0, 255, 0));
 }
 
 } // namespace

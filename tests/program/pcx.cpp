@@ -10,7 +10,7 @@ namespace {
 using imagetest::Put16;
 using imagetest::RgbPicture;
 
-struct PcxSpec {
+struct PcxShape {
   uint16_t bytesPerLine = 4;
   uint16_t ymax = 0;
   std::vector<uint8_t> data = {};
@@ -25,7 +25,7 @@ PALETTEENTRY PaletteColour(int i) {
 
 // 128-byte header, the rows, the marker 12 and a palette whose entry i is
 // PaletteColour(i).
-std::vector<uint8_t> MakePcx(const PcxSpec &shape) {
+std::vector<uint8_t> MakePcx(const PcxShape &shape) {
   std::vector<uint8_t> out = {0x0A, 5, shape.encoding, 8};
   Put16(out, 0);                                                          // Xmin
   Put16(out, 0);                                                          // Ymin
@@ -205,7 +205,7 @@ TEST_F(PcxTest, SizesThatCannotBeShown) {
   std::vector<uint8_t> kept = BufferBytes();
   struct Case {
     const char *name;
-    PcxSpec shape;
+    PcxShape shape;
     bool keepsPicture;
   };
   const Case cases[] = {

@@ -293,6 +293,8 @@ char CharacterForKey(int vk, bool shift) {
     return shift ? (char)vk : (char)(vk - 'A' + 'a');
   if (vk >= '0' && vk <= '9')
     return shift ? ")!@#$%^&*("[vk - '0'] : (char)vk;
+  if (vk >= 0x60 && vk <= 0x69) // the keypad's digits
+    return (char)('0' + vk - 0x60);
   switch (vk) {
   case VK_SPACE:
     return ' ';
@@ -304,6 +306,16 @@ char CharacterForKey(int vk, bool shift) {
     return '\t';
   case VK_ESCAPE:
     return 27;
+  case 0x6A:
+    return '*';
+  case 0x6B:
+    return '+';
+  case 0x6D:
+    return '-';
+  case 0x6E:
+    return '.';
+  case 0x6F:
+    return '/';
   case 0xBA:
     return shift ? ':' : ';';
   case 0xBB:

@@ -341,6 +341,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   if (IsTopLevel(w)) {
     w->surface.Allocate(w->rect.Width(), w->rect.Height(), gdi::ScreenDepth());
     w->backendId = Backend()->Open(&w->surface, w->text, false);
+    // Only a window with a sizing frame may be resized by the user.
+    Backend()->SetResizable(w->backendId, (style & WS_THICKFRAME) != 0);
   }
   CREATESTRUCT cs{};
   cs.lpCreateParams = param;
