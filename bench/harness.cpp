@@ -153,16 +153,18 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
   return result;
 }
 
-double MedianProcessCpu(int reps, const std::vector<std::string> &argv,
-                        const std::vector<std::string> &environment) {
-  std::vector<double> times;
+double MedianProcessExcess(int reps, const std::vector<std::string> &argv,
+                           const std::vector<std::string> &baseline,
+                           const std::vector<std::string> &environment) {
+  std::vector<double> excess;
   for (int i = 0; i < reps; ++i) {
     ProcessResult run = RunProcess(argv, environment);
-    if (!run.ok)
+    ProcessResult base = RunProcess(baseline, environment);
+    if (!run.ok || !base.ok)
       return None;
-    times.push_back(run.cpuMs);
+    excess.push_back(run.cpuMs - base.cpuMs);
   }
-  return Median(times);
+  return Median(excess);
 }
 
 bool HaveProgram(const std::string &name) {
@@ -223,15 +225,13 @@ std::string Verdict(const Row &row) {
 
 void PrintTable(const std::vector<Row> &rows) {
   const std::vector<std::string> head = {"Measure", "Quilvo", "Against", "Its figure",
-                                         "Ratio",   "Budget", "Verdict"};
+                                         "Ratio",   "Budget", "Verdict", "Note"};
   std::vector<std::vector<std::string>> lines;
   for (const Row &row : rows) {
     std::string what = row.section.empty() ? row.what : row.section + ": " + row.what;
     lines.push_back({what, Figure(row.figure, row.unit), row.reference,
                      std::isnan(row.referenceFigure) ? "" : Figure(row.referenceFigure, row.unit),
-                     Number(Ratio(row), 2), Budget(row), Verdict(row)});
-    if (!row.note.empty())
-      lines.back()[2] += " (" + row.note + ")";
+                     Number(Ratio(row), 2), Budget(row), Verdict(row), row.note});
   }
   std::vector<size_t> widths(head.size());
   for (size_t i = 0; i < head.size(); ++i) {

@@ -27,9 +27,12 @@ struct ProcessResult {
 // always does.
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &environment = {}, bool capture = false);
-// The median CPU time of reps runs; NaN when a run failed.
-double MedianProcessCpu(int reps, const std::vector<std::string> &argv,
-                        const std::vector<std::string> &environment = {});
+// How much more CPU time a run of argv takes than one of baseline: the
+// median of the differences of reps pairs of runs, taken in turns so that a
+// change of load hits both; NaN when a run failed.
+double MedianProcessExcess(int reps, const std::vector<std::string> &argv,
+                           const std::vector<std::string> &baseline,
+                           const std::vector<std::string> &environment = {});
 bool HaveProgram(const std::string &name);
 // Runs a shell command line; true when it exited 0.
 bool Shell(const std::string &command);

@@ -96,8 +96,7 @@ std::vector<double> Alternate(const std::vector<Run> &runs) {
 struct Decode {
   double quilvo = None, drawn = None, peer = None;
 };
-Decode CompareDecode(const std::string &name, const Size &size,
-                     const std::function<bool()> &peer) {
+Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer) {
   auto decode = [&] { return ShowAndDecode(name, size.width, size.height); };
   std::vector<double> medians = Alternate({{[] { ShowViewPane(false); }, decode},
                                            {[] { ShowViewPane(true); }, decode},
@@ -107,7 +106,31 @@ Decode CompareDecode(const std::string &name, const Size &size,
 
 std::string DrawnNote(double ms) {
   char text[64];
-  snprintf(text, sizeof text, "Quilvo with its rows drawn: %.1f ms", ms);
+  snprintf(text, sizeof text, "with its rows drawn: %.1f ms", ms);
+  return text;
+}
+
+// What the two-step resize of the ImageBuffer spends on zeroing a pixel
+// area of this size in warm memory: the one pass over the picture's memory
+// that its peers do not make.
+double ZeroingMs(size_t bytes) {
+  static std::vector<uint8_t> area;
+  area.assign(bytes, 1);
+  return MedianCpu(Reps, [&] {
+    memset(area.data(), 0, bytes);
+    // The compiler must not drop the stores.
+    asm volatile("" : : "r"(area.data()) : "memory");
+  });
+}
+
+size_t PixelArea(const Size &size, int bytesPerPixel) {
+  return (((size_t)size.width + 3) & ~(size_t)3) * size.height * bytesPerPixel;
+}
+
+std::string ZeroingNote(const Size &size, int bytesPerPixel) {
+  char text[80];
+  snprintf(text, sizeof text, "; zeroing its %.0f MB pixel area: %.1f ms",
+           PixelArea(size, bytesPerPixel) / Megabyte, ZeroingMs(PixelArea(size, bytesPerPixel)));
   return text;
 }
 
@@ -122,9 +145,9 @@ double ToolDecodeMs(std::vector<std::string> argv, const std::string &file,
         arg = path;
     return args;
   };
-  double whole = MedianProcessCpu(Reps, withFile(file), environment);
-  double startUp = MedianProcessCpu(Reps, withFile(tinyFile), environment);
-  return whole - startUp;
+  // A process's figure wavers by a millisecond or more: more pairs than
+  // the in-process runs take.
+  return MedianProcessExcess(3 * Reps, withFile(file), withFile(tinyFile), environment);
 }
 
 double QuilvoDecodeMs(const std::string &name, const Size &size, bool drawn = false) {
@@ -135,29 +158,15 @@ double QuilvoDecodeMs(const std::string &name, const Size &size, bool drawn = fa
   return ms;
 }
 
-// Quilvo's own decode figures, for the pacing rows.
-std::vector<std::pair<std::string, double>> DecodeFigures;
-
-void NoteDecode(const std::string &name, double ms) {
-  DecodeFigures.push_back({name, ms});
-}
-
-double DecodeFigure(const std::string &name) {
-  for (auto &[file, ms] : DecodeFigures)
-    if (file == name)
-      return ms;
-  return None;
-}
-
 void GifRows() {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
     for (bool interlaced : {false, true}) {
       const std::string &name = interlaced ? files->interlacedGif : files->gif;
       const Size &size = files->size;
       Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
-      NoteDecode(name, decode.quilvo);
       Rows.push_back(RatioRow("GIF", size.tag + (interlaced ? " interlaced" : ""), decode.quilvo,
-                              "giflib DGifSlurp", decode.peer, 1.0, DrawnNote(decode.drawn)));
+                              "giflib DGifSlurp", decode.peer, 1.0,
+                              DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
     }
 }
 
@@ -178,12 +187,10 @@ void JpegRows() {
           SetJpegPreferences(slowDct, fancy);
           Decode decode =
               CompareDecode(name, size, [&] { return LibjpegDecode(Pic(name), options); });
-          if (!slowDct && !fancy)
-            NoteDecode(name, decode.quilvo); // the preferences' defaults
           std::string what = size.tag + (progressive ? " progressive" : " baseline") + ", " +
                              JpegOptionText(options);
           Rows.push_back(RatioRow("JPEG", what, decode.quilvo, "libjpeg-turbo direct", decode.peer,
-                                  1.05, DrawnNote(decode.drawn)));
+                                  1.05, DrawnNote(decode.drawn) + ZeroingNote(size, 3)));
           std::vector<std::string> djpeg = {"djpeg", "-dct", slowDct ? "int" : "fast"};
           if (!fancy)
             djpeg.push_back("-nosmooth");
@@ -204,7 +211,7 @@ struct Peer {
 // The fastest of the independent decoders of one file, and the others'
 // figures for the note.
 void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
-                      double drawn, std::vector<Peer> peers, double readAndCopy) {
+                      const std::string &note, std::vector<Peer> peers, double readAndCopy) {
   Peer best{"", None};
   std::string others;
   for (const Peer &peer : peers) {
@@ -221,7 +228,7 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
       others += text;
     }
   Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
-                          (others.empty() ? "" : "others: " + others + "; ") + DrawnNote(drawn)));
+                          (others.empty() ? "" : "others: " + others + "; ") + note));
   Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
                               readAndCopy, "the floor"));
 }
@@ -247,7 +254,8 @@ void PaletteFileRows(const std::string &section, const PictureFiles &files, cons
   ReadAndCopy(Pic(name), pixelBytes);
   double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
   std::string what = size.tag + (bmp ? (bytesPerPixel == 1 ? " 8-bit" : " 24-bit") : " 8-bit");
-  RowsAgainstPeers(section, what, quilvo, drawn, peers, floor);
+  std::string note = DrawnNote(drawn) + (bmp ? "" : ZeroingNote(size, 1));
+  RowsAgainstPeers(section, what, quilvo, note, peers, floor);
 }
 
 void PcxRows() {
@@ -262,12 +270,8 @@ void BmpRows() {
   }
 }
 
-// Without the decode figures of this run (--only pacing) they are measured here.
-double DecodeFigureOf(const std::string &name, const Size &size) {
-  double ms = DecodeFigure(name);
-  return std::isnan(ms) ? QuilvoDecodeMs(name, size) : ms;
-}
-
+// Against the decode's own CPU time, timer aside, with its rows drawn as
+// in the paced run; the JPEG preferences at their defaults.
 void PacingRows() {
   struct Paced {
     const PictureFiles *files;
@@ -284,7 +288,7 @@ void PacingRows() {
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
   std::vector<double> cpu;
   for (const Paced &p : pictures)
-    cpu.push_back(DecodeFigureOf(p.name, p.files->size));
+    cpu.push_back(QuilvoDecodeMs(p.name, p.files->size, true));
   StopQuilvo();
   StartQuilvo(Work, true, WindowWidth, WindowHeight, "c:\\pics");
   int pacedReps = std::max(1, std::min(Reps, 3));
@@ -292,12 +296,16 @@ void PacingRows() {
     const Paced &p = pictures[i];
     int height = p.files->size.height;
     int ticks = p.oneRowPerTick ? height : (height + 15) / 16;
-    std::vector<double> times;
-    for (int r = 0; r < pacedReps; ++r)
-      times.push_back(ShowPaced(p.name));
+    std::vector<double> times, selections;
+    for (int r = 0; r < pacedReps; ++r) {
+      double selection = None;
+      times.push_back(ShowPaced(p.name, &selection));
+      selections.push_back(selection);
+    }
     double reference = std::max((double)ticks, cpu[i]);
-    char text[64];
-    snprintf(text, sizeof text, "%d ticks, decode %.1f ms", ticks, cpu[i]);
+    char text[96];
+    snprintf(text, sizeof text, "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself",
+             ticks, cpu[i], Median(selections));
     Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
                                 reference, 0.10, text));
   }
@@ -378,9 +386,15 @@ void MemoryRows() {
     bool ok = run.ok && (in >> peakKb >> bufferBytes);
     double peak = ok ? peakKb / 1024.0 : None;
     double buffer = ok ? bufferBytes / Megabyte : None;
+    std::string note = "budget: the ImageBuffer + 24 MB";
+    if (shown.name == big.progressiveJpeg) {
+      char text[96];
+      snprintf(text, sizeof text, "; libjpeg's coefficients of all scans: %.1f MB",
+               JpegCoefficientBytes(Pic(shown.name)) / Megabyte);
+      note += text;
+    }
     Rows.push_back(LimitRow("Memory", "peak RSS, " + big.size.tag + " " + shown.what, peak, "MB",
-                            buffer + MemoryAllowanceMb, "budget: the ImageBuffer + 24 MB",
-                            "its ImageBuffer", buffer));
+                            buffer + MemoryAllowanceMb, note, "its ImageBuffer", buffer));
   }
 }
 

@@ -66,6 +66,25 @@ bool LibjpegDecode(const std::string &path, const JpegOptions &options) {
   return true;
 }
 
+size_t JpegCoefficientBytes(const std::string &path) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (!file)
+    return 0;
+  jpeg_decompress_struct decoder;
+  jpeg_error_mgr errors;
+  decoder.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decoder);
+  jpeg_stdio_src(&decoder, file);
+  jpeg_read_header(&decoder, TRUE);
+  size_t bytes = 0;
+  for (int c = 0; c < decoder.num_components; ++c)
+    bytes += (size_t)decoder.comp_info[c].width_in_blocks * decoder.comp_info[c].height_in_blocks *
+             sizeof(JBLOCK);
+  jpeg_destroy_decompress(&decoder);
+  fclose(file);
+  return bytes;
+}
+
 bool SdlLoadBmp(const std::string &path) {
   SDL_Surface *surface = SDL_LoadBMP(path.c_str());
   if (!surface)

@@ -19,6 +19,11 @@ struct JpegOptions {
 };
 bool LibjpegDecode(const std::string &path, const JpegOptions &options);
 
+// The bytes libjpeg holds for the DCT coefficients of every block of a
+// multi-scan (progressive) picture while it decodes it: a second copy of
+// the picture that the format, not the reader, asks for.
+size_t JpegCoefficientBytes(const std::string &path);
+
 // SDL2's BMP reader (SDL_LoadBMP), a complete surface of the file.
 bool SdlLoadBmp(const std::string &path);
 

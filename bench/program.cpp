@@ -94,10 +94,11 @@ bool ShowAndDecode(const std::string &name, int width, int height) {
   return ImageBufferPtr && PictureWidth() == width && PictureHeight() == height;
 }
 
-double ShowPaced(const std::string &name) {
+double ShowPaced(const std::string &name, double *selection) {
   SelectPicture(name);
   double start = WallMs();
   ShowSelectedFile();
+  *selection = WallMs() - start;
   MSG msg;
   while (Decoding() && !LastRowDrawn() && GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);

@@ -31,8 +31,9 @@ void SetJpegPreferences(bool slowDct, bool fancyUpsampling);
 bool ShowAndDecode(const std::string &name, int width, int height);
 
 // The same through the real 1 ms timer and the message loop: the wall time
-// from the selection to the drawing of the picture's last row.
-double ShowPaced(const std::string &name);
+// from the selection to the drawing of the picture's last row; selection
+// gets the time ShowSelectedFile itself took.
+double ShowPaced(const std::string &name, double *selection);
 
 // The median wall time of one move of a drag across the picture shown.
 double DragMoveMs(int moves);

@@ -43,5 +43,8 @@ Outcome RunInput(Reader reader, const uint8_t *data, size_t size);
 
 // Stops the platform and removes the session's folders.
 void EndSession();
+// Removes the folders only: for the end of a process, when the platform's
+// own static objects may be gone already.
+void RemoveSessionFolders();
 
 } // namespace fuzzing

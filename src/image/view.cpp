@@ -271,6 +271,17 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_SIZE:
     PaintView();
     return 0;
+  case WM_PAINT: {
+    // Uncovering the pane alone invalidates only the pane (the main window
+    // clips its children), so it redraws itself: the class background
+    // would leave it blank.
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    ClearView();
+    PaintView();
+    EndPaint(window, &paint);
+    return 0;
+  }
   case WM_MOUSEMOVE:
     // The left button alone: Shift, Control or a second button held means
     // the user is doing something else.
@@ -292,6 +303,7 @@ void FatalPictureError(LPCSTR text, LPCSTR title) {
 
 void ResetImage() {
   StopImage();
+  ResetJpeg();
   ImageBufferHandle = 0;
   ImageBufferPtr = nullptr;
   ColorTableSize = 0;

@@ -122,7 +122,7 @@ void PaintMain() {
   if (ShownType == Icons)
     DrawIconSheet();
   else if (ImageBufferPtr)
-    DrawImageRows(0, (int16_t)ImageHeader()->biHeight, 0); // the last picture, whatever is shown
+    DrawImageRows(0, PictureHeight(), 0); // the last picture, whatever is shown
   if (ImagePalette)
     SelectPalette(dc, keptPalette, FALSE);
   EndPaint(MainWindow, &paint);

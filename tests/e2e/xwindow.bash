@@ -6,7 +6,8 @@
 # Xvfb runs no window manager, so the scripts give the input focus
 # themselves, as a window manager would when a window maps. Every wait is
 # bounded. Source this file after setting XW_WORK to a fresh folder and
-# XW_QUILVO to the quilvo executable.
+# XW_QUILVO to the quilvo executable (XW_SCRIPT, quilvo-script, defaults to
+# the one beside it).
 #
 # A scenario is a function, `scenario`, that prints steps in quilvo-script's
 # words (key, type, click, dblclick, drag, close) and checks:
@@ -126,20 +127,16 @@ xw_difference() {
 # PART is "client" to compare the client area (the bottom of the window,
 # under the menu bar, which is what the headless screen's "shot" writes),
 # "window" for all of it; at a SCALE above 1, WANT is first enlarged with
-# every pixel repeated. The pixels are compared as raw bytes, which is
-# quick enough to poll; the last shot stays beside WANT as *.seen.png and
-# the whole window's as *.seen.full.png.
+# every pixel repeated. With SAVE, the whole window's shot is kept there.
+# Pixels are compared as raw bytes, which is quick enough to poll; after a
+# failure the last shot stays beside WANT as *.seen.png.
 xw_await_same() {
-  local window="$1" want="$2" title="$3" part="$4" scale="${5:-1}"
-  local base="${want%.png}" expected="$want" crop=() difference="no shot" got size _
-  if [ "$scale" -gt 1 ]; then
-    expected="$base.x$scale.png"
-    convert "$want" -sample "$((scale * 100))%" "png:$expected"
-  fi
-  convert "$expected" "rgb:$base.want.rgb"
+  local window="$1" want="$2" title="$3" part="$4" scale="${5:-1}" save="${6:-}"
+  local base="${want%.png}.seen" crop=() size difference="no shot" got _
+  read -r -a size < <(xw_size "$want")
+  convert "$want" -sample "$((scale * 100))%" "rgb:$base.want.rgb"
   if [ "$part" = client ]; then
-    read -r -a size < <(xw_size "$expected")
-    crop=(-gravity SouthWest -crop "${size[0]}x${size[1]}+0+0" +repage)
+    crop=(-gravity SouthWest -crop "$((size[0] * scale))x$((size[1] * scale))+0+0" +repage)
   fi
   for _ in $(seq "$XW_TRIES"); do
     got=$(xw_title "$window")
@@ -150,10 +147,10 @@ xw_await_same() {
     fi
     rm -f "$base.xwd"
     if xwd -silent -id "$window" >"$base.xwd" 2>/dev/null &&
-      convert "$base.xwd" "${crop[@]}" "rgb:$base.seen.rgb" 2>/dev/null; then
-      if cmp -s "$base.seen.rgb" "$base.want.rgb"; then
-        convert "$base.xwd" "png:$base.seen.full.png"
-        rm -f "$base.xwd" "$base.seen.rgb" "$base.want.rgb"
+      convert "$base.xwd" "${crop[@]}" "rgb:$base.rgb" 2>/dev/null; then
+      if cmp -s "$base.rgb" "$base.want.rgb"; then
+        [ -n "$save" ] && convert "$base.xwd" "png:$save"
+        rm -f "$base.xwd" "$base.rgb" "$base.want.rgb"
         return 0
       fi
       difference=""
@@ -161,8 +158,9 @@ xw_await_same() {
     sleep 0.1
   done
   if [ -z "$difference" ]; then
-    convert "$base.xwd" "${crop[@]}" "png:$base.seen.png"
-    difference=$(xw_difference "$base.seen.png" "$expected")
+    convert "$base.xwd" "${crop[@]}" "png:$base.png"
+    convert "$want" -sample "$((scale * 100))%" "png:$base.want.png"
+    difference=$(xw_difference "$base.png" "$base.want.png")
   fi
   xw_fail "$(basename "$want") at scale $scale: $difference"
   return 1
@@ -188,12 +186,13 @@ xw_await_exit() {
 }
 
 # The scenario as a quilvo-script script run in TREE (which holds drive c:),
-# starting in c:\pics; each check writes its shot to $XW_SHOTS/NN.png.
+# starting in c:\pics with the command tail XW_TAIL; each check writes its
+# shot to $XW_SHOTS/NN.png.
 xw_headless_script() {
   local tree="$1" n=0 line
   echo "drive c $tree/c"
   echo "cwd c:\\pics"
-  echo "start"
+  echo "start ${XW_TAIL:-}"
   while IFS= read -r line; do
     case "$line" in
     "same "*)
@@ -216,22 +215,23 @@ xw_play_headless() {
   local tree="$1"
   mkdir -p "$XW_SHOTS"
   xw_headless_script "$tree" >"$XW_WORK/headless.qs"
-  "$(dirname "$XW_QUILVO")/quilvo-script" "$XW_WORK/headless.qs" >"$XW_WORK/headless.log" 2>&1 &&
-    return 0
+  local runner="${XW_SCRIPT:-$(dirname "$XW_QUILVO")/quilvo-script}"
+  "$runner" "$XW_WORK/headless.qs" >"$XW_WORK/headless.log" 2>&1 && return 0
   cat "$XW_WORK/headless.log"
   xw_fail "the headless run of the scenario failed"
   return 1
 }
 
-# Starts quilvo in TREE/c/pics (drive c: at TREE/c) at SCALE; waits for its
-# window, titled TITLE, and gives it the focus. The client area's size is
-# the headless run's.
+# Starts quilvo in TREE/c/pics (drive c: at TREE/c) at SCALE, with XW_TAIL
+# as its argument; waits for its window, titled TITLE, and gives it the
+# focus. The client area's size is the headless run's.
 xw_start_program() {
   local tree="$1" title="$3" geometry client
   XW_SCALE="$2"
   mkdir -p "$tree/windows"
   printf '[display]\nscale=%s\n[drives]\nc=%s\n' "$XW_SCALE" "$tree/c" >"$tree/windows/system.ini"
-  (cd "$tree/c/pics" && QUILVO_WINDIR="$tree/windows" exec "$XW_QUILVO") >"$tree/quilvo.log" 2>&1 &
+  (cd "$tree/c/pics" && QUILVO_WINDIR="$tree/windows" exec "$XW_QUILVO" ${XW_TAIL:+"$XW_TAIL"}) \
+    >"$tree/quilvo.log" 2>&1 &
   XW_APP=$!
   XW_MAIN=$(xw_await_window "$title") || { xw_fail "no window titled $title"; return 1; }
   XW_TARGET=$XW_MAIN
@@ -241,7 +241,8 @@ xw_start_program() {
   XW_MENU_BAR=$((geometry[1] / XW_SCALE - client[1]))
   if [ "${geometry[0]}" != $((client[0] * XW_SCALE)) ] || [ "$XW_MENU_BAR" -le 0 ] ||
     [ $((geometry[1] % XW_SCALE)) -ne 0 ]; then
-    xw_fail "at scale $XW_SCALE the window is ${geometry[0]}x${geometry[1]} for a client area of ${client[0]}x${client[1]}"
+    xw_fail "at scale $XW_SCALE the window is ${geometry[0]}x${geometry[1]}" \
+      "for a client area of ${client[0]}x${client[1]}"
     return 1
   fi
   xw_focus "$XW_MAIN"
@@ -284,12 +285,14 @@ xw_real_step() {
   same)
     XW_STEP=$((XW_STEP + 1))
     XW_TARGET=$XW_MAIN
-    want=$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")
-    xw_await_same "$XW_MAIN" "$want" "${line#same }" client "$XW_SCALE" || return 1
-    [ -n "$save" ] && cp "${want%.png}.seen.full.png" "$(printf '%s/%02d.png' "$save" "$XW_STEP")"
+    want=$(printf '%02d.png' "$XW_STEP")
+    # The scale-1 window matched the headless client area, so matching it
+    # enlarged matches that too.
     if [ -n "$reference" ]; then
-      xw_await_same "$XW_MAIN" "$(printf '%s/%02d.png' "$reference" "$XW_STEP")" "" window \
-        "$XW_SCALE" || return 1
+      xw_await_same "$XW_MAIN" "$reference/$want" "${line#same }" window "$XW_SCALE"
+    else
+      xw_await_same "$XW_MAIN" "$XW_SHOTS/$want" "${line#same }" client "$XW_SCALE" \
+        "${save:+$save/$want}"
     fi
     ;;
   samedialog)
@@ -297,8 +300,8 @@ xw_real_step() {
     XW_TARGET=$(xw_await_window "${line#samedialog }") ||
       { xw_fail "no dialog titled ${line#samedialog }"; return 1; }
     xw_focus "$XW_TARGET"
-    want=$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")
-    xw_await_same "$XW_TARGET" "$want" "" window "$XW_SCALE"
+    xw_await_same "$XW_TARGET" "$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")" "" window \
+      "$XW_SCALE"
     ;;
   key)
     xw_focus "$XW_TARGET"
@@ -321,7 +324,9 @@ xw_real_step() {
     xw_close_box "$XW_MAIN"
     local status=0
     xw_await_exit || status=$?
-    [ "$status" -eq 0 ] || { xw_fail "the close box ended the program with status $status"; return 1; }
+    [ "$status" -eq 0 ] && return 0
+    xw_fail "the close box ended the program with status $status"
+    return 1
     ;;
   *)
     xw_fail "no real-window step for: $line"

@@ -26,6 +26,13 @@ Bytes ProgramOfIcons(int count) {
 
 class IconSheetTest : public ImageTest {
 protected:
+  void SetUp() override {
+    ImageTest::SetUp();
+    heldIcons = LiveIcons(); // the program's own: its class icon, for one
+  }
+
+  static int LiveIcons() { return kernel::CountHandles(kernel::HandleKind::Icon); }
+
   // Sizes the main window so that the view pane's client area is `width` wide.
   void SetPaneWidth(int width) {
     RECT frame;
@@ -49,6 +56,8 @@ protected:
           return false;
     return true;
   }
+
+  int heldIcons = 0;
 };
 
 TEST_F(IconSheetTest, IconsWrapAtThePanesRightEdge) {
@@ -68,7 +77,7 @@ TEST_F(IconSheetTest, IconsWrapAtThePanesRightEdge) {
     // Where an eighth icon would go, the pane stays grey.
     EXPECT_EQ(Pane(7 % row.perRow * Cell + 16, 7 / row.perRow * Cell + 16), PaneGrey);
   }
-  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Icon), 0);
+  EXPECT_EQ(LiveIcons(), heldIcons);
 }
 
 TEST_F(IconSheetTest, FilesWithOneIconOrNone) {
@@ -94,7 +103,7 @@ TEST_F(IconSheetTest, FilesWithOneIconOrNone) {
     EXPECT_EQ(ShownType, Icons);
     EXPECT_TRUE(PaneIsClear());
   }
-  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Icon), 0);
+  EXPECT_EQ(LiveIcons(), heldIcons);
 }
 
 // Each repaint extracts the icons anew and releases every one: the sheet
@@ -116,7 +125,7 @@ TEST_F(IconSheetTest, RepaintingKeepsTheSheetAndLeaksNothing) {
   EXPECT_EQ(PaneRgb(ViewClient.right, ViewClient.bottom), first);
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(IconAt(i, i * Cell, 0)) << "icon " << i;
-  EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Icon), 0);
+  EXPECT_EQ(LiveIcons(), heldIcons);
   EXPECT_EQ(kernel::CountHandles(kernel::HandleKind::Global), globals);
   EXPECT_EQ(OpenFiles(), 0);
 }

@@ -149,6 +149,19 @@ TEST_F(ImageViewTest, NonPictureClearsThePaneAndRepaintsShowTheLastPicture) {
   EXPECT_EQ(Pane(50, 39), PaneGrey);
 }
 
+// Uncovering the pane alone gives only the pane a paint message: it draws
+// the picture again, on its grey.
+TEST_F(ImageViewTest, PaneRedrawsItselfWhenUncovered) {
+  Write("p.bmp", PatternBmp(50, 40));
+  Show("p.bmp");
+  RgbPicture shown = PaneRgb(80, 60);
+  InvalidateRect(ViewWindow, nullptr, TRUE);
+  UpdateWindow(ViewWindow);
+  EXPECT_TRUE(PaneRgb(80, 60) == shown);
+  EXPECT_EQ(Pane(20, 20), PatternAt(20, 20));
+  EXPECT_EQ(Pane(70, 50), PaneGrey);
+}
+
 TEST_F(ImageViewTest, ResizeGivesAZeroedPixelAreaBehindHeaderAndTable) {
   ColorTableSize = 1024;
   auto *table = ImageBufferPtr + 40;

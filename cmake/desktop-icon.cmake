@@ -1,0 +1,55 @@
+# The desktop's icons from the program's own icon ICON: OUT/quilvo.png, its
+# 32 x 32 pixels as they are, and OUT/quilvo.svg, one square per pixel, so
+# every size the desktop asks for stays sharp. CONVERT is ImageMagick's
+# convert, which reads the icon file and lists its pixels.
+execute_process(COMMAND ${CONVERT} "${ICON}[0]" "png:${OUT}/quilvo.png" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read ${ICON}")
+endif()
+execute_process(COMMAND ${CONVERT} "${ICON}[0]" -depth 8 txt:- OUTPUT_VARIABLE pixels
+                RESULT_VARIABLE failed)
+if(failed OR NOT pixels MATCHES "^# ImageMagick pixel enumeration: ([0-9]+),([0-9]+),")
+  message(FATAL_ERROR "cannot list the pixels of ${ICON}")
+endif()
+set(width ${CMAKE_MATCH_1})
+set(height ${CMAKE_MATCH_2})
+
+# One line per pixel, "X,Y: (...)  #RRGGBBAA  ...", row by row. A run of
+# equal opaque pixels in a row becomes one rectangle.
+string(REGEX MATCHALL "[0-9]+,[0-9]+: \\([^)]*\\) +#[0-9A-Fa-f]+" lines "${pixels}")
+set(rects "")
+set(runColour "")
+set(runX 0)
+set(runY 0)
+set(runLength 0)
+macro(end_run)
+  if(runLength GREATER 0)
+    string(APPEND rects "<rect x=\"${runX}\" y=\"${runY}\" width=\"${runLength}\" height=\"1\" fill=\"#${runColour}\"/>\n")
+  endif()
+  set(runLength 0)
+endmacro()
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^([0-9]+),([0-9]+): .*#([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f])([0-9A-Fa-f]*)$" _ "${line}")
+  set(x ${CMAKE_MATCH_1})
+  set(y ${CMAKE_MATCH_2})
+  set(colour ${CMAKE_MATCH_3})
+  set(alpha ${CMAKE_MATCH_4})
+  # The icon's mask makes a pixel either opaque or transparent.
+  if(alpha STREQUAL "00")
+    end_run()
+    continue()
+  endif()
+  math(EXPR next "${runX} + ${runLength}")
+  if(runLength GREATER 0 AND y EQUAL runY AND x EQUAL next AND colour STREQUAL runColour)
+    math(EXPR runLength "${runLength} + 1")
+  else()
+    end_run()
+    set(runColour ${colour})
+    set(runX ${x})
+    set(runY ${y})
+    set(runLength 1)
+  endif()
+endforeach()
+end_run()
+file(WRITE ${OUT}/quilvo.svg
+     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"${width}\" height=\"${height}\" viewBox=\"0 0 ${width} ${height}\" shape-rendering=\"crispEdges\">\n${rects}</svg>\n")
