@@ -76,6 +76,7 @@ convert -size 60x40 gradient:white-green "BMP3:$pics/a_grad.bmp" &&
 XW_QUILVO="$prefix/bin/quilvo"
 XW_SCRIPT="$prefix/bin/quilvo-script"
 XW_TAIL="b_rose.gif"
+XW_PREFS="IdentifyFlag=1" # the list tells the pictures' kinds by their icons
 xw_play_headless "$XW_WORK/tree" || exit 1
 xw_start_server 1280x1024
 xw_start_program "$XW_WORK/tree" 1 'c:\pics\b_rose.gif' || exit 1

@@ -7,7 +7,8 @@
 # themselves, as a window manager would when a window maps. Every wait is
 # bounded. Source this file after setting XW_WORK to a fresh folder and
 # XW_QUILVO to the quilvo executable (XW_SCRIPT, quilvo-script, defaults to
-# the one beside it).
+# the one beside it). XW_PREFS, when set, is the [Prefs] section both runs
+# start with, one KEY=VALUE a line.
 #
 # A scenario is a function, `scenario`, that prints steps in quilvo-script's
 # words (key, type, click, dblclick, drag, close) and checks:
@@ -185,11 +186,18 @@ xw_await_exit() {
   return "$status"
 }
 
+xw_write_prefs() {
+  mkdir -p "$1"
+  [ -n "${XW_PREFS:-}" ] && printf '[Prefs]\n%s\n' "$XW_PREFS" >"$1/quilvo.ini"
+  return 0
+}
+
 # The scenario as a quilvo-script script run in TREE (which holds drive c:),
 # starting in c:\pics with the command tail XW_TAIL; each check writes its
 # shot to $XW_SHOTS/NN.png.
 xw_headless_script() {
   local tree="$1" n=0 line
+  echo "windir $tree/windows-headless"
   echo "drive c $tree/c"
   echo "cwd c:\\pics"
   echo "start ${XW_TAIL:-}"
@@ -214,6 +222,7 @@ xw_headless_script() {
 xw_play_headless() {
   local tree="$1"
   mkdir -p "$XW_SHOTS"
+  xw_write_prefs "$tree/windows-headless"
   xw_headless_script "$tree" >"$XW_WORK/headless.qs"
   local runner="${XW_SCRIPT:-$(dirname "$XW_QUILVO")/quilvo-script}"
   "$runner" "$XW_WORK/headless.qs" >"$XW_WORK/headless.log" 2>&1 && return 0
@@ -228,7 +237,7 @@ xw_play_headless() {
 xw_start_program() {
   local tree="$1" title="$3" geometry client
   XW_SCALE="$2"
-  mkdir -p "$tree/windows"
+  xw_write_prefs "$tree/windows"
   printf '[display]\nscale=%s\n[drives]\nc=%s\n' "$XW_SCALE" "$tree/c" >"$tree/windows/system.ini"
   (cd "$tree/c/pics" && QUILVO_WINDIR="$tree/windows" exec "$XW_QUILVO" ${XW_TAIL:+"$XW_TAIL"}) \
     >"$tree/quilvo.log" 2>&1 &
