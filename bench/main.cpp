@@ -448,6 +448,30 @@ int Profile(const std::string &name, bool compare) {
   return 2;
 }
 
+// The machine the figures come from, and how busy it was.
+void PrintMachine() {
+  std::string model = "unknown processor";
+  if (FILE *cpuinfo = fopen("/proc/cpuinfo", "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, cpuinfo))
+      if (strncmp(line, "model name", 10) == 0 && strchr(line, ':')) {
+        model = strchr(line, ':') + 2;
+        model.erase(model.find_last_not_of("\n ") + 1);
+        break;
+      }
+    fclose(cpuinfo);
+  }
+  double load = None;
+  if (FILE *loadavg = fopen("/proc/loadavg", "r")) {
+    if (fscanf(loadavg, "%lf", &load) != 1)
+      load = None;
+    fclose(loadavg);
+  }
+  printf("Machine: %ld cores (nproc), %s; load average %.1f at the end of the run; "
+         "%d runs a figure.\n\n",
+         sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), load, Reps);
+}
+
 void ParseArguments(int argc, char **argv, bool *keep) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
@@ -503,6 +527,7 @@ int main(int argc, char **argv) {
   DecodeSections();
   if (Wanted("pacing"))
     PacingRows();
+  PrintMachine();
   PrintTable(Rows);
   fprintf(stderr, "bench: %.0f s; inputs in %s%s\n", (WallMs() - start) / 1000, Work.root.c_str(),
           keep ? "" : " (removed)");

@@ -10,7 +10,8 @@
 #include <random>
 
 // Every allocation through new is watched while `Watching` is set, so a
-// test can see the largest single one that a call made.
+// test can see the largest single one that a call made. The forms with
+// alignment are left alone: nothing on these paths uses them.
 namespace {
 bool Watching = false;
 size_t LargestAllocation = 0;
@@ -30,6 +31,16 @@ void *operator new(size_t size) {
 void *operator new[](size_t size) {
   return Allocate(size);
 }
+void *operator new(size_t size, const std::nothrow_t &) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+void *operator new[](size_t size, const std::nothrow_t &tag) noexcept {
+  return operator new(size, tag);
+}
 void operator delete(void *p) noexcept {
   std::free(p);
 }
@@ -40,6 +51,12 @@ void operator delete(void *p, size_t) noexcept {
   std::free(p);
 }
 void operator delete[](void *p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept {
+  std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept {
   std::free(p);
 }
 
