@@ -93,6 +93,9 @@ double CpuMs() {
 }
 
 double Median(std::vector<double> values) {
+  // A run that could not be measured gives NaN: it does not count.
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+               values.end());
   if (values.empty())
     return None;
   std::sort(values.begin(), values.end());

@@ -12,6 +12,7 @@ namespace bench {
 double WallMs(); // monotonic, comparable between processes
 double CpuMs();  // CPU time of the calling thread
 
+// The median of the values that are not NaN; NaN when there are none.
 double Median(std::vector<double> values);
 // The median over reps runs of body's CPU or wall time, in ms.
 double MedianCpu(int reps, const std::function<void()> &body);

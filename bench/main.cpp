@@ -4,12 +4,14 @@
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
 //                [--profile PICTURE | --compare PICTURE]
 //
-// Sections: gif, jpeg, pcx, bmp, pacing, drag, list, startup, memory. The
+// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing. The
 // inputs are made at the start in a fresh folder under /tmp and removed at
-// the end (--keep leaves them, for a profiler). Every figure is the median
-// of repeated runs; decoders are timed by CPU time, what a user waits for
-// (pacing, repaints, lists, start-up) by the wall clock. Exits 1 when a
-// figure misses its budget.
+// the end; --keep leaves them, --inputs takes such a kept folder again, and
+// --profile decodes one of its pictures over and over for a profiler
+// (--compare in turns with its peer, printing both). Every figure is the
+// median of repeated runs; decoders are timed by CPU time, what a user
+// waits for (pacing, repaints, lists, start-up) by the wall clock. Exits 1
+// when a figure misses its budget.
 #include "harness.h"
 #include "inputs.h"
 #include "peers.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -238,24 +241,23 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
 void PaletteFileRows(const std::string &section, const PictureFiles &files, const std::string &name,
                      const std::string &tiny, bool bmp, int bytesPerPixel) {
   const Size &size = files.size;
-  double quilvo = QuilvoDecodeMs(name, size);
-  double drawn = QuilvoDecodeMs(name, size, true);
+  // SDL's reader is a library: it takes turns with Quilvo (nothing, for PCX).
+  auto sdl = [&] { return bmp ? SdlLoadBmp(Pic(name)) : true; };
+  Decode decode = CompareDecode(name, size, sdl);
   std::vector<Peer> peers;
   std::vector<std::string> magickEnvironment = {"MAGICK_THREAD_LIMIT=1", "OMP_NUM_THREADS=1"};
   peers.push_back({"netpbm " + std::string(bmp ? "bmptopnm" : "pcxtoppm"),
                    ToolDecodeMs({bmp ? "bmptopnm" : "pcxtoppm", "FILE"}, Pic(name), Pic(tiny))});
   peers.push_back({"ImageMagick", ToolDecodeMs({ImageMagick(), "FILE", "null:"}, Pic(name),
                                                Pic(tiny), magickEnvironment)});
-  if (bmp) {
-    SdlLoadBmp(Pic(name));
-    peers.push_back({"SDL_LoadBMP", MedianCpu(Reps, [&] { SdlLoadBmp(Pic(name)); })});
-  }
+  if (bmp)
+    peers.push_back({"SDL_LoadBMP", decode.peer});
   size_t pixelBytes = (size_t)size.width * size.height * bytesPerPixel;
   ReadAndCopy(Pic(name), pixelBytes);
   double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
   std::string what = size.tag + (bmp ? (bytesPerPixel == 1 ? " 8-bit" : " 24-bit") : " 8-bit");
-  std::string note = DrawnNote(drawn) + (bmp ? "" : ZeroingNote(size, 1));
-  RowsAgainstPeers(section, what, quilvo, note, peers, floor);
+  std::string note = DrawnNote(decode.drawn) + (bmp ? "" : ZeroingNote(size, 1));
+  RowsAgainstPeers(section, what, decode.quilvo, note, peers, floor);
 }
 
 void PcxRows() {
@@ -467,9 +469,12 @@ void PrintMachine() {
       load = None;
     fclose(loadavg);
   }
-  printf("Machine: %ld cores (nproc), %s; load average %.1f at the end of the run; "
+  // The cores this process may run on, as nproc counts them.
+  cpu_set_t cores;
+  int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+  printf("Machine: %d cores (nproc), %s; load average %.1f at the end of the run; "
          "%d runs a figure.\n\n",
-         sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), load, Reps);
+         count, model.c_str(), load, Reps);
 }
 
 void ParseArguments(int argc, char **argv, bool *keep) {

@@ -202,20 +202,24 @@ void ClearDrive(const std::string &keep) {
       unlink((S.driveC + "/" + name).c_str());
 }
 
-// The preferences that steer a JPEG decode, from the input itself, so a
-// saved input runs the same way again.
-void ChoosePreferences(uint32_t h) {
-  DitherMode = (uint16_t)(h % 4);
-  TwoPassFlag = (h >> 2 & 1) ? 0xFFFF : 0;
-  SlowDctFlag = (h >> 3 & 1) ? 0xFFFF : 0;
-  FancyUpFlag = (h >> 4 & 1) ? 0xFFFF : 0;
-}
+// A JPEG input begins with one byte that is not the file's: the display
+// depth and the preferences that steer the decode. Mutations seldom touch
+// it, so the session seldom has to start anew at another depth.
+enum : uint8_t {
+  JpegDepthBits = 0x03, // 8, 16, 24, 24
+  JpegDitherShift = 2,  // two bits: DitherMode 0 to 3
+  JpegTwoPass = 0x10,
+  JpegSlowDct = 0x20,
+  JpegFancyUp = 0x40,
+};
 
-int PictureDepth(Reader reader, uint32_t h) {
-  if (reader != Reader::Jpeg)
-    return 24;
-  static const int depths[] = {8, 16, 24};
-  return depths[(h >> 5) % 3];
+int ChoosePreferences(uint8_t options) {
+  DitherMode = (uint16_t)(options >> JpegDitherShift & 3);
+  TwoPassFlag = (options & JpegTwoPass) ? 0xFFFF : 0;
+  SlowDctFlag = (options & JpegSlowDct) ? 0xFFFF : 0;
+  FancyUpFlag = (options & JpegFancyUp) ? 0xFFFF : 0;
+  static const int depths[] = {8, 16, 24, 24};
+  return depths[options & JpegDepthBits];
 }
 
 // What the run left that it must not: open files, icons or blocks that
@@ -260,8 +264,12 @@ void CheckFatalExit(const std::string &message, Outcome *outcome) {
 
 Outcome ShowPicture(const ReaderInfo &info, const uint8_t *data, size_t size) {
   Outcome outcome;
-  uint32_t h = Hash(data, size);
-  int depth = PictureDepth(info.reader, h);
+  uint8_t options = 0;
+  if (info.reader == Reader::Jpeg && size > 0)
+    options = data[0], ++data, --size;
+  // The other readers draw through SetDIBitsToDevice, which the DIB target
+  // takes through every depth; here they run at the default one.
+  int depth = info.reader == Reader::Jpeg ? ChoosePreferences(options) : 24;
   if ((!S.running || S.depth != depth) && !StartSession(depth)) {
     outcome.fault = "the program did not start";
     return outcome;
@@ -274,7 +282,7 @@ Outcome ShowPicture(const ReaderInfo &info, const uint8_t *data, size_t size) {
     outcome.fault = "cannot write " + path;
     return outcome;
   }
-  ChoosePreferences(h);
+  ChoosePreferences(options); // the start of a session loads them from quilvo.ini
   S.events.clear();
   S.answers = 0;
   try {

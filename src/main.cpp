@@ -9,6 +9,7 @@
 namespace {
 
 const char Usage[] = "usage: quilvo [PATH]\n"
+                     "       quilvo --help | --version\n"
                      "Quilvo shows the pictures of a folder as you browse it: BMP, PCX, GIF and\n"
                      "JPEG pictures, and the icons of program and icon files.\n"
                      "PATH names a file to select and show at start-up.\n"

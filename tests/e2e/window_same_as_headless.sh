@@ -16,8 +16,9 @@ xw_need Xvfb xdotool xwd convert compare identify python3
 row() { echo $((7 + 14 * $1)); }
 list_x=540
 
-# Steps, in quilvo-script's words; "same TITLE" compares the main window's
-# client area and title, "samedialog TITLE" the top dialog.
+# Escape after the picture finished leaves what is drawn; Right goes to the
+# last entry of the only column; Delete in the rename edit takes the name's
+# first letters before the new ones are typed.
 scenario() {
   cat <<EOF
 same c:\\pics\\..

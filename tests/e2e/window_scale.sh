@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The scale setting of system.ini: at scale 1, 2 and 3 the real window shows
-# the headless screen's pixels, each repeated scale x scale times without
-# smoothing (the whole window, menu bar included, equals the scale-1 window
-# enlarged), and the mouse lands on the cell it points at: every click goes
-# to the last screen pixel of its point, so a position mapped back to the
-# neighbouring pixel selects another entry. Usage: window_scale.sh QUILVO
+# The scale setting of system.ini: at scale 1, 2 and 3 the real windows (the
+# main window and a dialog) show the headless screen's pixels, each repeated
+# scale x scale times without smoothing (the whole main window, menu bar
+# included, equals the scale-1 window enlarged), and the mouse lands on the
+# cell or the menu it points at: every click goes to the last screen pixel
+# of its point, so a position mapped back to the neighbouring pixel selects
+# another entry. Usage: window_scale.sh QUILVO
 set -u
 XW_QUILVO="$1"
 XW_WORK=$(mktemp -d /tmp/quilvo-scale-XXXXXX)
@@ -35,6 +36,11 @@ key Down
 same c:\\pics\\sub\\..
 key Escape
 key Escape
+same c:\\pics\\sub\\..
+click 775 -10
+click 700 27
+samedialog About Quilvo 1.1
+key Return
 same c:\\pics\\sub\\..
 close
 EOF

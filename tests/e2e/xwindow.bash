@@ -20,7 +20,7 @@
 XW_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 XW_SERVER=""
 XW_APP=""
-XW_TRIES=${XW_TRIES:-150} # 0.1 s apart, on top of each screenshot's own time
+XW_WAIT=${XW_WAIT:-20} # seconds that one wait for the window may take
 XW_FAILED=0
 XW_SCALE=1
 XW_MENU_BAR=0
@@ -71,7 +71,8 @@ xw_start_server() {
     sleep 0.1
   done
   [ "$(wc -l <"$number")" -ge 1 ] || { echo "skip: Xvfb did not start"; exit 77; }
-  export DISPLAY=":$(head -1 "$number")"
+  DISPLAY=":$(head -1 "$number")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11
 }
@@ -84,9 +85,9 @@ xw_title_pattern() {
 
 # Prints the id of the mapped window titled exactly TITLE, once there is one.
 xw_await_window() {
-  local pattern id _
+  local pattern id end=$((SECONDS + XW_WAIT))
   pattern=$(xw_title_pattern "$1")
-  for _ in $(seq "$XW_TRIES"); do
+  while [ "$SECONDS" -le "$end" ]; do
     id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -100,12 +101,6 @@ xw_title() {
 
 xw_focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null
-}
-
-# The window's contents as the server shows them, as a PNG.
-xw_shot() {
-  rm -f "$2"
-  xwd -silent -id "$1" 2>/dev/null | convert xwd:- "png:$2" 2>/dev/null
 }
 
 # WIDTH HEIGHT of a picture file.
@@ -133,13 +128,17 @@ xw_difference() {
 # failure the last shot stays beside WANT as *.seen.png.
 xw_await_same() {
   local window="$1" want="$2" title="$3" part="$4" scale="${5:-1}" save="${6:-}"
-  local base="${want%.png}.seen" crop=() size difference="no shot" got _
+  local base="${want%.png}.seen" crop=() size difference="no shot" got end=$((SECONDS + XW_WAIT))
   read -r -a size < <(xw_size "$want")
   convert "$want" -sample "$((scale * 100))%" "rgb:$base.want.rgb"
   if [ "$part" = client ]; then
     crop=(-gravity SouthWest -crop "$((size[0] * scale))x$((size[1] * scale))+0+0" +repage)
   fi
-  for _ in $(seq "$XW_TRIES"); do
+  while [ "$SECONDS" -le "$end" ]; do
+    if [ -n "$XW_APP" ] && ! kill -0 "$XW_APP" 2>/dev/null; then
+      difference="the program ended"
+      break
+    fi
     got=$(xw_title "$window")
     if [ -n "$title" ] && [ "$got" != "$title" ]; then
       difference="title \"$got\", expected \"$title\""
@@ -158,7 +157,7 @@ xw_await_same() {
     fi
     sleep 0.1
   done
-  if [ -z "$difference" ]; then
+  if [ -z "$difference" ] && [ -s "$base.xwd" ]; then
     convert "$base.xwd" "${crop[@]}" "png:$base.png"
     convert "$want" -sample "$((scale * 100))%" "png:$base.want.png"
     difference=$(xw_difference "$base.png" "$base.want.png")
@@ -175,8 +174,8 @@ xw_close_box() {
 
 # Waits for the program to end; its exit status, or 124 when it did not.
 xw_await_exit() {
-  local _ status=0
-  for _ in $(seq "$XW_TRIES"); do
+  local status=0 end=$((SECONDS + XW_WAIT))
+  while [ "$SECONDS" -le "$end" ]; do
     kill -0 "$XW_APP" 2>/dev/null || break
     sleep 0.1
   done

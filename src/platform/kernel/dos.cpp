@@ -125,6 +125,10 @@ int _chdir(const char *path) {
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return -1;
+  // A folder that may not be searched and listed would leave an empty list
+  // without even "..", and the user stranded in it: it cannot be entered.
+  if (faccessat(AT_FDCWD, host.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+    return -1;
   SetDriveDirectory(drive, host);
   return DriveDirectory(drive) == host ? 0 : -1;
 }

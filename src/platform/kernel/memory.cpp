@@ -12,6 +12,18 @@
 #include <map>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILVO_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILVO_ASAN 1
+#endif
+#ifdef QUILVO_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kernel {
 
 namespace {
@@ -28,6 +40,18 @@ std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
 
 GlobalBlock *LookupBlock(HGLOBAL mem) {
   return Lookup<GlobalBlock>(mem, HandleKind::Global);
+}
+
+// Under AddressSanitizer the pages a block keeps beyond its size are
+// poisoned, so a reader that runs past the end of a block that shrank is
+// caught as it would be past a fresh one.
+void MarkLiveBytes(GlobalBlock *block) {
+#ifdef QUILVO_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(block->data, block->size);
+  ASAN_POISON_MEMORY_REGION(block->data + block->size, block->capacity - block->size);
+#else
+  (void)block;
+#endif
 }
 
 // Grows the allocation of a block to at least bytes. A new allocation is
@@ -105,9 +129,11 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     return 0;
   if (bytes > block->capacity && !GrowCapacity(block, bytes))
     return 0;
-  if ((flags & GMEM_ZEROINIT) && bytes > block->size)
-    memset(block->data + block->size, 0, bytes - block->size);
+  size_t oldSize = block->size;
   block->size = bytes;
+  MarkLiveBytes(block);
+  if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
+    memset(block->data + oldSize, 0, bytes - oldSize);
   return mem;
 }
 
