@@ -237,41 +237,12 @@ void QueueKey(int vk, int mods) {
   }
 }
 
-// The key that types c on a US keyboard, and whether Shift is needed.
-bool KeyForChar(char c, int *vk, bool *shift) {
-  const char *plain = "`-=[]\\;',./";
-  const char *shifted = "~_+{}|:\"<>?";
-  const int vks[] = {0xC0, 0xBD, 0xBB, 0xDB, 0xDD, 0xDC, 0xBA, 0xDE, 0xBC, 0xBE, 0xBF};
-  *shift = false;
-  if (c >= 'a' && c <= 'z') {
-    *vk = c - 'a' + 'A';
-  } else if (c >= 'A' && c <= 'Z') {
-    *vk = c;
-    *shift = true;
-  } else if (c >= '0' && c <= '9') {
-    *vk = c;
-  } else if (c == ' ') {
-    *vk = VK_SPACE;
-  } else if (const char *p = strchr(")!@#$%^&*(", c); p && c) {
-    *vk = '0' + (int)(p - ")!@#$%^&*(");
-    *shift = true;
-  } else if (const char *p2 = strchr(plain, c); p2 && c) {
-    *vk = vks[p2 - plain];
-  } else if (const char *p3 = strchr(shifted, c); p3 && c) {
-    *vk = vks[p3 - shifted];
-    *shift = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void QueueText(const std::string &text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = (unsigned char)text[i];
     int vk;
     bool shift;
-    if (c < 0x80 && KeyForChar((char)c, &vk, &shift)) {
+    if (c < 0x80 && user::KeyForCharacter((char)c, &vk, &shift)) {
       QueueKey(vk, shift ? display::ModShift : 0);
       continue;
     }

@@ -288,16 +288,27 @@ BOOL PeekMessage(MSG *msg, HWND, UINT, UINT, UINT flags) {
 
 namespace {
 
+// The keys of a US keyboard that type punctuation, plain and with Shift.
+struct PunctuationKey {
+  int vk;
+  char plain, shifted;
+};
+const PunctuationKey PunctuationKeys[] = {
+    {VK_SPACE, ' ', ' '}, {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
+    {0xBE, '.', '>'},     {0xBF, '/', '?'},  {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'},
+    {0xDD, ']', '}'},     {0xDE, '\'', '"'}, {0x6A, '*', '*'}, {0x6B, '+', '+'}, {0x6D, '-', '-'},
+    {0x6E, '.', '.'},     {0x6F, '/', '/'},
+};
+const char ShiftedDigits[] = ")!@#$%^&*(";
+
 char CharacterForKey(int vk, bool shift) {
   if (vk >= 'A' && vk <= 'Z')
     return shift ? (char)vk : (char)(vk - 'A' + 'a');
   if (vk >= '0' && vk <= '9')
-    return shift ? ")!@#$%^&*("[vk - '0'] : (char)vk;
+    return shift ? ShiftedDigits[vk - '0'] : (char)vk;
   if (vk >= 0x60 && vk <= 0x69) // the keypad's digits
     return (char)('0' + vk - 0x60);
   switch (vk) {
-  case VK_SPACE:
-    return ' ';
   case VK_RETURN:
     return '\r';
   case VK_BACK:
@@ -306,39 +317,10 @@ char CharacterForKey(int vk, bool shift) {
     return '\t';
   case VK_ESCAPE:
     return 27;
-  case 0x6A:
-    return '*';
-  case 0x6B:
-    return '+';
-  case 0x6D:
-    return '-';
-  case 0x6E:
-    return '.';
-  case 0x6F:
-    return '/';
-  case 0xBA:
-    return shift ? ':' : ';';
-  case 0xBB:
-    return shift ? '+' : '=';
-  case 0xBC:
-    return shift ? '<' : ',';
-  case 0xBD:
-    return shift ? '_' : '-';
-  case 0xBE:
-    return shift ? '>' : '.';
-  case 0xBF:
-    return shift ? '?' : '/';
-  case 0xC0:
-    return shift ? '~' : '`';
-  case 0xDB:
-    return shift ? '{' : '[';
-  case 0xDC:
-    return shift ? '|' : '\\';
-  case 0xDD:
-    return shift ? '}' : ']';
-  case 0xDE:
-    return shift ? '"' : '\'';
   }
+  for (const PunctuationKey &k : PunctuationKeys)
+    if (k.vk == vk)
+      return shift ? k.shifted : k.plain;
   return 0;
 }
 
@@ -408,6 +390,41 @@ void PostQuitMessage(int exitCode) {
   QuitPosted = true;
   QuitCode = exitCode;
 }
+
+namespace user {
+
+bool KeyForCharacter(char c, int *vk, bool *shift) {
+  *shift = false;
+  if (c >= 'a' && c <= 'z') {
+    *vk = c - 'a' + 'A';
+    return true;
+  }
+  if (c >= 'A' && c <= 'Z') {
+    *vk = c;
+    *shift = true;
+    return true;
+  }
+  if (c >= '0' && c <= '9') {
+    *vk = c;
+    return true;
+  }
+  for (int d = 0; d < 10; ++d)
+    if (ShiftedDigits[d] == c) {
+      *vk = '0' + d;
+      *shift = true;
+      return true;
+    }
+  // The main keyboard's keys come before the keypad's in the table.
+  for (const PunctuationKey &k : PunctuationKeys)
+    if (k.plain == c || k.shifted == c) {
+      *vk = k.vk;
+      *shift = k.plain != c;
+      return true;
+    }
+  return false;
+}
+
+} // namespace user
 
 DWORD GetTickCount() {
   return platform::Now();

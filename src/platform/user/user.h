@@ -119,6 +119,8 @@ void SetCapture(HWND window);
 void ReleaseCapture();
 HWND GetCapture();
 int Modifiers(); // display::Modifier bits now held
+// The key that types c on a US keyboard, and whether it needs Shift.
+bool KeyForCharacter(char c, int *vk, bool *shift);
 // The next click starts afresh, however soon it comes (scripted clicks).
 void ForgetLastClick();
 
