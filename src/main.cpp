@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    puts("Quilvo 1.1");
+    puts("Quilvo " QUILVO_VERSION);
     return 0;
   }
   std::string tail;

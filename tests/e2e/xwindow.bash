@@ -287,7 +287,7 @@ xw_drag() {
 # shots at scale 1) the whole window must also equal those, enlarged; with
 # SAVE the whole-window shots are kept there.
 xw_real_step() {
-  local line="$1" reference="$2" save="$3" words want
+  local line="$1" reference="${2:-}" save="${3:-}" words want
   read -r -a words <<<"$line"
   case "${words[0]}" in
   same)

@@ -277,6 +277,16 @@ RowConverter ConverterFor(int depth) {
 
 using Clock = std::chrono::steady_clock;
 
+// Set once the process ends through exit(), which is how Xlib ends a
+// program whose display went away (the session ended, the server died).
+// Taking the windows down then would wait forever for replies from a server
+// that is gone, burning a processor; the system frees everything anyway.
+bool ProcessExiting = false;
+
+void NoteProcessExit() {
+  ProcessExiting = true;
+}
+
 struct SdlWindow {
   Surface *surface = nullptr;
   std::string title;
@@ -304,6 +314,8 @@ public:
     SDL_StartTextInput();
   }
   ~SdlBackend() override {
+    if (ProcessExiting)
+      return;
     for (auto &[id, w] : windows)
       Destroy(w);
     windows.clear();
@@ -659,6 +671,10 @@ std::unique_ptr<Backend> MakeSdlBackend(int scale) {
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return nullptr;
+  // Registered after the static that holds the backend was made, so it runs
+  // before that static's destructor.
+  static bool exitNoted = atexit(NoteProcessExit) == 0;
+  (void)exitNoted;
   return std::make_unique<SdlBackend>(scale);
 }
 
