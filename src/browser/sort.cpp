@@ -4,52 +4,55 @@
 // and the entries are moved into their new places once per pass: an entry
 // is hundreds of bytes, and a list in reverse order would otherwise copy
 // each of them hundreds of times.
+//
+// The passes of SortEntries do not read the entries in their inner loop: a
+// pass over 1251 entries asks its rule 780,000 times, and the entries' whole
+// megabyte does not stay in the cache. Every rule of the five orders says
+// "j goes before i" exactly when both entries lie in the same part (their
+// group; or their group and extension, date or kind) and j has the smaller
+// key. So each entry gets its part and key first, names and extensions as
+// their ranks in lstrcmp's order, and the exchange sort compares those.
 #include "browser/browser.h"
 
 #include "settings/settings.h"
+
+#include <algorithm>
 
 namespace {
 
 int16_t SortOrder[MaxEntries];
 
-bool SameGroup(const FileEntry &i, const FileEntry &j) {
-  return i.group == j.group;
+struct SortKey {
+  int32_t part; // only entries of the same part are compared
+  int32_t key;  // the smaller goes first
+};
+// By place in the pass: the keys move with the indices, so the inner loop
+// reads them in order.
+SortKey Keys[MaxEntries];
+int16_t NameRank[MaxEntries]; // by place in EntryTable
+int16_t ExtensionRank[MaxEntries];
+int16_t RankOrder[MaxEntries];
+
+// The rule each pass stands for, "j goes before i", is given beside its key.
+enum class Pass {
+  HigherGroup,           // j.group > i.group
+  NameLess,              // same group, j.name < i.name
+  ExtensionLess,         // same group, j.extension < i.extension
+  SameExtensionNameLess, // same group and extension, j.name < i.name
+  Larger,                // same group, j.size > i.size
+  NewerDate,             // same group, j.writeDate > i.writeDate
+  SameDateLaterTime,     // same group and date, j.writeTime > i.writeTime
+  HigherKind,            // same group, j.kind > i.kind
+  SameKindNameLess,      // same group and kind, j.name < i.name
+};
+
+int16_t SortedCount() {
+  return EntryCount < MaxEntries ? EntryCount : MaxEntries;
 }
 
-bool HigherGroup(const FileEntry &i, const FileEntry &j) {
-  return j.group > i.group;
-}
-
-bool NameLess(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && lstrcmp(j.name, i.name) < 0;
-}
-
-bool ExtensionLess(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && lstrcmp(j.extension, i.extension) < 0;
-}
-
-bool SameExtensionNameLess(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && lstrcmp(j.extension, i.extension) == 0 && lstrcmp(j.name, i.name) < 0;
-}
-
-bool Larger(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && j.size > i.size;
-}
-
-bool NewerDate(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && j.writeDate > i.writeDate;
-}
-
-bool SameDateLaterTime(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && j.writeDate == i.writeDate && j.writeTime > i.writeTime;
-}
-
-bool HigherKind(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && j.kind > i.kind;
-}
-
-bool SameKindNameLess(const FileEntry &i, const FileEntry &j) {
-  return SameGroup(i, j) && j.kind == i.kind && lstrcmp(j.name, i.name) < 0;
+void ResetSortOrder(int16_t count) {
+  for (int16_t k = 0; k < count; ++k)
+    SortOrder[k] = k;
 }
 
 // Moves the entries into the order of SortOrder, following each cycle of
@@ -72,14 +75,102 @@ void ApplySortOrder(int16_t count) {
   }
 }
 
+const char *NameOf(const FileEntry &entry) {
+  return entry.name;
+}
+
+const char *ExtensionOf(const FileEntry &entry) {
+  return entry.extension;
+}
+
+// The rank of every entry's text in lstrcmp's order; equal texts share one.
+void RankTexts(const char *(*text)(const FileEntry &), int16_t *rank) {
+  int16_t count = SortedCount();
+  for (int16_t k = 0; k < count; ++k)
+    RankOrder[k] = k;
+  std::sort(RankOrder, RankOrder + count, [text](int16_t a, int16_t b) {
+    return lstrcmp(text(EntryTable[a]), text(EntryTable[b])) < 0;
+  });
+  int16_t next = 0;
+  for (int16_t k = 0; k < count; ++k) {
+    if (k > 0 && lstrcmp(text(EntryTable[RankOrder[k - 1]]), text(EntryTable[RankOrder[k]])) != 0)
+      ++next;
+    rank[RankOrder[k]] = next;
+  }
+}
+
+// A part of the group and one more 16-bit value: equal exactly when both are.
+int32_t GroupAnd(int16_t group, uint16_t value) {
+  return (int32_t)((int64_t)group * 0x10000 + value);
+}
+
+// Larger, newer and higher first: the complement turns the order round
+// without the overflow of a negation.
+int32_t Descending(int32_t value) {
+  return ~value;
+}
+
+SortKey KeyOf(Pass pass, int16_t k) {
+  const FileEntry &e = EntryTable[k];
+  switch (pass) {
+  case Pass::HigherGroup:
+    return {0, Descending(e.group)};
+  case Pass::NameLess:
+    return {e.group, NameRank[k]};
+  case Pass::ExtensionLess:
+    return {e.group, ExtensionRank[k]};
+  case Pass::SameExtensionNameLess:
+    return {GroupAnd(e.group, (uint16_t)ExtensionRank[k]), NameRank[k]};
+  case Pass::Larger:
+    return {e.group, Descending(e.size)};
+  case Pass::NewerDate:
+    return {e.group, Descending(e.writeDate)};
+  case Pass::SameDateLaterTime:
+    return {GroupAnd(e.group, e.writeDate), Descending(e.writeTime)};
+  case Pass::HigherKind:
+    return {e.group, Descending(e.kind)};
+  case Pass::SameKindNameLess:
+    return {GroupAnd(e.group, (uint16_t)e.kind), NameRank[k]};
+  }
+  return {0, 0};
+}
+
+// The exchange sort of ExchangeSort, on the keys of one pass. The ranks are
+// taken afresh, as the pass before may have moved the entries.
+void SortPass(Pass pass) {
+  int16_t count = SortedCount();
+  if (pass == Pass::NameLess || pass == Pass::SameExtensionNameLess ||
+      pass == Pass::SameKindNameLess)
+    RankTexts(NameOf, NameRank);
+  if (pass == Pass::ExtensionLess || pass == Pass::SameExtensionNameLess)
+    RankTexts(ExtensionOf, ExtensionRank);
+  for (int16_t k = 0; k < count; ++k)
+    Keys[k] = KeyOf(pass, k);
+  ResetSortOrder(count);
+  bool moved = false;
+  for (int16_t i = 0; i + 1 < count; ++i) {
+    SortKey held = Keys[i];
+    for (int16_t j = i + 1; j < count; ++j) {
+      if (Keys[j].part == held.part && Keys[j].key < held.key) {
+        Keys[i] = Keys[j];
+        Keys[j] = held;
+        held = Keys[i];
+        std::swap(SortOrder[i], SortOrder[j]);
+        moved = true;
+      }
+    }
+  }
+  if (moved)
+    ApplySortOrder(count);
+}
+
 } // namespace
 
 void ExchangeSort(SortRule rule) {
   if (!EntryTable)
     return;
-  int16_t count = EntryCount < MaxEntries ? EntryCount : MaxEntries;
-  for (int16_t k = 0; k < count; ++k)
-    SortOrder[k] = k;
+  int16_t count = SortedCount();
+  ResetSortOrder(count);
   bool moved = false;
   for (int16_t i = 0; i + 1 < count; ++i) {
     for (int16_t j = i + 1; j < count; ++j) {
@@ -96,28 +187,30 @@ void ExchangeSort(SortRule rule) {
 }
 
 void SortEntries(uint16_t mode) {
-  ExchangeSort(HigherGroup);
-  switch (mode) {
-  case 0:
-    ExchangeSort(NameLess);
-    break;
-  case 1:
-    ExchangeSort(ExtensionLess);
-    ExchangeSort(SameExtensionNameLess);
-    break;
-  case 2:
-    ExchangeSort(Larger);
-    break;
-  case 3:
-    ExchangeSort(NewerDate);
-    ExchangeSort(SameDateLaterTime);
-    break;
-  case 4:
-    ExchangeSort(HigherKind);
-    ExchangeSort(SameKindNameLess);
-    break;
-  default:
-    break; // an unknown mode from the profile: the grouping alone
+  if (EntryTable) {
+    SortPass(Pass::HigherGroup);
+    switch (mode) {
+    case 0:
+      SortPass(Pass::NameLess);
+      break;
+    case 1:
+      SortPass(Pass::ExtensionLess);
+      SortPass(Pass::SameExtensionNameLess);
+      break;
+    case 2:
+      SortPass(Pass::Larger);
+      break;
+    case 3:
+      SortPass(Pass::NewerDate);
+      SortPass(Pass::SameDateLaterTime);
+      break;
+    case 4:
+      SortPass(Pass::HigherKind);
+      SortPass(Pass::SameKindNameLess);
+      break;
+    default:
+      break; // an unknown mode from the profile: the grouping alone
+    }
   }
   LayoutEntries();
 }

@@ -133,25 +133,49 @@ bool ByDate(const FileEntry &i, const FileEntry &j) {
 bool ByTime(const FileEntry &i, const FileEntry &j) {
   return i.group == j.group && j.writeDate == i.writeDate && j.writeTime > i.writeTime;
 }
+bool ByName(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && lstrcmp(j.name, i.name) < 0;
+}
+bool ByExtension(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && lstrcmp(j.extension, i.extension) < 0;
+}
+bool BySameExtensionName(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && lstrcmp(j.extension, i.extension) == 0 &&
+         lstrcmp(j.name, i.name) < 0;
+}
+bool ByKind(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && j.kind > i.kind;
+}
+bool BySameKindName(const FileEntry &i, const FileEntry &j) {
+  return i.group == j.group && j.kind == i.kind && lstrcmp(j.name, i.name) < 0;
+}
 
 // Many ties and a reversed start: the order of the ties is exactly that of
-// the literal passes.
+// the literal passes. Names repeat, some differing only in case (their
+// lower-case forms tie), and so do extensions, kinds, sizes, dates, times.
 TEST_F(SortTest, SameResultAsTheLiteralPasses) {
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const char *const extensions[] = {".gif", ".GIF", ".txt", "", ".jpg"};
+  const int16_t kinds[] = {Directory, Other, Gif, Jpeg, Bmp};
   std::vector<Item> items;
   std::vector<std::string> names;
   for (int i = 0; i < 400; ++i)
-    names.push_back("n" + std::to_string(400 - i));
+    names.push_back((i % 3 ? "n" : "N") + std::to_string((400 - i) % 40) + extensions[next() % 5]);
   for (int i = 0; i < 400; ++i) {
-    int16_t kind = next() % 5 == 0 ? Directory : Other;
+    int16_t kind = kinds[next() % 5];
     items.push_back({names[i].c_str(), kind, (int32_t)(next() % 7), (uint16_t)(next() % 3),
                      (uint16_t)(next() % 4)});
   }
   const struct {
     uint16_t mode;
     std::vector<SortRule> passes;
-  } modes[] = {{2, {ByGroup, BySize}}, {3, {ByGroup, ByDate, ByTime}}, {9, {ByGroup}}};
+  } modes[] = {{0, {ByGroup, ByName}},
+               {1, {ByGroup, ByExtension, BySameExtensionName}},
+               {2, {ByGroup, BySize}},
+               {3, {ByGroup, ByDate, ByTime}},
+               {4, {ByGroup, ByKind, BySameKindName}},
+               {9, {ByGroup}}};
   for (const auto &m : modes) {
     SCOPED_TRACE(m.mode);
     Fill(items);
@@ -159,8 +183,13 @@ TEST_F(SortTest, SameResultAsTheLiteralPasses) {
     for (SortRule pass : m.passes)
       LiteralExchangeSort(literal, pass);
     SortEntries(m.mode);
+    // Entries whose lower-case names tie differ in the rest.
+    auto whole = [](const FileEntry &e) {
+      return std::string(e.diskName) + " " + std::to_string(e.kind) + " " + std::to_string(e.size) +
+             " " + std::to_string(e.writeDate) + " " + std::to_string(e.writeTime);
+    };
     for (int i = 0; i < EntryCount; ++i)
-      ASSERT_STREQ(EntryTable[i].name, literal[i].name) << "position " << i;
+      ASSERT_EQ(whole(EntryTable[i]), whole(literal[i])) << "position " << i;
   }
 }
 
