@@ -118,10 +118,10 @@ bool CanCreateIn(const std::string &folder) {
 
 // A small GIF whose width tells which file was shown.
 std::vector<uint8_t> GifOfWidth(uint16_t width) {
-  imagetest::GifShape spec;
-  spec.width = width;
-  spec.height = 2;
-  return imagetest::MakeGif(spec);
+  imagetest::GifShape shape;
+  shape.width = width;
+  shape.height = 2;
+  return imagetest::MakeGif(shape);
 }
 
 // An open that blocked (a FIFO without a writer) would hang the run until
