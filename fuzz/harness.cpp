@@ -1,14 +1,17 @@
 // The session behind every fuzz target and the regression test: the
 // platform started headless on a virtual clock with a Windows directory and
 // a drive c: of its own, and the program brought up to its message loop as
-// WinMain brings it up. Inputs reach the readers the way the user's files
-// do (a file on the drive, SelectedPath, ShowSelectedFile, timer ticks);
-// message boxes are answered with OK, as the user would close them.
+// WinMain brings it up. Pictures and programs reach their readers the way
+// the user's files do (a file on the drive, SelectedPath, ShowSelectedFile,
+// timer ticks); DIBs go to SetDIBitsToDevice from global blocks, as the
+// program hands them over; quilvo.ini is read and written by the program's
+// own preferences; names become a folder the program lists and walks.
+// Message boxes are answered with OK, as the user would close them.
 //
 // Besides the sanitizers, each run checks what they cannot see: the decode
 // ends within the ticks its picture can need, every file is closed and no
 // icon is left behind afterwards, a fatal exit is one of the program's own,
-// and the drive holds exactly the input file, unchanged.
+// and the drive holds exactly the input file (or names), unchanged.
 #include "harness.h"
 
 #include "browser/browser.h"
@@ -70,6 +73,7 @@ const ReaderInfo Readers[] = {
     {Reader::Program, "program", "input.exe", "MZ"},
     {Reader::Dib, "dib", "", ""},
     {Reader::Profile, "profile", "quilvo.ini", ""},
+    {Reader::Names, "names", "", ""},
 };
 
 const ReaderInfo &InfoOf(Reader reader) {
@@ -195,31 +199,38 @@ bool StartSession(int depth) {
   return S.running;
 }
 
-// Empties drive c: but for the file of this run.
+// Empties drive c: but for the file of this run; folders the runs made
+// are empty.
 void ClearDrive(const std::string &keep) {
-  for (const std::string &name : FolderNames(S.driveC))
-    if (name != keep)
-      unlink((S.driveC + "/" + name).c_str());
+  for (const std::string &name : FolderNames(S.driveC)) {
+    std::string path = S.driveC + "/" + name;
+    if (name != keep && unlink(path.c_str()) != 0)
+      rmdir(path.c_str());
+  }
 }
 
 // A JPEG input begins with one byte that is not the file's: the display
 // depth and the preferences that steer the decode. Mutations seldom touch
 // it, so the session seldom has to start anew at another depth.
 enum : uint8_t {
-  JpegDepthBits = 0x03, // 8, 16, 24, 24
+  JpegDepthBits = 0x03, // 8, 16, 24, 24 (DepthOfBits)
   JpegDitherShift = 2,  // two bits: DitherMode 0 to 3
   JpegTwoPass = 0x10,
   JpegSlowDct = 0x20,
   JpegFancyUp = 0x40,
 };
 
-int ChoosePreferences(uint8_t options) {
+void ChoosePreferences(uint8_t options) {
   DitherMode = (uint16_t)(options >> JpegDitherShift & 3);
   TwoPassFlag = (options & JpegTwoPass) ? 0xFFFF : 0;
   SlowDctFlag = (options & JpegSlowDct) ? 0xFFFF : 0;
   FancyUpFlag = (options & JpegFancyUp) ? 0xFFFF : 0;
+}
+
+// The two depth bits of a first byte, as the DIB and JPEG inputs hold them.
+int DepthOfBits(uint8_t bits) {
   static const int depths[] = {8, 16, 24, 24};
-  return depths[options & JpegDepthBits];
+  return depths[bits];
 }
 
 // What the run left that it must not: open files, icons or blocks that
@@ -264,12 +275,10 @@ void CheckFatalExit(const std::string &message, Outcome *outcome) {
 
 Outcome ShowPicture(const ReaderInfo &info, const uint8_t *data, size_t size) {
   Outcome outcome;
+  int depth = InputDepth(info.reader, data, size);
   uint8_t options = 0;
   if (info.reader == Reader::Jpeg && size > 0)
     options = data[0], ++data, --size;
-  // The other readers draw through SetDIBitsToDevice, which the DIB target
-  // takes through every depth; here they run at the default one.
-  int depth = info.reader == Reader::Jpeg ? ChoosePreferences(options) : 24;
   if ((!S.running || S.depth != depth) && !StartSession(depth)) {
     outcome.fault = "the program did not start";
     return outcome;
@@ -324,11 +333,12 @@ struct DibCall {
 };
 constexpr size_t DibCallBytes = 1 + 6 * 2 + 3 * 2;
 enum : uint8_t {
-  DepthBits = 0x03,     // 8, 16, 24, 24
+  DepthBits = 0x03,     // 8, 16, 24, 24 (DepthOfBits)
   PaletteColors = 0x04, // DIB_PAL_COLORS
   OneBlock = 0x08,      // header and bits in one block, as the program keeps them
   MemoryDc = 0x10,      // into a bitmap instead of the pane
-  OwnPalette = 0x20,    // a logical palette of the input's selected and realized first
+  OwnPalette = 0x20,    // one of two logical palettes selected and realized first
+  SecondPalette = 0x40, // which one
 };
 
 DibCall ReadDibCall(const uint8_t *data) {
@@ -349,11 +359,13 @@ HGLOBAL BlockOf(const uint8_t *data, size_t size) {
   return block;
 }
 
-HPALETTE InputPalette(uint32_t h) {
+// Few palettes, so the platform's per-palette tables of direct colours at 8
+// bits are made once each and not for every input.
+HPALETTE MakePalette(bool second) {
   PaletteRecordType record = {0x300, 256, {}};
+  uint8_t salt = second ? 0x5A : 0;
   for (int i = 0; i < 256; ++i)
-    record.palPalEntry[i] = {(BYTE)(i * 37 ^ h), (BYTE)(i * 91 ^ h >> 8), (BYTE)(i * 13 ^ h >> 16),
-                             0};
+    record.palPalEntry[i] = {(BYTE)(i * 37 ^ salt), (BYTE)(i * 91), (BYTE)(i * 13 ^ salt), 0};
   return CreatePalette(reinterpret_cast<const LOGPALETTE *>(&record));
 }
 
@@ -362,8 +374,7 @@ Outcome DrawDib(const uint8_t *data, size_t size) {
   if (size < DibCallBytes)
     return outcome;
   DibCall call = ReadDibCall(data);
-  static const int depths[] = {8, 16, 24, 24};
-  int depth = depths[call.flags & DepthBits];
+  int depth = DepthOfBits(call.flags & DepthBits);
   if ((!S.running || S.depth != depth) && !StartSession(depth)) {
     outcome.fault = "the platform did not start";
     return outcome;
@@ -384,7 +395,7 @@ Outcome DrawDib(const uint8_t *data, size_t size) {
   }
   HPALETTE palette = 0, keptPalette = 0;
   if (call.flags & OwnPalette) {
-    palette = InputPalette(Hash(data, size));
+    palette = MakePalette(call.flags & SecondPalette);
     keptPalette = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
   }
@@ -535,6 +546,100 @@ Outcome ReadProfile(const uint8_t *data, size_t size) {
   return outcome;
 }
 
+// ---- the names of a folder ----
+
+// One byte of settings, then the names, each ended by a '/' (the one byte,
+// with the zero byte, that no name holds).
+enum : uint8_t {
+  NamesIdentify = 0x01,    // IdentifyFlag
+  NamesSortShift = 1,      // three bits: SortMode 0 to 7
+  NamesDirectories = 0x10, // every other name a folder
+  NamesPictures = 0x20,    // files hold a GIF instead of nothing
+};
+constexpr size_t MaxNames = 64;
+constexpr size_t MaxNameBytes = 255;
+
+std::vector<std::string> NamesOf(const uint8_t *data, size_t size) {
+  std::vector<std::string> names;
+  std::string name;
+  auto take = [&] {
+    if (!name.empty() && name != "." && name != ".." && names.size() < MaxNames &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name.substr(0, MaxNameBytes));
+    name.clear();
+  };
+  for (size_t i = 0; i < size; ++i)
+    if (data[i] == '/')
+      take();
+    else if (data[i] != 0)
+      name += (char)data[i];
+  take();
+  return names;
+}
+
+// A GIF of one row, as small as one can be.
+const char TinyGif[] = "GIF89a\1\0\1\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\1\0\1\0\0\2\2D\1\0;";
+
+void KeyDown(WORD key, int times) {
+  for (int i = 0; i < times; ++i)
+    SendMessage(MainWindow, WM_KEYDOWN, key, 0);
+}
+
+Outcome WalkNames(const uint8_t *data, size_t size) {
+  Outcome outcome;
+  if ((!S.running || S.depth != 24) && !StartSession(24)) {
+    outcome.fault = "the program did not start";
+    return outcome;
+  }
+  uint8_t settings = size > 0 ? data[0] : 0;
+  std::vector<std::string> names =
+      size > 0 ? NamesOf(data + 1, size - 1) : std::vector<std::string>{};
+  ClearDrive("");
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string path = S.driveC + "/" + names[i];
+    bool folder = (settings & NamesDirectories) && i % 2 == 1;
+    bool made = folder ? mkdir(path.c_str(), 0755) == 0
+                       : WriteHostFile(path, (settings & NamesPictures)
+                                                 ? std::string(TinyGif, sizeof TinyGif - 1)
+                                                 : std::string());
+    if (!made) // longer than the host takes, say
+      names.erase(names.begin() + (long)i--);
+  }
+  std::sort(names.begin(), names.end());
+  IdentifyFlag = (settings & NamesIdentify) ? 1 : 0;
+  SortMode = (uint16_t)(settings >> NamesSortShift & 7);
+  S.events.clear();
+  S.answers = 0;
+  try {
+    _chdir("c:\\");
+    ReloadList();
+    KeyDown(VK_DOWN, 3);
+    KeyDown(VK_RIGHT, 2);
+    KeyDown(VK_UP, 1);
+    KeyDown(VK_LEFT, 1);
+    RunDecode(&outcome);
+    for (int16_t i = 0; i < EntryCount && outcome.fault.empty(); ++i)
+      if (FindEntryByDiskName(EntryTable[i].diskName) != i)
+        outcome.fault = "an entry is not found by its own name on disk";
+    // Into whatever folder is selected, and back.
+    KeyDown(VK_RETURN, 1);
+    _chdir("c:\\");
+    ReloadList();
+    SendMessage(MainWindow, WM_LBUTTONDOWN, 0, MAKELPARAM(ClientWidth - 150, 30));
+    RunDecode(&outcome);
+  } catch (const platform::ProgramExit &) {
+    outcome.fault = "the program ended";
+  } catch (const platform::RunAbandoned &) {
+    outcome.fault = "a modal loop waited with nothing to answer";
+  }
+  if (outcome.fault.empty())
+    outcome.fault = LeftOver();
+  if (outcome.fault.empty() && FolderNames(S.driveC) != names)
+    outcome.fault = "the names on the drive changed";
+  _chdir("c:\\");
+  return outcome;
+}
+
 } // namespace
 
 const char *ReaderFolder(Reader reader) {
@@ -550,6 +655,16 @@ bool ReaderOfFolder(const std::string &folder, Reader *reader) {
   return false;
 }
 
+// The other readers draw through SetDIBitsToDevice, which the DIB target
+// takes through every depth; they run at the default one.
+int InputDepth(Reader reader, const uint8_t *data, size_t size) {
+  if (reader == Reader::Dib && size > 0)
+    return DepthOfBits(data[0] & DepthBits);
+  if (reader == Reader::Jpeg && size > 0)
+    return DepthOfBits(data[0] & JpegDepthBits);
+  return 24;
+}
+
 Outcome RunInput(Reader reader, const uint8_t *data, size_t size) {
   size = std::min(size, MaxInputBytes);
   switch (reader) {
@@ -557,6 +672,8 @@ Outcome RunInput(Reader reader, const uint8_t *data, size_t size) {
     return DrawDib(data, size);
   case Reader::Profile:
     return ReadProfile(data, size);
+  case Reader::Names:
+    return WalkNames(data, size);
   default:
     return ShowPicture(InfoOf(reader), data, size);
   }

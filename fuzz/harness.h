@@ -21,6 +21,7 @@ enum class Reader {
   Program, // NE and PE programs: their icon resources, extracted and drawn
   Dib,     // SetDIBitsToDevice on arbitrary headers and bits at every depth
   Profile, // quilvo.ini read, written and read again
+  Names,   // the names of a folder: scanned, identified, sorted, drawn, walked
 };
 
 // The folder of tests/fixtures/regressions/ that holds a reader's inputs.
@@ -36,6 +37,10 @@ struct Outcome {
   std::string message; // that box's event, as the platform reported it
   std::string fault;   // empty when the run was clean; else what went wrong
 };
+
+// The display depth an input runs at: the DIB and JPEG inputs say it in
+// their first byte; the others run at 24 bits.
+int InputDepth(Reader reader, const uint8_t *data, size_t size);
 
 // Runs one input. The first call brings the session up; a fatal exit ends
 // that program, and the next input gets a fresh one.

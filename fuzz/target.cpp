@@ -1,5 +1,8 @@
 // A libFuzzer target for one reader of outside data, named at build time
-// (FUZZ_READER_FOLDER). Everything the harness finds wrong that the
+// (FUZZ_READER_FOLDER), perhaps at one display depth only (FUZZ_DEPTH, 0 for
+// any): inputs of the other depths are turned away, so the session never
+// has to start anew at another depth and each finding runs the same way in
+// the regression test. Everything the harness finds wrong that the
 // sanitizers cannot see ends the run as a crash, so libFuzzer keeps the input.
 #include "harness.h"
 
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > fuzzing::MaxInputBytes)
+  if (size > fuzzing::MaxInputBytes ||
+      (FUZZ_DEPTH != 0 && fuzzing::InputDepth(TargetReader, data, size) != FUZZ_DEPTH))
     return -1; // not added to the corpus
   fuzzing::Outcome outcome = fuzzing::RunInput(TargetReader, data, size);
   if (!outcome.fault.empty()) {
