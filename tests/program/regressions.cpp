@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace {
 struct RegressionInput {
   std::string folder, file;
 };
+
+void PrintTo(const RegressionInput &input, std::ostream *out) {
+  *out << input.folder << "/" << input.file;
+}
 
 std::vector<std::string> Names(const std::string &folder) {
   std::vector<std::string> names;

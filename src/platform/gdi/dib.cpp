@@ -12,7 +12,6 @@ namespace gdi {
 namespace {
 
 constexpr size_t MaxDecodedPixels = 64 * 1024 * 1024;
-constexpr uint32_t OS2CompressionHuffman = 3, OS2CompressionRle24 = 4;
 
 struct Cursor {
   const uint8_t *data;

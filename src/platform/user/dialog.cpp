@@ -201,10 +201,6 @@ bool ParseControl(const std::string &line, DialogItem *item) {
   return false;
 }
 
-bool IsDialogControl(Window *w, HWND dialog) {
-  return w && w->parent == dialog;
-}
-
 std::vector<HWND> Controls(HWND dialog) {
   Window *d = GetWindow(dialog);
   return d ? d->children : std::vector<HWND>{};

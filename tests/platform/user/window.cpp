@@ -17,7 +17,6 @@ struct Seen {
   WPARAM wParam;
 };
 std::vector<Seen> Log;
-bool CreatedBeforeReturn = false;
 HWND CreatingWindow = 0;
 
 LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
