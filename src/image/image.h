@@ -54,6 +54,15 @@ uint8_t *ImageRow(int32_t row);
 // On failure the block, ImageBufferPtr and ColorTableSize stay as they were
 // and the result is false: the caller shows nothing new.
 bool ResizeImageBuffer(uint32_t pixelBytes);
+// ResizeImageBuffer for a reader that stores every row in turn from
+// CurrentRow 0 on (JPEG): of the pixel area, the first rowBytes (the rows
+// of the bitmap) are zeroed only when they must be, the rest at once. The
+// rows not stored yet (from CurrentRow on) read as 0 whenever they are
+// drawn; a decode that ends before its last row calls ClearUndecodedRows.
+bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes);
+// Zeroes the rows from CurrentRow on that a decode sized with
+// ResizeImageBufferForDecode has not stored; nothing otherwise.
+void ClearUndecodedRows();
 // Makes the block exactly bytes long for a reader that then fills all of
 // it (BMP), with colorTableBytes as the new ColorTableSize; the old
 // contents are not kept. On failure nothing changes and the result is false.

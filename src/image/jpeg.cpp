@@ -75,6 +75,7 @@ void CloseJpegFile() {
 // jpeg_create_decompress. Neither call can raise an error: they only free
 // memory.
 void ReleaseDecode() {
+  ClearUndecodedRows();
   JpegActive = 0;
   jpeg_abort_decompress(&JpegDecoder);
   jpeg_destroy_decompress(&JpegDecoder);
@@ -154,13 +155,21 @@ void ChooseOutputFormat(int16_t depth) {
     JpegDecoder.out_color_space = JCS_CMYK;
 }
 
-// On failure ResizeImageBuffer puts ColorTableSize back to the value that
-// describes the picture still in the block.
+uint32_t PaddedRowBytes(uint32_t rowBytes) {
+  return rowBytes + (4 - rowBytes % 4) % 4;
+}
+
+// On failure the resize puts ColorTableSize back to the value that
+// describes the picture still in the block. The pixel area is zeroed
+// only when a row not decoded yet is drawn, or when the decode ends early
+// (ReleaseDecode).
 bool SizeImageBuffer(int16_t depth) {
   uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
                         static_cast<uint32_t>(depth / 8);
+  uint32_t rowBytes = PaddedRowBytes(JpegDecoder.output_width * static_cast<uint32_t>(depth / 8)) *
+                      JpegDecoder.output_height;
   ColorTableSize = depth == 8 ? 1024 : 0;
-  return ResizeImageBuffer(pixelBytes);
+  return ResizeImageBufferForDecode(pixelBytes, rowBytes);
 }
 
 // ResizeImageBuffer has made the rest of the header a plain one.
@@ -224,7 +233,7 @@ void StartDecode() {
       reinterpret_cast<j_common_ptr>(&JpegDecoder), JPOOL_IMAGE,
       JpegDecoder.output_width * static_cast<JDIMENSION>(JpegDecoder.output_components), 1);
 
-  // Step 7: the ImageBuffer, its pixel area zeroed.
+  // Step 7: the ImageBuffer; rows not stored yet read as zero.
   if (!PictureFitsProgram(JpegDecoder.output_width, JpegDecoder.output_height) ||
       !SizeImageBuffer(depth)) {
     ReleaseDecode();
@@ -296,7 +305,7 @@ void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
 // the bitmap's last); null should the block not hold it.
 uint8_t *StoredRow(int32_t row, uint32_t rowBytes) {
   const BITMAPINFOHEADER *header = ImageHeader();
-  uint32_t stride = rowBytes + (4 - rowBytes % 4) % 4;
+  uint32_t stride = PaddedRowBytes(rowBytes);
   uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - row);
   uint32_t position = InfoHeaderSize + ColorTableSize + bitmapRow * stride;
   // Only a header changed behind the decode's back could point elsewhere.
@@ -305,6 +314,13 @@ uint8_t *StoredRow(int32_t row, uint32_t rowBytes) {
       blockSize - position < rowBytes)
     return nullptr;
   return ImageBufferPtr + position;
+}
+
+// The bytes that round a stored row up to a multiple of four are never
+// drawn; they are zeroed all the same, so that nothing of an earlier
+// picture stays in the block.
+void ClearRowPadding(uint8_t *row, uint32_t rowBytes) {
+  memset(row + rowBytes, 0, PaddedRowBytes(rowBytes) - rowBytes);
 }
 
 // The most rows one call hands over: the library's merged upsampler makes
@@ -339,7 +355,11 @@ int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
   // The stdio source never suspends, so every row asked for while rows
   // remain is read; the count is taken all the same.
   int16_t read = static_cast<int16_t>(jpeg_read_scanlines(&JpegDecoder, rows, count));
-  if (out == nullptr || straight)
+  if (out == nullptr)
+    return read;
+  for (int16_t i = 0; i < read; ++i)
+    ClearRowPadding(straight ? rows[i] : out, width * bytesPerPixel);
+  if (straight)
     return read;
   if (bytesPerPixel == 2)
     StoreWords(rows[0], width, out);
@@ -393,7 +413,9 @@ void FinishDecode() {
   // Step 7: the library reads on to the end-of-image marker. The result can
   // be ignored: the stdio source never suspends.
   (void)jpeg_finish_decompress(&JpegDecoder);
-  // Step 8: release the decompressor and its memory, then the file.
+  // Step 8: release the decompressor and its memory, then the file. A
+  // decode that stopped short leaves no older rows behind.
+  ClearUndecodedRows();
   jpeg_destroy_decompress(&JpegDecoder);
   JpegRowBuffer = nullptr;
   CloseJpegFile();

@@ -30,6 +30,13 @@ namespace {
 // resize that fails puts ColorTableSize back to it.
 uint32_t PictureColorTableSize = 0;
 
+// Set while the rows from CurrentRow on hold whatever the memory held
+// before the decode began: zeroing a large picture's pixel area costs a
+// fifth of its JPEG decode, and is needed only if those rows are drawn
+// before the decode stores them, or are left behind by a decode that ends
+// early.
+bool UnclearedRows = false;
+
 void LockImageBuffer() {
   ImageBufferPtr = static_cast<uint8_t *>(GlobalLock(ImageBufferHandle));
 }
@@ -110,10 +117,12 @@ uint8_t *ImageRow(int32_t row) {
   return ImageBufferPtr + InfoHeaderSize + ColorTableSize + RowStride(header->biWidth) * fromBottom;
 }
 
-bool ResizeImageBuffer(uint32_t pixelBytes) {
+namespace {
+
+bool ResizePixelArea(uint32_t pixelBytes, UINT growFlags) {
   uint64_t keep = (uint64_t)InfoHeaderSize + ColorTableSize;
   uint64_t total = keep + pixelBytes;
-  if (total > 0xFFFFFFFFu || !SetImageBufferSize((DWORD)keep, (DWORD)total, GMEM_ZEROINIT)) {
+  if (total > 0xFFFFFFFFu || !SetImageBufferSize((DWORD)keep, (DWORD)total, growFlags)) {
     ColorTableSize = PictureColorTableSize;
     return false;
   }
@@ -122,10 +131,44 @@ bool ResizeImageBuffer(uint32_t pixelBytes) {
   return true;
 }
 
+} // namespace
+
+bool ResizeImageBuffer(uint32_t pixelBytes) {
+  if (!ResizePixelArea(pixelBytes, GMEM_ZEROINIT))
+    return false;
+  UnclearedRows = false;
+  return true;
+}
+
+bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes) {
+  if (rowBytes > pixelBytes || !ResizePixelArea(pixelBytes, 0))
+    return false;
+  uint32_t start = InfoHeaderSize + ColorTableSize;
+  memset(ImageBufferPtr + start + rowBytes, 0, pixelBytes - rowBytes);
+  UnclearedRows = true;
+  return true;
+}
+
+void ClearUndecodedRows() {
+  if (!UnclearedRows || !ImageBufferPtr)
+    return;
+  UnclearedRows = false;
+  const BITMAPINFOHEADER *header = ImageHeader();
+  uint64_t stride = ((uint64_t)header->biWidth * header->biBitCount + 31) / 32 * 4;
+  uint64_t rows = header->biHeight > CurrentRow ? (uint64_t)(header->biHeight - CurrentRow) : 0;
+  // Bottom-up: the picture's last rows are the block's first.
+  uint64_t start = (uint64_t)InfoHeaderSize + ColorTableSize;
+  uint64_t size = ImageBufferSize();
+  if (start >= size)
+    return;
+  memset(ImageBufferPtr + start, 0, (size_t)std::min(rows * stride, size - start));
+}
+
 bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
   if (bytes < InfoHeaderSize || !SetImageBufferSize(InfoHeaderSize, bytes, 0))
     return false;
   ColorTableSize = PictureColorTableSize = colorTableBytes;
+  UnclearedRows = false;
   return true;
 }
 
@@ -181,6 +224,8 @@ bool InstallPalette() {
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
   if (!ImageBufferPtr)
     return;
+  if (firstRow + rowCount > CurrentRow)
+    ClearUndecodedRows();
   // The whole bitmap goes to the platform every time; it picks the rows.
   SetDIBitsToDevice(ViewDC, ScrollX, ScrollY + firstRow, PictureWidth(), rowCount, 0, sourceRow, 0,
                     PictureHeight(), ImageBufferPtr + InfoHeaderSize + ColorTableSize,
@@ -308,6 +353,7 @@ void ResetImage() {
   ImageBufferPtr = nullptr;
   ColorTableSize = 0;
   PictureColorTableSize = 0;
+  UnclearedRows = false;
   memset(&PaletteRecord, 0, sizeof PaletteRecord);
   ImagePalette = 0;
   SavedPalette = 0;

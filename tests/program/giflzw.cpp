@@ -328,7 +328,7 @@ TEST_F(GifLzwTest, DataThatEndsEarlyLeavesIndexZero) {
     std::vector<uint8_t> file;
   };
   std::vector<uint8_t> cut = MakeGif({.width = 4, .height = 40, .pixels = pixels});
-  cut.resize(cut.size() - 10);
+  cut.erase(cut.end() - 10, cut.end());
   const Case cases[] = {
       {"an end code after 50 pixels", MakeGif({.width = 4, .height = 40, .pixels = pixels})},
       {"no end code before the terminator",

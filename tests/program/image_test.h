@@ -129,8 +129,8 @@ struct GifShape {
 };
 
 inline std::vector<uint8_t> MakeGif(const GifShape &shape) {
-  std::vector<uint8_t> out = {'G', 'I', 'F'};
-  out.insert(out.end(), shape.version.begin(), shape.version.end());
+  std::string signature = "GIF" + shape.version;
+  std::vector<uint8_t> out(signature.begin(), signature.end());
   Put16(out, shape.width);
   Put16(out, shape.height);
   out.insert(out.end(), {shape.screenFlags, 0, 0});

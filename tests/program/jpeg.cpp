@@ -593,8 +593,15 @@ TEST_F(JpegTest, TruncatedFileYieldsEveryRowAndEndsNormally) {
   EXPECT_TRUE(StoredRows() == expected.rows);
 }
 
+// Bytes an earlier picture left in the block, which no row of the next
+// one may show.
+void FillPixelArea(uint8_t value) {
+  memset(ImageBufferPtr + 40, value, ImageBufferSize() - 40);
+}
+
 TEST_F(JpegTest, EscapeKeepsTheDecodedBands) {
   Shell("convert -seed 3 -size 24x40 plasma:fractal -quality 90 tall.jpg");
+  FillPixelArea(0xEE);
   Start("tall.jpg");
   JpegStep();
   JpegAbort();
@@ -612,6 +619,25 @@ TEST_F(JpegTest, EscapeKeepsTheDecodedBands) {
   JpegStep();  // a stray tick does nothing
   EXPECT_EQ(CurrentRow, 16);
   EXPECT_EQ(JpegActive, 0);
+}
+
+// A repaint in the middle of a decode shows the rows not decoded yet
+// black, not what the block held before.
+TEST_F(JpegTest, RowsNotDecodedYetDrawBlack) {
+  Shell("convert -size 24x40 xc:'rgb(0,0,160)' -quality 100 tall.jpg");
+  FillPixelArea(0xEE);
+  Start("tall.jpg");
+  JpegStep();
+  ASSERT_EQ(CurrentRow, 16);
+  DrawImageRows(0, 40, 0);
+  EXPECT_EQ(GetPixel(ViewDC, 3, 8) & 0xFF, 0u) << "a decoded row keeps its blue";
+  EXPECT_NE(GetPixel(ViewDC, 3, 8) >> 16 & 0xFF, 0u);
+  for (int y = 16; y < 40; ++y)
+    ASSERT_EQ(GetPixel(ViewDC, 3, y), 0u) << "row " << y;
+  while (JpegActive != 0)
+    Tick();
+  Bitmap expected = Djpeg("-dct fast -nosmooth", "tall.jpg");
+  EXPECT_TRUE(StoredRows() == expected.rows);
 }
 
 TEST_F(JpegTest, FilesThatCannotBeShownLeaveTheLastPicture) {
