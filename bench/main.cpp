@@ -193,7 +193,7 @@ void JpegRows() {
           std::string what = size.tag + (progressive ? " progressive" : " baseline") + ", " +
                              JpegOptionText(options);
           Rows.push_back(RatioRow("JPEG", what, decode.quilvo, "libjpeg-turbo direct", decode.peer,
-                                  1.05, DrawnNote(decode.drawn) + ZeroingNote(size, 3)));
+                                  1.05, DrawnNote(decode.drawn)));
           std::vector<std::string> djpeg = {"djpeg", "-dct", slowDct ? "int" : "fast"};
           if (!fancy)
             djpeg.push_back("-nosmooth");

@@ -227,6 +227,10 @@ void StartDecode() {
   // source never suspends. Multi-scan files and the two-pass quantiser are
   // decoded completely inside this call.
   (void)jpeg_start_decompress(&JpegDecoder);
+  // Every scan of a multi-scan file has been read now, and a single-scan
+  // file cannot gain another (a second scan is an error): the scan limit
+  // has done its work, and the rows come faster without a call per read.
+  JpegDecoder.progress = nullptr;
 
   // Step 6: a one-row buffer from the image pool, freed with the decoder.
   JpegRowBuffer = (*JpegDecoder.mem->alloc_sarray)(
