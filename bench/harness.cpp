@@ -103,9 +103,19 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+int RepsFor(int reps, double roundMs) {
+  constexpr double MeasuredMs = 400;
+  constexpr int MostReps = 200;
+  if (!(roundMs > 0))
+    return reps;
+  return std::clamp(static_cast<int>(MeasuredMs / roundMs), reps, std::max(reps, MostReps));
+}
+
 double MedianCpu(int reps, const std::function<void()> &body) {
   std::vector<double> times;
   for (int i = 0; i < reps; ++i) {
+    if (i == 1)
+      reps = RepsFor(reps, times[0]);
     double start = CpuMs();
     body();
     times.push_back(CpuMs() - start);

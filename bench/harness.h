@@ -14,7 +14,12 @@ double CpuMs();  // CPU time of the calling thread
 
 // The median of the values that are not NaN; NaN when there are none.
 double Median(std::vector<double> values);
-// The median over reps runs of body's CPU or wall time, in ms.
+// How many runs a figure takes: at least reps, and more for a short one
+// (roundMs a run), so that the median rests on some 400 ms of runs rather
+// than on a few milliseconds that one interruption can spoil.
+int RepsFor(int reps, double roundMs);
+// The median of body's CPU time in ms, over RepsFor(reps, its first run)
+// runs; of its wall time over exactly reps runs.
 double MedianCpu(int reps, const std::function<void()> &body);
 double MedianWall(int reps, const std::function<void()> &body);
 

@@ -66,22 +66,26 @@ std::string ImageMagick() {
   return HaveProgram("convert-im6.q16") ? "convert-im6.q16" : "convert";
 }
 
-// The runs take turns, after one of each to warm caches and buffers, so
-// that a change of machine load hits all alike; a run's set-up is not
-// timed. The medians of their CPU times, NaN for a run that failed.
+// The runs take turns, after one of each to warm caches and buffers (and
+// to tell how many turns the figures need), so that a change of machine
+// load hits all alike; a run's set-up is not timed. The medians of their CPU times, NaN for a run that failed.
 struct Run {
   std::function<void()> setUp;
   std::function<bool()> body;
 };
 std::vector<double> Alternate(const std::vector<Run> &runs) {
   std::vector<double> medians(runs.size(), None);
+  double round = 0;
   for (const Run &run : runs) {
     run.setUp();
+    double start = CpuMs();
     if (!run.body())
       return medians;
+    round += CpuMs() - start;
   }
   std::vector<std::vector<double>> times(runs.size());
-  for (int i = 0; i < Reps; ++i)
+  int reps = RepsFor(Reps, round);
+  for (int i = 0; i < reps; ++i)
     for (size_t r = 0; r < runs.size(); ++r) {
       runs[r].setUp();
       double start = CpuMs();

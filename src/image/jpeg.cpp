@@ -33,6 +33,7 @@ int16_t JpegActive;
 namespace {
 
 constexpr int16_t BandRows = 16;
+constexpr size_t JpegStreamBuffer = 64 * 1024;
 
 // Our own message, numbered after the library's last one.
 constexpr int TooManyScansMessage = 1000;
@@ -199,6 +200,10 @@ void StartDecode() {
   JpegFile = _dos_fopen(SelectedPath, "rb");
   if (JpegFile == nullptr)
     return;
+  // The library asks for 4 KB at a time; a larger stream buffer takes the
+  // file in a sixteenth of the system calls. Without it the stream keeps
+  // its own buffer.
+  (void)setvbuf(JpegFile, nullptr, _IOFBF, JpegStreamBuffer);
   JpegActive = 1;
 
   // Step 1: create the decompressor; its error manager, set at start-up,
