@@ -68,7 +68,8 @@ std::string ImageMagick() {
 
 // The runs take turns, after one of each to warm caches and buffers (and
 // to tell how many turns the figures need), so that a change of machine
-// load hits all alike; a run's set-up is not timed. The medians of their CPU times, NaN for a run that failed.
+// load hits all alike; a run's set-up is not timed. The medians of their CPU times, NaN for a run
+// that failed.
 struct Run {
   std::function<void()> setUp;
   std::function<bool()> body;
@@ -237,7 +238,7 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
   Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
                           (others.empty() ? "" : "others: " + others + "; ") + note));
   Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
-                              readAndCopy, "the floor"));
+                              readAndCopy, "for reference: one read(2), one memcpy"));
 }
 
 // PCX and BMP pictures are complete when the selection returns: the figure
@@ -309,9 +310,13 @@ void PacingRows() {
       selections.push_back(selection);
     }
     double reference = std::max((double)ticks, cpu[i]);
-    char text[96];
-    snprintf(text, sizeof text, "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself",
-             ticks, cpu[i], Median(selections));
+    // A picture the library must read whole before its first row (several
+    // scans) spends that reading in the selection; the ticks follow it.
+    char text[128];
+    snprintf(text, sizeof text,
+             "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself; selection + ticks: "
+             "%.0f ms",
+             ticks, cpu[i], Median(selections), Median(selections) + ticks);
     Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
                                 reference, 0.10, text));
   }

@@ -63,13 +63,17 @@ TEST_F(FileTest, ReadsAndSeeks) {
 }
 
 TEST_F(FileTest, AHugeReadPassesSixtyFourKilobytesAndStopsAtTheEnd) {
-  std::string big(200000, 'x');
-  big[199999] = 'z';
+  // A pattern that repeats every 251 bytes: a piece read to the wrong
+  // place, or twice, shows.
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i)
+    big[i] = char(i % 251);
   Write("big.bin", big);
   HFILE f = _lopen("big.bin", OF_READ);
-  std::vector<char> buffer(300000);
+  std::vector<char> buffer(300000, '#');
   EXPECT_EQ(_hread(f, buffer.data(), 300000), 200000);
-  EXPECT_EQ(buffer[199999], 'z');
+  EXPECT_TRUE(std::string(buffer.data(), 200000) == big);
+  EXPECT_EQ(std::string(buffer.data() + 200000, 100000), std::string(100000, '#'));
   EXPECT_EQ(_hread(f, buffer.data(), 10), 0);
   EXPECT_EQ(_hread(f, buffer.data(), -1), HFILE_ERROR);
   _lclose(f);
