@@ -183,6 +183,21 @@ std::string JpegOptionText(const JpegOptions &options) {
          (options.fancyUpsampling ? ", fancy" : ", plain");
 }
 
+// The same library writing its rows in the order of a bitmap, the last
+// row first, as Quilvo must: what the order alone costs.
+void BottomUpRow(const std::string &name, const std::string &what, double quilvo) {
+  JpegOptions topDown, bottomUp;
+  bottomUp.bottomUp = true;
+  std::vector<double> medians =
+      Alternate({{[] {}, [&] { return LibjpegDecode(Pic(name), topDown); }},
+                 {[] {}, [&] { return LibjpegDecode(Pic(name), bottomUp); }}});
+  char text[96];
+  snprintf(text, sizeof text, "for reference; top-down rows as above: %.2f ms (x%.3f)", medians[0],
+           medians[1] / medians[0]);
+  Rows.push_back(
+      ReferenceRow("JPEG", what, quilvo, "libjpeg-turbo direct, bottom-up rows", medians[1], text));
+}
+
 void JpegRows() {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
     for (bool progressive : {false, true}) {
@@ -206,6 +221,8 @@ void JpegRows() {
           double process = ToolDecodeMs(djpeg, Pic(name), Pic(tiny));
           Rows.push_back(ReferenceRow("JPEG", what, decode.quilvo, "djpeg process, less start-up",
                                       process, "for reference"));
+          if (!slowDct && !fancy)
+            BottomUpRow(name, what, decode.quilvo);
         }
     }
   SetJpegPreferences(false, false);

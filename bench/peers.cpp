@@ -56,7 +56,7 @@ bool LibjpegDecode(const std::string &path, const JpegOptions &options) {
     JpegOutput.resize(stride * height);
   JpegRows.resize(height);
   for (size_t y = 0; y < height; ++y)
-    JpegRows[y] = JpegOutput.data() + stride * y;
+    JpegRows[y] = JpegOutput.data() + stride * (options.bottomUp ? height - 1 - y : y);
   while (decoder.output_scanline < decoder.output_height)
     jpeg_read_scanlines(&decoder, JpegRows.data() + decoder.output_scanline,
                         decoder.output_height - decoder.output_scanline);

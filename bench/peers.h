@@ -16,6 +16,8 @@ bool GiflibSlurp(const std::string &path);
 struct JpegOptions {
   bool slowDct = false;
   bool fancyUpsampling = false;
+  // The last row first in memory, as a bitmap holds its rows.
+  bool bottomUp = false;
 };
 bool LibjpegDecode(const std::string &path, const JpegOptions &options);
 
