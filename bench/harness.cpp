@@ -104,7 +104,7 @@ double Median(std::vector<double> values) {
 }
 
 int RepsFor(int reps, double roundMs) {
-  constexpr double MeasuredMs = 400;
+  constexpr double MeasuredMs = 600;
   constexpr int MostReps = 200;
   if (!(roundMs > 0))
     return reps;

@@ -15,7 +15,7 @@ double CpuMs();  // CPU time of the calling thread
 // The median of the values that are not NaN; NaN when there are none.
 double Median(std::vector<double> values);
 // How many runs a figure takes: at least reps, and more for a short one
-// (roundMs a run), so that the median rests on some 400 ms of runs rather
+// (roundMs a run), so that the median rests on some 600 ms of runs rather
 // than on a few milliseconds that one interruption can spoil.
 int RepsFor(int reps, double roundMs);
 // The median of body's CPU time in ms, over RepsFor(reps, its first run)

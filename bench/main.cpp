@@ -36,7 +36,7 @@ constexpr int WindowWidth = 1280, WindowHeight = 800;
 constexpr double Megabyte = 1024.0 * 1024.0;
 constexpr double MemoryAllowanceMb = 24;
 
-int Reps = 7;
+int Reps = 11;
 std::set<std::string> Only;
 Inputs Work;
 std::vector<Row> Rows;
