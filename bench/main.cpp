@@ -102,14 +102,19 @@ std::vector<double> Alternate(const std::vector<Run> &runs) {
 // into memory and draw nothing; the figure with the rows drawn into the
 // pane goes into the note.
 struct Decode {
-  double quilvo = None, drawn = None, peer = None;
+  double quilvo = None, drawn = None, peer = None, otherPeer = None;
 };
-Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer) {
+// otherPeer, when given, takes its turns too (a variant of the peer).
+Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer,
+                     const std::function<bool()> &otherPeer = nullptr) {
   auto decode = [&] { return ShowAndDecode(name, size.width, size.height); };
-  std::vector<double> medians = Alternate({{[] { ShowViewPane(false); }, decode},
-                                           {[] { ShowViewPane(true); }, decode},
-                                           {[] { ShowViewPane(true); }, peer}});
-  return {medians[0], medians[1], medians[2]};
+  std::vector<Run> runs = {{[] { ShowViewPane(false); }, decode},
+                           {[] { ShowViewPane(true); }, decode},
+                           {[] { ShowViewPane(true); }, peer}};
+  if (otherPeer)
+    runs.push_back({[] {}, otherPeer});
+  std::vector<double> medians = Alternate(runs);
+  return {medians[0], medians[1], medians[2], otherPeer ? medians[3] : None};
 }
 
 std::string DrawnNote(double ms) {
@@ -183,21 +188,6 @@ std::string JpegOptionText(const JpegOptions &options) {
          (options.fancyUpsampling ? ", fancy" : ", plain");
 }
 
-// The same library writing its rows in the order of a bitmap, the last
-// row first, as Quilvo must: what the order alone costs.
-void BottomUpRow(const std::string &name, const std::string &what, double quilvo) {
-  JpegOptions topDown, bottomUp;
-  bottomUp.bottomUp = true;
-  std::vector<double> medians =
-      Alternate({{[] {}, [&] { return LibjpegDecode(Pic(name), topDown); }},
-                 {[] {}, [&] { return LibjpegDecode(Pic(name), bottomUp); }}});
-  char text[96];
-  snprintf(text, sizeof text, "for reference; top-down rows as above: %.2f ms (x%.3f)", medians[0],
-           medians[1] / medians[0]);
-  Rows.push_back(
-      ReferenceRow("JPEG", what, quilvo, "libjpeg-turbo direct, bottom-up rows", medians[1], text));
-}
-
 void JpegRows() {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
     for (bool progressive : {false, true}) {
@@ -208,8 +198,16 @@ void JpegRows() {
         for (bool fancy : {false, true}) {
           JpegOptions options{slowDct, fancy};
           SetJpegPreferences(slowDct, fancy);
-          Decode decode =
-              CompareDecode(name, size, [&] { return LibjpegDecode(Pic(name), options); });
+          // With the default options the same library also writes its rows
+          // in the order of a bitmap, the last row first, as Quilvo must:
+          // what that order alone costs.
+          JpegOptions bottomUp = options;
+          bottomUp.bottomUp = true;
+          std::function<bool()> bottomUpPeer = nullptr;
+          if (!slowDct && !fancy)
+            bottomUpPeer = [&] { return LibjpegDecode(Pic(name), bottomUp); };
+          Decode decode = CompareDecode(
+              name, size, [&] { return LibjpegDecode(Pic(name), options); }, bottomUpPeer);
           std::string what = size.tag + (progressive ? " progressive" : " baseline") + ", " +
                              JpegOptionText(options);
           Rows.push_back(RatioRow("JPEG", what, decode.quilvo, "libjpeg-turbo direct", decode.peer,
@@ -221,8 +219,14 @@ void JpegRows() {
           double process = ToolDecodeMs(djpeg, Pic(name), Pic(tiny));
           Rows.push_back(ReferenceRow("JPEG", what, decode.quilvo, "djpeg process, less start-up",
                                       process, "for reference"));
-          if (!slowDct && !fancy)
-            BottomUpRow(name, what, decode.quilvo);
+          if (bottomUpPeer) {
+            char text[96];
+            snprintf(text, sizeof text, "for reference; x%.3f the top-down rows",
+                     decode.otherPeer / decode.peer);
+            Rows.push_back(ReferenceRow("JPEG", what, decode.quilvo,
+                                        "libjpeg-turbo direct, bottom-up rows", decode.otherPeer,
+                                        text));
+          }
         }
     }
   SetJpegPreferences(false, false);
