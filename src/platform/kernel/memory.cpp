@@ -31,9 +31,31 @@ namespace {
 struct GlobalBlock {
   uint8_t *data = nullptr;
   size_t size = 0;     // what the caller asked for
-  size_t capacity = 0; // what is allocated; never below size
+  size_t capacity = 0; // what data can hold; never below size
   int locks = 0;
+  uint8_t *allocation = nullptr; // what malloc gave; data lies inside it
 };
+
+// A block's data starts 24 bytes past a 64-byte boundary. The largest
+// blocks are packed bitmaps, whose pixels follow a 40-byte header and a
+// colour table of 4-byte entries (none, 16 or 256 of them); so placed, the
+// rows start on a cache line and the decoders' wide stores do not straddle
+// two lines. A JPEG decode into rows placed otherwise takes 4% longer.
+constexpr size_t LineBytes = 64;
+constexpr size_t DataOffset = 24;
+
+// Storage for capacity bytes at the block's alignment, zeroed if asked;
+// false, and nothing changed, when there is no memory.
+bool AllocateStorage(size_t capacity, bool zeroed, uint8_t **allocation, uint8_t **data) {
+  size_t bytes = capacity + LineBytes;
+  auto *raw = static_cast<uint8_t *>(zeroed ? calloc(1, bytes) : malloc(bytes));
+  if (!raw)
+    return false;
+  size_t shift = (DataOffset + LineBytes - (uintptr_t)raw % LineBytes) % LineBytes;
+  *allocation = raw;
+  *data = raw + shift;
+  return true;
+}
 
 // By start address, so a pointer into any block finds it.
 std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
@@ -47,8 +69,10 @@ GlobalBlock *LookupBlock(HGLOBAL mem) {
 // caught as it would be past a fresh one.
 void MarkLiveBytes(GlobalBlock *block) {
 #ifdef QUILVO_ASAN
+  ASAN_POISON_MEMORY_REGION(block->allocation, (size_t)(block->data - block->allocation));
   ASAN_UNPOISON_MEMORY_REGION(block->data, block->size);
-  ASAN_POISON_MEMORY_REGION(block->data + block->size, block->capacity - block->size);
+  uint8_t *end = block->allocation + block->capacity + LineBytes;
+  ASAN_POISON_MEMORY_REGION(block->data + block->size, (size_t)(end - block->data - block->size));
 #else
   (void)block;
 #endif
@@ -59,12 +83,13 @@ void MarkLiveBytes(GlobalBlock *block) {
 // just cut it back, so little is copied, and the block really moves, which
 // keeps callers honest about refreshing their pointers.
 bool GrowCapacity(GlobalBlock *block, size_t bytes) {
-  auto *data = static_cast<uint8_t *>(malloc(bytes));
-  if (!data)
+  uint8_t *allocation, *data;
+  if (!AllocateStorage(bytes, false, &allocation, &data))
     return false;
   memcpy(data, block->data, block->size);
   BlocksByAddress.erase(block->data);
-  free(block->data);
+  free(block->allocation);
+  block->allocation = allocation;
   block->data = data;
   block->capacity = bytes;
   BlocksByAddress[data] = block;
@@ -92,7 +117,7 @@ bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
 void ResetMemory() {
   ForEachHandle(HandleKind::Global, [](uint16_t handle, void *object) {
     auto *block = static_cast<GlobalBlock *>(object);
-    free(block->data);
+    free(block->allocation);
     delete block;
     FreeHandle(handle);
   });
@@ -109,16 +134,17 @@ HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
   // Fresh blocks are always zero: it costs nothing on new pages and makes a
   // reader that leaves bytes unwritten show the same picture every time.
   size_t capacity = bytes ? bytes : 1;
-  auto *data = static_cast<uint8_t *>(calloc(1, capacity));
-  if (!data)
+  uint8_t *allocation, *data;
+  if (!AllocateStorage(capacity, true, &allocation, &data))
     return 0;
-  auto *block = new (std::nothrow) GlobalBlock{data, bytes, capacity, 0};
+  auto *block = new (std::nothrow) GlobalBlock{data, bytes, capacity, 0, allocation};
   HGLOBAL handle = block ? AllocHandle(HandleKind::Global, block) : 0;
   if (!handle) {
-    free(data);
+    free(allocation);
     delete block;
     return 0;
   }
+  MarkLiveBytes(block);
   BlocksByAddress[data] = block;
   return handle;
 }
@@ -159,7 +185,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   if (!block)
     return mem;
   BlocksByAddress.erase(block->data);
-  free(block->data);
+  free(block->allocation);
   delete block;
   FreeHandle(mem);
   return 0;

@@ -58,6 +58,22 @@ TEST_F(MemoryTest, AGrowingBlockMovesAndKeepsItsBytes) {
   GlobalFree(mem);
 }
 
+// The pixels of a packed bitmap (after its 40-byte header) start on a
+// 64-byte line in a fresh block and in one that grew, whatever the size.
+TEST_F(MemoryTest, BitmapPixelsAfterTheHeaderStartOnACacheLine) {
+  for (DWORD bytes : {1u, 40u, 1000u, 200000u, 40000000u}) {
+    SCOPED_TRACE(bytes);
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    ASSERT_NE(mem, 0);
+    EXPECT_EQ((uintptr_t(GlobalLock(mem)) + 40) % 64, 0u);
+    GlobalUnlock(mem);
+    ASSERT_EQ(GlobalReAlloc(mem, bytes * 2 + 100, GMEM_MOVEABLE), mem);
+    EXPECT_EQ((uintptr_t(GlobalLock(mem)) + 40) % 64, 0u);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+  }
+}
+
 TEST_F(MemoryTest, ShrinkThenGrowKeepsThePagesAndZeroesTheNewPart) {
   // The picture buffer's two-step resize: cut back to the header, then grow.
   const DWORD full = 4 << 20, header = 40 + 1024;
