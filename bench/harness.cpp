@@ -67,12 +67,6 @@ std::string Budget(const Row &row) {
   return "";
 }
 
-double Ratio(const Row &row) {
-  if (std::isnan(row.figure) || std::isnan(row.referenceFigure) || row.referenceFigure <= 0)
-    return None;
-  return row.figure / row.referenceFigure;
-}
-
 void PrintLine(const std::vector<std::string> &cells, const std::vector<size_t> &widths) {
   std::string line = "|";
   for (size_t i = 0; i < cells.size(); ++i) {
@@ -84,6 +78,14 @@ void PrintLine(const std::vector<std::string> &cells, const std::vector<size_t> 
 }
 
 } // namespace
+
+double Ratio(const Row &row) {
+  if (!std::isnan(row.pairedRatio))
+    return row.pairedRatio;
+  if (std::isnan(row.figure) || std::isnan(row.referenceFigure) || row.referenceFigure <= 0)
+    return None;
+  return row.figure / row.referenceFigure;
+}
 
 double WallMs() {
   return Milliseconds(CLOCK_MONOTONIC);

@@ -60,8 +60,14 @@ struct Row {
   double tolerance = None;
   double limit = None;
   std::string note;
+  // The median of the ratios of runs that took turns, when there are such:
+  // it holds better than the ratio of two medians against a load that
+  // comes and goes.
+  double pairedRatio = None;
 };
 
+// The row's ratio: its paired ratio, or figure / reference.
+double Ratio(const Row &row);
 // Figure / reference at most maxRatio.
 Row RatioRow(const std::string &section, const std::string &what, double figure,
              const std::string &reference, double referenceFigure, double maxRatio,

@@ -68,23 +68,22 @@ std::string ImageMagick() {
 
 // The runs take turns, after one of each to warm caches and buffers (and
 // to tell how many turns the figures need), so that a change of machine
-// load hits all alike; a run's set-up is not timed. The medians of their CPU times, NaN for a run
-// that failed.
+// load hits all alike; a run's set-up is not timed. The CPU times of each
+// run, turn by turn; none for a run that failed.
 struct Run {
   std::function<void()> setUp;
   std::function<bool()> body;
 };
-std::vector<double> Alternate(const std::vector<Run> &runs) {
-  std::vector<double> medians(runs.size(), None);
+std::vector<std::vector<double>> Alternate(const std::vector<Run> &runs) {
+  std::vector<std::vector<double>> times(runs.size());
   double round = 0;
   for (const Run &run : runs) {
     run.setUp();
     double start = CpuMs();
     if (!run.body())
-      return medians;
+      return times;
     round += CpuMs() - start;
   }
-  std::vector<std::vector<double>> times(runs.size());
   int reps = RepsFor(Reps, round);
   for (int i = 0; i < reps; ++i)
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -93,16 +92,24 @@ std::vector<double> Alternate(const std::vector<Run> &runs) {
       runs[r].body();
       times[r].push_back(CpuMs() - start);
     }
-  for (size_t r = 0; r < runs.size(); ++r)
-    medians[r] = Median(times[r]);
-  return medians;
+  return times;
+}
+
+// The median of a's turns against b's, turn by turn.
+double PairedRatio(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    ratios.push_back(b[i] > 0 ? a[i] / b[i] : None);
+  return Median(ratios);
 }
 
 // Quilvo's decode is timed with the view pane hidden, as its peers decode
 // into memory and draw nothing; the figure with the rows drawn into the
-// pane goes into the note.
+// pane goes into the note. The ratios are paired, turn by turn.
 struct Decode {
   double quilvo = None, drawn = None, peer = None, otherPeer = None;
+  // Quilvo against peer and against otherPeer; otherPeer against peer.
+  double ratio = None, ratioToOther = None, otherToPeer = None;
 };
 // otherPeer, when given, takes its turns too (a variant of the peer).
 Decode CompareDecode(const std::string &name, const Size &size, const std::function<bool()> &peer,
@@ -113,8 +120,15 @@ Decode CompareDecode(const std::string &name, const Size &size, const std::funct
                            {[] { ShowViewPane(true); }, peer}};
   if (otherPeer)
     runs.push_back({[] {}, otherPeer});
-  std::vector<double> medians = Alternate(runs);
-  return {medians[0], medians[1], medians[2], otherPeer ? medians[3] : None};
+  std::vector<std::vector<double>> times = Alternate(runs);
+  Decode result{Median(times[0]), Median(times[1]), Median(times[2])};
+  result.ratio = PairedRatio(times[0], times[2]);
+  if (otherPeer) {
+    result.otherPeer = Median(times[3]);
+    result.ratioToOther = PairedRatio(times[0], times[3]);
+    result.otherToPeer = PairedRatio(times[3], times[2]);
+  }
+  return result;
 }
 
 std::string DrawnNote(double ms) {
@@ -180,6 +194,7 @@ void GifRows() {
       Rows.push_back(RatioRow("GIF", size.tag + (interlaced ? " interlaced" : ""), decode.quilvo,
                               "giflib DGifSlurp", decode.peer, 1.0,
                               DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
+      Rows.back().pairedRatio = decode.ratio;
     }
 }
 
@@ -212,6 +227,7 @@ void JpegRows() {
                              JpegOptionText(options);
           Rows.push_back(RatioRow("JPEG", what, decode.quilvo, "libjpeg-turbo direct", decode.peer,
                                   1.05, DrawnNote(decode.drawn)));
+          Rows.back().pairedRatio = decode.ratio;
           std::vector<std::string> djpeg = {"djpeg", "-dct", slowDct ? "int" : "fast"};
           if (!fancy)
             djpeg.push_back("-nosmooth");
@@ -222,10 +238,11 @@ void JpegRows() {
           if (bottomUpPeer) {
             char text[96];
             snprintf(text, sizeof text, "for reference; x%.3f the top-down rows",
-                     decode.otherPeer / decode.peer);
+                     decode.otherToPeer);
             Rows.push_back(ReferenceRow("JPEG", what, decode.quilvo,
                                         "libjpeg-turbo direct, bottom-up rows", decode.otherPeer,
                                         text));
+            Rows.back().pairedRatio = decode.ratioToOther;
           }
         }
     }
@@ -235,13 +252,14 @@ void JpegRows() {
 struct Peer {
   std::string name;
   double ms;
+  double pairedRatio = None; // Quilvo against it, when they took turns
 };
 
 // The fastest of the independent decoders of one file, and the others'
 // figures for the note.
 void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
                       const std::string &note, std::vector<Peer> peers, double readAndCopy) {
-  Peer best{"", None};
+  Peer best{"", None, None};
   std::string others;
   for (const Peer &peer : peers) {
     if (std::isnan(peer.ms))
@@ -258,6 +276,7 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
     }
   Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
                           (others.empty() ? "" : "others: " + others + "; ") + note));
+  Rows.back().pairedRatio = best.pairedRatio;
   Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
                               readAndCopy, "for reference: one read(2), one memcpy"));
 }
@@ -277,7 +296,7 @@ void PaletteFileRows(const std::string &section, const PictureFiles &files, cons
   peers.push_back({"ImageMagick", ToolDecodeMs({ImageMagick(), "FILE", "null:"}, Pic(name),
                                                Pic(tiny), magickEnvironment)});
   if (bmp)
-    peers.push_back({"SDL_LoadBMP", decode.peer});
+    peers.push_back({"SDL_LoadBMP", decode.peer, decode.ratio});
   size_t pixelBytes = (size_t)size.width * size.height * bytesPerPixel;
   ReadAndCopy(Pic(name), pixelBytes);
   double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
