@@ -259,7 +259,7 @@ struct Peer {
 // figures for the note.
 void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
                       const std::string &note, std::vector<Peer> peers, double readAndCopy) {
-  Peer best{"", None, None};
+  Peer best{"", None};
   std::string others;
   for (const Peer &peer : peers) {
     if (std::isnan(peer.ms))

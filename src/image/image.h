@@ -38,7 +38,8 @@ inline BITMAPINFOHEADER *ImageHeader() {
 }
 // The size in bytes of the ImageBuffer block as it stands.
 DWORD ImageBufferSize();
-// Bytes of one 8-bit row raised to a multiple of 4.
+// Bytes of one 8-bit row raised to a multiple of 4 (of any row, given
+// its bytes).
 uint32_t RowStride(uint32_t width);
 // The picture's width and height as drawn: the header's values, a
 // top-down height made positive, both cut to MaxPictureSide; 0 before the

@@ -156,10 +156,6 @@ void ChooseOutputFormat(int16_t depth) {
     JpegDecoder.out_color_space = JCS_CMYK;
 }
 
-uint32_t PaddedRowBytes(uint32_t rowBytes) {
-  return rowBytes + (4 - rowBytes % 4) % 4;
-}
-
 // On failure the resize puts ColorTableSize back to the value that
 // describes the picture still in the block. The pixel area is zeroed
 // only when a row not decoded yet is drawn, or when the decode ends early
@@ -167,7 +163,7 @@ uint32_t PaddedRowBytes(uint32_t rowBytes) {
 bool SizeImageBuffer(int16_t depth) {
   uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
                         static_cast<uint32_t>(depth / 8);
-  uint32_t rowBytes = PaddedRowBytes(JpegDecoder.output_width * static_cast<uint32_t>(depth / 8)) *
+  uint32_t rowBytes = RowStride(JpegDecoder.output_width * static_cast<uint32_t>(depth / 8)) *
                       JpegDecoder.output_height;
   ColorTableSize = depth == 8 ? 1024 : 0;
   return ResizeImageBufferForDecode(pixelBytes, rowBytes);
@@ -314,7 +310,7 @@ void StoreTriples(const JSAMPLE *samples, JDIMENSION width, uint8_t *out) {
 // the bitmap's last); null should the block not hold it.
 uint8_t *StoredRow(int32_t row, uint32_t rowBytes) {
   const BITMAPINFOHEADER *header = ImageHeader();
-  uint32_t stride = PaddedRowBytes(rowBytes);
+  uint32_t stride = RowStride(rowBytes);
   uint32_t bitmapRow = static_cast<uint32_t>(header->biHeight - 1 - row);
   uint32_t position = InfoHeaderSize + ColorTableSize + bitmapRow * stride;
   // Only a header changed behind the decode's back could point elsewhere.
@@ -329,7 +325,7 @@ uint8_t *StoredRow(int32_t row, uint32_t rowBytes) {
 // drawn; they are zeroed all the same, so that nothing of an earlier
 // picture stays in the block.
 void ClearRowPadding(uint8_t *row, uint32_t rowBytes) {
-  memset(row + rowBytes, 0, PaddedRowBytes(rowBytes) - rowBytes);
+  memset(row + rowBytes, 0, RowStride(rowBytes) - rowBytes);
 }
 
 // The most rows one call hands over: the library's merged upsampler makes

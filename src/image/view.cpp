@@ -154,7 +154,9 @@ void ClearUndecodedRows() {
     return;
   UnclearedRows = false;
   const BITMAPINFOHEADER *header = ImageHeader();
-  uint64_t stride = ((uint64_t)header->biWidth * header->biBitCount + 31) / 32 * 4;
+  // Only a JPEG decode leaves rows uncleared: 8, 16 or 24 bits, at most
+  // 32767 wide.
+  uint64_t stride = RowStride((uint32_t)header->biWidth * header->biBitCount / 8);
   uint64_t rows = header->biHeight > CurrentRow ? (uint64_t)(header->biHeight - CurrentRow) : 0;
   // Bottom-up: the picture's last rows are the block's first.
   uint64_t start = (uint64_t)InfoHeaderSize + ColorTableSize;
