@@ -34,18 +34,31 @@ bool GiflibSlurp(const std::string &path) {
   return ok;
 }
 
-bool LibjpegDecode(const std::string &path, const JpegOptions &options) {
+namespace {
+
+// Opens path and reads its JPEG header into decoder; null when the file
+// cannot be opened. The benchmark's own files are sound: the library's
+// default error exit (which ends the process) stays.
+FILE *ReadJpegHeader(const std::string &path, jpeg_decompress_struct *decoder,
+                     jpeg_error_mgr *errors) {
   FILE *file = fopen(path.c_str(), "rb");
   if (!file)
-    return false;
-  // The benchmark's own files are sound: the library's default error exit
-  // (which ends the process) stays.
+    return nullptr;
+  decoder->err = jpeg_std_error(errors);
+  jpeg_create_decompress(decoder);
+  jpeg_stdio_src(decoder, file);
+  jpeg_read_header(decoder, TRUE);
+  return file;
+}
+
+} // namespace
+
+bool LibjpegDecode(const std::string &path, const JpegOptions &options) {
   jpeg_decompress_struct decoder;
   jpeg_error_mgr errors;
-  decoder.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&decoder);
-  jpeg_stdio_src(&decoder, file);
-  jpeg_read_header(&decoder, TRUE);
+  FILE *file = ReadJpegHeader(path, &decoder, &errors);
+  if (!file)
+    return false;
   decoder.dct_method = options.slowDct ? JDCT_ISLOW : JDCT_IFAST;
   decoder.do_fancy_upsampling = options.fancyUpsampling;
   decoder.out_color_space = JCS_EXT_BGR;
@@ -67,15 +80,11 @@ bool LibjpegDecode(const std::string &path, const JpegOptions &options) {
 }
 
 size_t JpegCoefficientBytes(const std::string &path) {
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file)
-    return 0;
   jpeg_decompress_struct decoder;
   jpeg_error_mgr errors;
-  decoder.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&decoder);
-  jpeg_stdio_src(&decoder, file);
-  jpeg_read_header(&decoder, TRUE);
+  FILE *file = ReadJpegHeader(path, &decoder, &errors);
+  if (!file)
+    return 0;
   size_t bytes = 0;
   for (int c = 0; c < decoder.num_components; ++c)
     bytes += (size_t)decoder.comp_info[c].width_in_blocks * decoder.comp_info[c].height_in_blocks *
