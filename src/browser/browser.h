@@ -31,9 +31,8 @@ struct FileEntry {
   uint16_t writeTime;
   uint16_t writeDate;
   int32_t size;
-  char name[NameSize];           // lower case: for display, sorting, comparison
-  char extension[ExtensionSize]; // from the last dot, as the search reported it
-  char diskName[NameSize];       // exactly as the search reported it: every file operation uses it
+  char name[NameSize];           // exactly as the search reported it, with its case
+  char extension[ExtensionSize]; // from the last dot of the name
 };
 
 extern FileEntry *EntryTable;
@@ -49,8 +48,8 @@ extern HWND DriveButtons[26];
 
 int16_t ScanDirectory();
 void FillEntry(FileEntry *entry, const find_t *found);
-// The name as on disk, its lower-case form and its extension.
-void SetEntryName(FileEntry *entry, const char *diskName);
+// The name as on disk and its extension.
+void SetEntryName(FileEntry *entry, const char *name);
 FileType IdentifyFile(const char *path);
 int16_t FindEntryByName(const char *path);
 // The index of the entry of exactly this name on disk, or -1.
@@ -93,6 +92,10 @@ void DeleteSelectedEntry();
 void RemoveEntry(int16_t index);
 void BeginRename();
 void EndRename();
+void CancelRename();
+// Return and Escape for the rename box, before the loop translates them:
+// true when the message was taken.
+bool FilterRenameKey(const MSG *msg);
 void SelectDrive(int16_t drive);
 void OpenFileCommand();
 // The Open dialog's first filter, from the kind of the file shown last.

@@ -91,11 +91,9 @@ void FillEntry(FileEntry *entry, const find_t *found) {
   SetEntryName(entry, found->name);
 }
 
-void SetEntryName(FileEntry *entry, const char *diskName) {
-  lstrcpyn(entry->diskName, diskName, NameSize);
-  lstrcpyn(entry->name, entry->diskName, NameSize);
-  _strlwr(entry->name);
-  const char *dot = strrchr(entry->diskName, '.');
+void SetEntryName(FileEntry *entry, const char *name) {
+  lstrcpyn(entry->name, name, NameSize);
+  const char *dot = strrchr(entry->name, '.');
   lstrcpyn(entry->extension, dot ? dot : "", ExtensionSize);
 }
 
@@ -131,7 +129,7 @@ int16_t FindEntryByName(const char *path) {
   char wanted[NameSize * 2];
   FileNameOfPath(path, wanted, sizeof wanted);
   for (int16_t i = 0; i < EntryCount; ++i)
-    if (strcmp(EntryTable[i].diskName, wanted) == 0)
+    if (strcmp(EntryTable[i].name, wanted) == 0)
       return i;
   for (int16_t i = 0; i < EntryCount; ++i)
     if (lstrcmpi(EntryTable[i].name, wanted) == 0)
@@ -143,7 +141,7 @@ int16_t FindEntryByDiskName(const char *diskName) {
   if (!EntryTable)
     return -1;
   for (int16_t i = 0; i < EntryCount; ++i)
-    if (strcmp(EntryTable[i].diskName, diskName) == 0)
+    if (strcmp(EntryTable[i].name, diskName) == 0)
       return i;
   return -1;
 }
@@ -161,14 +159,13 @@ void UpdateSelectedPath() {
     wsnprintf(SelectedPath, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory,
               EntryTable[SelectedIndex].name);
   }
-  _strlwr(SelectedPath);
   SetWindowText(MainWindow, SelectedPath);
 }
 
 void ShowSelectedEntry() {
   if (!HasSelection())
     return;
-  wsnprintf(SelectedPath, PathSize, "%s", EntryTable[SelectedIndex].diskName);
+  wsnprintf(SelectedPath, PathSize, "%s", EntryTable[SelectedIndex].name);
   ShowSelectedFile();
 }
 

@@ -19,10 +19,15 @@ char RenameDirectory[PathSize] = "";
 
 namespace {
 
-constexpr DWORD RenameEditStyle = WS_CHILD | WS_BORDER | ES_MULTILINE | ES_LOWERCASE;
-constexpr int RenameBoxWidth = 80;
-constexpr int RenameBoxHeight = 14;
-constexpr int RenameBoxMargin = 6; // room for the border and the caret after the name
+// One line that scrolls sideways to keep the caret in view, so a name of
+// any length fits; the case of every letter is kept.
+constexpr DWORD RenameEditStyle = WS_CHILD | WS_BORDER | ES_AUTOHSCROLL;
+constexpr int RenameBoxMinWidth = 80;
+constexpr int RenameBoxBorder = 1;
+// The box's text starts this far right of its left edge: its border and the
+// edit control's margin.
+constexpr int RenameTextInset = 2;
+constexpr int RenameCaretRoom = 4; // the caret after the name's last letter
 
 const char OpenFilter[] = "Jpeg files (*.JPG)\0*.JPG\0"
                           "PCX files (*.PCX)\0*.PCX\0"
@@ -45,13 +50,20 @@ bool IsPlainName(const char *name) {
   return !strpbrk(name, "\\/:");
 }
 
-// The box covers the name; a name wider than the box gets a box as wide as
-// it, up to the right edge of the list area.
+// The box covers the name: as wide as the name needs, at least 80 pixels,
+// at most to the right edge of the list area; a longer name scrolls.
 int RenameBoxWidthFor(const FileEntry &entry, int x) {
   int textWidth = LOWORD(GetTextExtent(MainDC, entry.name, lstrlen(entry.name)));
-  int width = std::max(RenameBoxWidth, textWidth + RenameBoxMargin);
+  int width = std::max(RenameBoxMinWidth, textWidth + 2 * RenameTextInset + RenameCaretRoom);
   int room = MainClient.right - x;
-  return std::max(RenameBoxWidth, std::min(width, room));
+  return std::max(RenameBoxMinWidth, std::min(width, room));
+}
+
+// Tall enough for the list font's ascent and descent inside the border.
+int RenameBoxHeight() {
+  TEXTMETRIC metrics;
+  GetTextMetrics(MainDC, &metrics);
+  return metrics.tmHeight + 2 * RenameBoxBorder;
 }
 
 void CloseRenameEdit() {
@@ -98,7 +110,7 @@ void EnterSelectedEntry() {
   const FileEntry &entry = EntryTable[SelectedIndex];
   if (entry.kind != Directory && entry.kind != Parent)
     return;
-  _chdir(entry.diskName);
+  _chdir(entry.name);
   ReloadList();
 }
 
@@ -113,16 +125,16 @@ void DeleteSelectedEntry() {
   StopImage();
   if (!HasSelection())
     return;
-  char diskName[NameSize];
-  lstrcpyn(diskName, EntryTable[SelectedIndex].diskName, NameSize);
+  char name[NameSize];
+  lstrcpyn(name, EntryTable[SelectedIndex].name, NameSize);
   if (MessageBox(MainWindow, "Really delete this file?", "ARE YOU SURE?",
                  MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // The question is modal, but check that it still speaks of the same file.
-  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].diskName, diskName) != 0)
+  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].name, name) != 0)
     return;
   // A file that stays on disk stays in the list.
-  if (_dos_remove(diskName) != 0)
+  if (_dos_remove(name) != 0)
     return;
   RemoveEntry(SelectedIndex);
   --EntryCount;
@@ -135,19 +147,23 @@ void DeleteSelectedEntry() {
     ShowSelectedEntry();
 }
 
+// The box's text stands where the cell's name was, the caret after it.
 void BeginRename() {
   if (RenameActive || !HasSelection())
     return;
   StopImage();
   const FileEntry &entry = EntryTable[SelectedIndex];
-  lstrcpyn(RenameDiskName, entry.diskName, NameSize);
+  lstrcpyn(RenameDiskName, entry.name, NameSize);
   CurrentDirectory(RenameDirectory);
-  int x = entry.cellX + 20;
-  RenameEdit =
-      CreateWindow("EDIT", entry.name, RenameEditStyle, x, entry.cellY, RenameBoxWidthFor(entry, x),
-                   RenameBoxHeight, MainWindow, 0, AppInstance, nullptr);
+  int x = entry.cellX + 20 - RenameTextInset;
+  RenameEdit = CreateWindow("EDIT", entry.name, RenameEditStyle, x, entry.cellY - RenameBoxBorder,
+                            RenameBoxWidthFor(entry, x), RenameBoxHeight(), MainWindow, 0,
+                            AppInstance, nullptr);
+  SendMessage(RenameEdit, EM_LIMITTEXT, NameSize - 1, 0);
   ShowWindow(RenameEdit, SW_SHOW);
   SendMessage(RenameEdit, WM_SETFONT, ListFont, MAKELPARAM(TRUE, 0));
+  WORD end = (WORD)lstrlen(entry.name);
+  SendMessage(RenameEdit, EM_SETSEL, 0, MAKELPARAM(end, end));
   RenameActive = 1;
   SetFocus(RenameEdit);
 }
@@ -169,6 +185,26 @@ void EndRename() {
     UpdateSelectedPath();
   }
   CloseRenameEdit();
+}
+
+void CancelRename() {
+  if (RenameActive)
+    CloseRenameEdit(); // the list beneath is painted again
+}
+
+// Return and Escape in the box end the edit. They are taken from the loop
+// before the box sees them: the box ends nothing itself, and when it is
+// full it refuses a key without ending the edit.
+bool FilterRenameKey(const MSG *msg) {
+  if (!RenameActive || msg->hwnd != RenameEdit || msg->message != WM_KEYDOWN)
+    return false;
+  if (msg->wParam == VK_RETURN)
+    EndRename();
+  else if (msg->wParam == VK_ESCAPE)
+    CancelRename();
+  else
+    return false;
+  return true;
 }
 
 void SelectDrive(int16_t drive) {

@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <cstring>
 
 int16_t RowsPerColumn = 0;
 
@@ -17,6 +18,13 @@ constexpr int RowHeight = 14;
 constexpr int IconWidth = 16;
 constexpr int IconHeight = 12;
 constexpr int IconStripCells = 8;
+constexpr int NameLeft = 20;
+// The name stops where the next column's cell begins, two pixels before
+// this cell's edge, so no ink of it ever lies in another cell.
+constexpr int NameRight = CellWidth - 2;
+// A name cut to fit ends in an ellipsis, one glyph.
+const char CutMark[] = "\xE2\x80\xA6";
+constexpr int CutMarkLength = sizeof CutMark - 1;
 // Columns far right of the client area are never seen; their cells stop
 // here so that a long list of one-row columns cannot wrap the 16-bit
 // coordinate round into view.
@@ -49,6 +57,54 @@ int StepOfKey(WORD vk) {
   default:
     return 0;
   }
+}
+
+int TextWidth(const char *text, int length) {
+  return LOWORD(GetTextExtent(MainDC, text, length));
+}
+
+// The start of the character that holds byte at: a cut never splits a
+// UTF-8 sequence.
+int CharacterStart(const char *text, int at) {
+  while (at > 0 && ((unsigned char)text[at] & 0xC0) == 0x80)
+    --at;
+  return at;
+}
+
+// The longest start of a name too wide for width pixels that fits in them
+// and ends between two characters. The width of the start up to the
+// character at a byte grows with the byte's place, so a binary search over
+// the places finds it.
+int FittingLength(const char *name, int length, int width) {
+  int fits = 0, tooWide = length;
+  while (tooWide - fits > 1) {
+    int middle = (fits + tooWide) / 2;
+    if (TextWidth(name, CharacterStart(name, middle)) <= width)
+      fits = middle;
+    else
+      tooWide = middle;
+  }
+  return CharacterStart(name, fits);
+}
+
+// The name from cellX + 20, clipped to its cell; one that does not fit is
+// cut and marked.
+void DrawName(const FileEntry &entry) {
+  RECT box = {(int16_t)(entry.cellX + NameLeft), entry.cellY, (int16_t)(entry.cellX + NameRight),
+              (int16_t)(entry.cellY + RowHeight)};
+  if (box.left >= MainClient.right)
+    return; // a column right of the client area: nothing of it shows
+  int length = lstrlen(entry.name);
+  int room = box.right - box.left;
+  if (TextWidth(entry.name, length) <= room) {
+    DrawText(MainDC, entry.name, length, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  char shown[NameSize + CutMarkLength];
+  int kept = FittingLength(entry.name, length, room - TextWidth(CutMark, CutMarkLength));
+  memcpy(shown, entry.name, (size_t)kept);
+  memcpy(shown + kept, CutMark, (size_t)CutMarkLength);
+  DrawText(MainDC, shown, kept + CutMarkLength, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 } // namespace
@@ -107,7 +163,7 @@ void DrawEntry(int16_t index) {
                (int16_t)(entry.cellY + RowHeight)};
   FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
   SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  TextOut(MainDC, entry.cellX + 20, entry.cellY, entry.name, lstrlen(entry.name));
+  DrawName(entry);
   int kind = entry.kind >= 0 && entry.kind < IconStripCells ? entry.kind : 0;
   BitBlt(MainDC, entry.cellX, entry.cellY + 1, IconWidth, IconHeight, IconStripDC, kind * IconWidth,
          0, SRCCOPY);

@@ -11,7 +11,13 @@
 // "j goes before i" exactly when both entries lie in the same part (their
 // group; or their group and extension, date or kind) and j has the smaller
 // key. So each entry gets its part and key first, names and extensions as
-// their ranks in lstrcmp's order, and the exchange sort compares those.
+// their ranks in the order of texts, and the exchange sort compares those.
+//
+// The case of letters does not decide the order: texts compare without
+// regard to case, and only texts equal but for case are then ordered by
+// their bytes, so that the order stays total. "The same extension" of the
+// second pass of mode 1 means the same but for case, so ".gif" and ".GIF"
+// files are one run, ordered by name.
 #include "browser/browser.h"
 
 #include "settings/settings.h"
@@ -31,6 +37,7 @@ struct SortKey {
 SortKey Keys[MaxEntries];
 int16_t NameRank[MaxEntries]; // by place in EntryTable
 int16_t ExtensionRank[MaxEntries];
+int16_t ExtensionCaseFreeRank[MaxEntries]; // equal for extensions equal but for case
 int16_t RankOrder[MaxEntries];
 
 // The rule each pass stands for, "j goes before i", is given beside its key.
@@ -83,17 +90,25 @@ const char *ExtensionOf(const FileEntry &entry) {
   return entry.extension;
 }
 
-// The rank of every entry's text in lstrcmp's order; equal texts share one.
-void RankTexts(const char *(*text)(const FileEntry &), int16_t *rank) {
+typedef int (*TextCompare)(LPCSTR a, LPCSTR b);
+
+int CompareTexts(LPCSTR a, LPCSTR b) {
+  int caseFree = lstrcmpi(a, b);
+  return caseFree != 0 ? caseFree : lstrcmp(a, b);
+}
+
+// The rank of every entry's text in the order of compare; texts that
+// compare equal share one.
+void RankTexts(const char *(*text)(const FileEntry &), TextCompare compare, int16_t *rank) {
   int16_t count = SortedCount();
   for (int16_t k = 0; k < count; ++k)
     RankOrder[k] = k;
-  std::sort(RankOrder, RankOrder + count, [text](int16_t a, int16_t b) {
-    return lstrcmp(text(EntryTable[a]), text(EntryTable[b])) < 0;
+  std::sort(RankOrder, RankOrder + count, [text, compare](int16_t a, int16_t b) {
+    return compare(text(EntryTable[a]), text(EntryTable[b])) < 0;
   });
   int16_t next = 0;
   for (int16_t k = 0; k < count; ++k) {
-    if (k > 0 && lstrcmp(text(EntryTable[RankOrder[k - 1]]), text(EntryTable[RankOrder[k]])) != 0)
+    if (k > 0 && compare(text(EntryTable[RankOrder[k - 1]]), text(EntryTable[RankOrder[k]])) != 0)
       ++next;
     rank[RankOrder[k]] = next;
   }
@@ -120,7 +135,7 @@ SortKey KeyOf(Pass pass, int16_t k) {
   case Pass::ExtensionLess:
     return {e.group, ExtensionRank[k]};
   case Pass::SameExtensionNameLess:
-    return {GroupAnd(e.group, (uint16_t)ExtensionRank[k]), NameRank[k]};
+    return {GroupAnd(e.group, (uint16_t)ExtensionCaseFreeRank[k]), NameRank[k]};
   case Pass::Larger:
     return {e.group, Descending(e.size)};
   case Pass::NewerDate:
@@ -141,9 +156,11 @@ void SortPass(Pass pass) {
   int16_t count = SortedCount();
   if (pass == Pass::NameLess || pass == Pass::SameExtensionNameLess ||
       pass == Pass::SameKindNameLess)
-    RankTexts(NameOf, NameRank);
-  if (pass == Pass::ExtensionLess || pass == Pass::SameExtensionNameLess)
-    RankTexts(ExtensionOf, ExtensionRank);
+    RankTexts(NameOf, CompareTexts, NameRank);
+  if (pass == Pass::ExtensionLess)
+    RankTexts(ExtensionOf, CompareTexts, ExtensionRank);
+  if (pass == Pass::SameExtensionNameLess)
+    RankTexts(ExtensionOf, lstrcmpi, ExtensionCaseFreeRank);
   for (int16_t k = 0; k < count; ++k)
     Keys[k] = KeyOf(pass, k);
   ResetSortOrder(count);

@@ -510,6 +510,7 @@ DWORD GetSysColor(int index);
 #define DLGC_WANTARROWS 0x0001
 #define DLGC_WANTTAB 0x0002
 #define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
 #define DLGC_WANTCHARS 0x0080
 
 // Message boxes

@@ -112,13 +112,12 @@ void HandleKey(WPARAM key) {
   }
 }
 
-// The drive buttons all have id 0: only their handles tell them apart.
-void HandleControl(HWND control, WORD notification) {
+// The drive buttons all have id 0: only their handles tell them apart. The
+// rename box notifies too; its keys end it in the loop (FilterRenameKey).
+void HandleControl(HWND control) {
   for (int16_t drive = 0; drive < 26; ++drive)
     if (DriveButtons[drive] && DriveButtons[drive] == control)
       SelectDrive(drive);
-  if (RenameEdit && control == RenameEdit && notification == EN_MAXTEXT)
-    EndRename();
 }
 
 void HandleMenuCommand(WPARAM id) {
@@ -146,7 +145,7 @@ void HandleMenuCommand(WPARAM id) {
 void HandleCommand(WPARAM id, LPARAM lParam) {
   HWND control = LOWORD(lParam);
   if (control)
-    HandleControl(control, HIWORD(lParam));
+    HandleControl(control);
   else
     HandleMenuCommand(id);
 }
@@ -203,6 +202,8 @@ void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show) {
 int RunMessageLoop() {
   MSG msg = {};
   while (GetMessage(&msg, 0, 0, 0)) {
+    if (FilterRenameKey(&msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

@@ -41,39 +41,39 @@ key End
 key Back 8
 type Renamed.txt
 key Return
-expect file $TMP/c/pics/renamed.txt exists
+expect file $TMP/c/pics/Renamed.txt exists
 expect file $TMP/c/pics/keep.txt missing
-expect title c:\pics\renamed.txt
+expect title c:\pics\Renamed.txt
 # A rename onto an existing name leaves both files as they were.
 key F2
 key End
 key Back 11
 type other.txt
 key Return
-expect file $TMP/c/pics/renamed.txt exists
+expect file $TMP/c/pics/Renamed.txt exists
 expect file $TMP/c/pics/other.txt exists
-expect title c:\pics\renamed.txt
+expect title c:\pics\Renamed.txt
 # A new name with a path in it renames nothing.
 key F2
 key End
 key Back 11
 type ..\x
 key Return
-expect file $TMP/c/pics/renamed.txt exists
+expect file $TMP/c/pics/Renamed.txt exists
 expect file $TMP/c/x missing
 key F2
 key End
 key Back 11
 type x/y
 key Return
-expect file $TMP/c/pics/renamed.txt exists
+expect file $TMP/c/pics/Renamed.txt exists
 # Return before any change renames nothing.
 key F2
 key Return
-expect file $TMP/c/pics/renamed.txt exists
+expect file $TMP/c/pics/Renamed.txt exists
 # Enter on a file changes nothing; Enter on ".." lists the parent.
 key Return
-expect title c:\pics\renamed.txt
+expect title c:\pics\Renamed.txt
 key Up 3
 expect title c:\pics\..
 key Return

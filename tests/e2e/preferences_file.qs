@@ -8,7 +8,7 @@ write $TMP/c/a.txt a
 drive c $TMP/c
 cwd c:\
 start
-expect title c:\zed
+expect title c:\Zed
 menu 40002
 expect checked 1009 no
 expect checked 1010 no

@@ -12,7 +12,7 @@ expect title c:\top\..
 # Folders all have size 0: they keep the order the grouping pass left,
 # which is the search's byte order here (capitals first).
 key Down
-expect title c:\top\beta
+expect title c:\top\Beta
 key Down
 expect title c:\top\alpha
 key Down
@@ -23,7 +23,7 @@ key Down
 expect title c:\top\ten.txt
 close
 expect exit 0
-# Mode 1: by extension as the search reports it, then by name.
+# Mode 1: by extension, then by name.
 mkdir $TMP/c/ext
 write $TMP/c/ext/M.GIF m
 write $TMP/c/ext/A.JPG a
@@ -34,10 +34,10 @@ cwd c:\ext
 start
 expect title c:\ext\..
 key Down
-expect title c:\ext\m.gif
+expect title c:\ext\M.GIF
 key Down
-expect title c:\ext\p.gif
+expect title c:\ext\P.GIF
 key Down
-expect title c:\ext\a.jpg
+expect title c:\ext\A.JPG
 close
 expect exit 0

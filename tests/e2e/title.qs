@@ -1,4 +1,5 @@
-# The title is the selected entry's lower-case full path.
+# The title is the selected entry's full path, with the case of its names
+# on disk; the drive letter as the drive buttons write it.
 mkdir $TMP/c/Sub/Deeper
 write $TMP/c/Sub/notes.txt plain
 write $TMP/c/Sub/Zebra.TXT stripes
@@ -6,12 +7,12 @@ drive c $TMP/c
 cwd c:\Sub
 start
 # In a subdirectory ".." comes first and is selected.
-expect title c:\sub\..
+expect title c:\Sub\..
 close
 expect exit 0
 # Started with a file of the current directory: that entry is selected, and
-# its capitals show in lower case.
+# its capitals stay.
 start $TMP/c/Sub/Zebra.TXT
-expect title c:\sub\zebra.txt
+expect title c:\Sub\Zebra.TXT
 close
 expect exit 0

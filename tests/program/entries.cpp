@@ -57,21 +57,26 @@ TEST_F(EntriesTest, SubdirectoryListsParentFirstAndNoCurrentEntry) {
   EXPECT_EQ(EntryTable[1].group, 0);
 }
 
-TEST_F(EntriesTest, EntryKeepsDiskNameAndLowerCaseNameAndExtensionAsFound) {
+// On this platform case is part of a name: two names that differ only in
+// case are two entries, each as it is on disk.
+TEST_F(EntriesTest, EntryKeepsTheNameAndExtensionAsFound) {
   Write("Photo.JPG", "12345");
+  Write("photo.jpg", "1");
   MakeDir("Pics");
   Scan();
-  const FileEntry *photo = Find("photo.jpg");
+  const FileEntry *photo = Find("Photo.JPG");
   ASSERT_NE(photo, nullptr);
-  EXPECT_STREQ(photo->diskName, "Photo.JPG");
   EXPECT_STREQ(photo->extension, ".JPG");
   EXPECT_EQ(photo->size, 5);
   EXPECT_EQ(photo->kind, Other); // identification is off
   EXPECT_EQ(photo->group, 0);
   EXPECT_TRUE(photo->attributes & _A_ARCH);
-  const FileEntry *pics = Find("pics");
+  const FileEntry *other = Find("photo.jpg");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->size, 1);
+  EXPECT_STREQ(other->extension, ".jpg");
+  const FileEntry *pics = Find("Pics");
   ASSERT_NE(pics, nullptr);
-  EXPECT_STREQ(pics->diskName, "Pics");
   EXPECT_STREQ(pics->extension, "");
   EXPECT_EQ(pics->kind, Directory);
   EXPECT_EQ(pics->group, 1);
@@ -83,7 +88,7 @@ TEST_F(EntriesTest, LongNamesStayWhole) {
   Write(name, "x");
   Scan();
   ASSERT_EQ(EntryCount, 1);
-  EXPECT_EQ(std::string(EntryTable[0].diskName), name);
+  EXPECT_EQ(std::string(EntryTable[0].name), name);
   EXPECT_STREQ(EntryTable[0].extension, ".averylongextension");
 }
 
@@ -206,29 +211,30 @@ TEST_F(EntriesTest, FindEntryByNameComparesNameAndExtension) {
   }
 }
 
-TEST_F(EntriesTest, TitleIsTheLowerCaseFullPathOfTheSelection) {
+// The drive letter as the drive buttons write it; the rest as on disk.
+TEST_F(EntriesTest, TitleIsTheFullPathOfTheSelection) {
   MakeMainWindow();
   MakeDir("Sub");
   Write("Sub/Photo.JPG", "x");
   Write("B.TXT", "x");
   Scan();
   SortEntries(0);
-  SelectedIndex = 1; // b.txt after the directory
+  SelectedIndex = 1; // B.TXT after the directory
   UpdateSelectedPath();
-  EXPECT_STREQ(SelectedPath, "c:\\b.txt");
+  EXPECT_STREQ(SelectedPath, "c:\\B.TXT");
   char title[PathSize];
   GetWindowText(MainWindow, title, sizeof title);
-  EXPECT_STREQ(title, "c:\\b.txt");
+  EXPECT_STREQ(title, "c:\\B.TXT");
 
   ASSERT_EQ(_chdir("Sub"), 0);
   Scan();
   SortEntries(0);
   SelectedIndex = 1;
   UpdateSelectedPath();
-  EXPECT_STREQ(SelectedPath, "c:\\sub\\photo.jpg");
+  EXPECT_STREQ(SelectedPath, "c:\\Sub\\Photo.JPG");
   SelectedIndex = 0;
   UpdateSelectedPath();
-  EXPECT_STREQ(SelectedPath, "c:\\sub\\..");
+  EXPECT_STREQ(SelectedPath, "c:\\Sub\\..");
 }
 
 TEST_F(EntriesTest, TitleOfAnEmptyListIsTheDirectory) {
@@ -238,7 +244,7 @@ TEST_F(EntriesTest, TitleOfAnEmptyListIsTheDirectory) {
   EntryCount = 0;
   SelectedIndex = 0;
   UpdateSelectedPath();
-  EXPECT_STREQ(SelectedPath, "c:\\empty");
+  EXPECT_STREQ(SelectedPath, "c:\\Empty");
 }
 
 // Drives a:, c: and d: exist; b: leaves a gap of one button.

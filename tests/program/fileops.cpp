@@ -3,6 +3,11 @@
 // drawing resources), with the files of a temporary drive c:.
 #include "program_test.h"
 
+#include "display/display.h"
+
+#include <dirent.h>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -33,7 +38,7 @@ TEST_F(FileOpsTest, EnterGoesIntoDirectoriesAndBackUp) {
   Write("Sub/x.txt", "x");
   Write("file.txt", "x");
   StartMain();
-  ASSERT_EQ(Names(), (std::vector<std::string>{"sub", "file.txt"}));
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Sub", "file.txt"}));
   SelectedIndex = 1;
   EnterSelectedEntry(); // a file: nothing
   EXPECT_EQ(CurrentDirectory(), "c:\\");
@@ -43,10 +48,10 @@ TEST_F(FileOpsTest, EnterGoesIntoDirectoriesAndBackUp) {
   EXPECT_EQ(CurrentDirectory(), "c:\\Sub");
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "x.txt"}));
   EXPECT_EQ(SelectedIndex, 0);
-  EXPECT_EQ(Title(), "c:\\sub\\..");
+  EXPECT_EQ(Title(), "c:\\Sub\\..");
   EnterSelectedEntry();
   EXPECT_EQ(CurrentDirectory(), "c:\\");
-  EXPECT_EQ(Title(), "c:\\sub");
+  EXPECT_EQ(Title(), "c:\\Sub");
 }
 
 TEST_F(FileOpsTest, EnterIntoADirectoryThatIsGoneListsTheSameAgain) {
@@ -114,7 +119,7 @@ TEST_F(FileOpsTest, DeleteShowsTheEntryThatTookThePlace) {
   AnswerDialogsWith(IDYES);
   DeleteSelectedEntry();
   EXPECT_STREQ(SelectedPath, "B.TXT"); // its name on disk, to be opened
-  EXPECT_EQ(Title(), "c:\\b.txt");
+  EXPECT_EQ(Title(), "c:\\B.TXT");
 }
 
 // Two names that differ only in case are two files: the one selected goes.
@@ -147,8 +152,50 @@ TEST_F(FileOpsTest, DeletingTheOnlyEntryLeavesAnEmptyList) {
   EXPECT_EQ(RenameActive, 0);
 }
 
-TEST_F(FileOpsTest, RenameBoxCoversTheName) {
-  Write("a.txt", "x");
+// Where the box stands in the main window's client area.
+RECT RenameBoxRect() {
+  RECT box, button;
+  GetWindowRect(RenameEdit, &box);
+  GetWindowRect(DriveButtons[2], &button); // drive c:'s button stands at x 60, y 1
+  return RECT{(int16_t)(box.left - button.left + 60), (int16_t)(box.top - button.top + 1),
+              (int16_t)(box.right - button.left + 60), (int16_t)(box.bottom - button.top + 1)};
+}
+
+using Ink = std::set<std::pair<int, int>>;
+
+// The pixels of one colour in a DC's rectangle, relative to a point.
+Ink InkIn(HDC dc, const RECT &area, COLORREF ink, int originX, int originY) {
+  Ink found;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (GetPixel(dc, x, y) == ink)
+        found.insert({x - originX, y - originY});
+  return found;
+}
+
+// A text in the list font, black on white, its cell's top-left at 0, 0.
+Ink InkOfText(const char *text) {
+  HDC dc = CreateCompatibleDC(MainDC);
+  HBITMAP bitmap = CreateCompatibleBitmap(MainDC, 400, 40);
+  HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ keptFont = SelectObject(dc, ListFont);
+  RECT all{0, 0, 400, 40};
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 0, 0, text, lstrlen(text));
+  Ink ink = InkIn(dc, all, RGB(0, 0, 0), 0, 0);
+  SelectObject(dc, keptFont);
+  SelectObject(dc, keptBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return ink;
+}
+
+// The box starts with the name as it is on disk, keeps its case, scrolls
+// instead of ending the edit, and holds its text whole.
+TEST_F(FileOpsTest, RenameBoxHoldsTheNameAsOnDisk) {
+  Write("Cat.JPG", "x");
   StartMain();
   BeginRename();
   ASSERT_EQ(RenameActive, 1);
@@ -156,34 +203,81 @@ TEST_F(FileOpsTest, RenameBoxCoversTheName) {
   EXPECT_EQ(GetFocus(), RenameEdit);
   char text[NameSize] = "";
   GetWindowText(RenameEdit, text, sizeof text);
-  EXPECT_STREQ(text, "a.txt");
-  // Bordered, multi-line, lower case, and no automatic scrolling.
+  EXPECT_STREQ(text, "Cat.JPG");
+  // The caret after the name, nothing selected.
+  EXPECT_EQ(SendMessage(RenameEdit, EM_GETSEL, 0, 0), MAKELONG(7, 7));
   DWORD style = GetWindowLong(RenameEdit, GWL_STYLE);
-  EXPECT_EQ(style & 0x40800014, 0x40800014u);
-  EXPECT_EQ(style & (ES_AUTOHSCROLL | ES_AUTOVSCROLL), 0u);
-  RECT box, main;
-  GetWindowRect(RenameEdit, &box);
-  GetWindowRect(DriveButtons[2], &main); // drive c:'s button stands at x 60, y 1
-  EXPECT_EQ(box.left - main.left, EntryTable[0].cellX + 20 - 60);
-  EXPECT_EQ(box.top - main.top, EntryTable[0].cellY - 1);
-  EXPECT_EQ(box.right - box.left, 80);
-  EXPECT_EQ(box.bottom - box.top, 14);
+  EXPECT_EQ(style & (WS_CHILD | WS_BORDER | ES_AUTOHSCROLL), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL);
+  EXPECT_EQ(style & (ES_LOWERCASE | ES_UPPERCASE), 0u);
   HWND first = RenameEdit;
   BeginRename(); // one box at a time
   EXPECT_EQ(RenameEdit, first);
 }
 
-TEST_F(FileOpsTest, RenameBoxOfAWideNameIsWideEnough) {
-  Write("a-rather-long-name-for-a-cell.jpeg", "x");
+struct BoxCase {
+  const char *name;
+  const char *file;
+  int expectedWidth; // 0: the name's width and room for the caret; -1: to the list's edge
+};
+
+TEST_F(FileOpsTest, RenameBoxIsAsWideAsTheNameWithinTheList) {
+  const BoxCase cases[] = {
+      {"a short name: 80 pixels", "a.txt", 80},
+      {"wider than 80: the name's width", "jpgqy_gap_holiday.txt", 0},
+      {"wider than the rest of the list: to its right edge",
+       "IMG_20240612_181502_holiday-at-the-lake-with-the-whole-family.jpg", -1},
+  };
+  for (const BoxCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.file, "x");
+  }
+  StartMain();
+  TEXTMETRIC metrics;
+  GetTextMetrics(MainDC, &metrics);
+  for (const BoxCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.file);
+    BeginRename();
+    RECT box = RenameBoxRect();
+    const FileEntry &entry = EntryTable[SelectedIndex];
+    int nameWidth = LOWORD(GetTextExtent(MainDC, c.file, lstrlen(c.file)));
+    int expected = c.expectedWidth > 0    ? c.expectedWidth
+                   : c.expectedWidth == 0 ? nameWidth + 8
+                                          : MainClient.right - (entry.cellX + 18);
+    EXPECT_EQ(box.right - box.left, expected);
+    EXPECT_EQ(box.left, entry.cellX + 18);
+    EXPECT_EQ(box.top, entry.cellY - 1);
+    // The font's ascent and descent inside a one-pixel border.
+    EXPECT_EQ(box.bottom - box.top, metrics.tmHeight + 2);
+    CancelRename();
+  }
+}
+
+// Pixel for pixel, the box shows its text where the cell's name was, with
+// its descenders and underscores, which a cell-high box would cut.
+TEST_F(FileOpsTest, RenameBoxShowsItsTextWholeWhereTheNameWas) {
+  Write("jpgqy_gap.txt", "x");
   StartMain();
   BeginRename();
-  RECT box;
-  GetWindowRect(RenameEdit, &box);
-  const char *name = EntryTable[0].name;
-  int textWidth = LOWORD(GetTextExtent(MainDC, name, lstrlen(name)));
-  ASSERT_GT(textWidth, 80);
-  EXPECT_GT(box.right - box.left, textWidth);
-  EXPECT_LE(EntryTable[0].cellX + 20 + (box.right - box.left), MainClient.right);
+  SetFocus(MainWindow); // no caret; the edit goes on
+  ASSERT_EQ(RenameActive, 1);
+  UpdateWindow(RenameEdit);
+  const FileEntry &entry = EntryTable[SelectedIndex];
+  RECT box = RenameBoxRect();
+  HDC dc = GetDC(RenameEdit);
+  RECT client{0, 0, (int16_t)(box.right - box.left - 2), (int16_t)(box.bottom - box.top - 2)};
+  // The client area starts inside the border.
+  Ink shown = InkIn(dc, client, RGB(0, 0, 0), entry.cellX + 20 - (box.left + 1),
+                    entry.cellY - (box.top + 1));
+  ReleaseDC(RenameEdit, dc);
+  Ink expected = InkOfText("jpgqy_gap.txt");
+  TEXTMETRIC metrics;
+  GetTextMetrics(MainDC, &metrics);
+  int lowest = 0;
+  for (const auto &pixel : expected)
+    lowest = std::max(lowest, pixel.second);
+  ASSERT_GE(lowest, metrics.tmAscent) << "the text has ink below its baseline";
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(FileOpsTest, RenameRenamesTheFileAndFollowsIt) {
@@ -199,7 +293,7 @@ TEST_F(FileOpsTest, RenameRenamesTheFileAndFollowsIt) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"beta.txt", "zeta-with-a-long-name.jpeg"}));
   EXPECT_EQ(SelectedIndex, 1);
   EXPECT_STREQ(EntryTable[1].extension, ".jpeg");
-  EXPECT_STREQ(EntryTable[1].diskName, "zeta-with-a-long-name.jpeg");
+  EXPECT_STREQ(EntryTable[1].name, "zeta-with-a-long-name.jpeg");
   EXPECT_EQ(Title(), "c:\\zeta-with-a-long-name.jpeg");
   EXPECT_EQ(RenameActive, 0);
   EXPECT_FALSE(IsWindow(RenameEdit));
@@ -275,6 +369,163 @@ TEST_F(FileOpsTest, RenameAfterTheDirectoryChangedRenamesNothing) {
   EXPECT_FALSE(OnDisk("sub/c.txt"));
 }
 
+// Keys as the user presses them in the box, through the program's loop.
+struct Step {
+  int vk = 0;        // a key, or 0 for text
+  int modifiers = 0; // display::Mod bits held
+  int times = 1;
+  std::string text;
+};
+Step Key(int vk, int times = 1) {
+  return {vk, 0, times, ""};
+}
+Step ShiftKey(int vk, int times = 1) {
+  return {vk, display::ModShift, times, ""};
+}
+Step Text(const std::string &text) {
+  return {0, 0, 1, text};
+}
+
+struct TypedRename {
+  const char *name;
+  const char *file;
+  std::vector<Step> steps;
+  const char *expected; // the file's name afterwards
+};
+
+class TypedRenameTest : public FileOpsTest {
+protected:
+  // Every file of the folder and what it holds.
+  std::map<std::string, std::string> Folder(const std::string &folder) const {
+    std::map<std::string, std::string> files;
+    if (DIR *dir = opendir(Host(folder).c_str())) {
+      while (dirent *e = readdir(dir))
+        if (e->d_name[0] != '.')
+          files[e->d_name] = testsupport::ReadFile(Host(folder + "/" + e->d_name));
+      closedir(dir);
+    }
+    return files;
+  }
+
+  void Run(const std::vector<Step> &steps) {
+    for (const Step &step : steps) {
+      if (step.vk)
+        Press(step.vk, step.modifiers, step.times);
+      else
+        Type(step.text);
+    }
+  }
+};
+
+// The renames that once changed names the user never touched, and more:
+// each gives exactly the name typed, and only that file changes.
+TEST_F(TypedRenameTest, EachRenameGivesTheNameTyped) {
+  const TypedRename cases[] = {
+      {"a new extension after a long name",
+       "e_holiday_photos_from_the_beach.txt",
+       {Key(VK_END), Key(VK_BACK, 4), Text(".md"), Key(VK_RETURN)},
+       "e_holiday_photos_from_the_beach.md"},
+      {"typing past the box's width",
+       "a.txt",
+       {Text("_renamed_to_a_longer_name.txt"), Key(VK_RETURN)},
+       "a.txt_renamed_to_a_longer_name.txt"},
+      {"capitals stay capitals",
+       "Cat.JPG",
+       {Key(VK_END), Key(VK_BACK, 3), Text("JPG"), Key(VK_RETURN)},
+       "Cat.JPG"},
+      {"only the case changes",
+       "Cat.JPG",
+       {Key(VK_HOME), Key(VK_DELETE), Text("c"), Key(VK_RETURN)},
+       "cat.JPG"},
+      {"an accented letter goes whole",
+       "caf\xC3\xA9.bmp",
+       {Key(VK_END), Key(VK_LEFT, 4), Key(VK_BACK), Text("e"), Key(VK_RETURN)},
+       "cafe.bmp"},
+      {"typing an accented letter",
+       "cafe.bmp",
+       {Key(VK_END), Key(VK_LEFT, 4), Key(VK_BACK), Text("\xC3\xA9"), Key(VK_RETURN)},
+       "caf\xC3\xA9.bmp"},
+      {"the whole name selected and typed over",
+       "Screenshot from 2024-03-05 14-22-10.png",
+       {ShiftKey(VK_HOME), Text("Grandma's 90th birthday (family photo).gif"), Key(VK_RETURN)},
+       "Grandma's 90th birthday (family photo).gif"},
+      {"Cyrillic letters selected and typed over in Greek",
+       "\xD0\x93\xD1\x80\xD0\xB5\xD1\x86\xD0\xB8\xD1\x8F.jpg", // Греция
+       {Key(VK_HOME), ShiftKey(VK_RIGHT, 6),
+        Text("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1"), Key(VK_RETURN)}, // Ελλάδα
+       "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1.jpg"},
+  };
+  StartMain();
+  int row = 0;
+  for (const TypedRename &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = "row" + std::to_string(row++);
+    MakeDir(folder);
+    Write(folder + "/" + c.file, c.name);
+    Write(folder + "/keep.txt", "keep");
+    Write(folder + "/zz other.JPG", "other");
+    ASSERT_EQ(_chdir(("c:\\" + folder).c_str()), 0);
+    ReloadList();
+    Select(c.file);
+    std::map<std::string, std::string> expected = Folder(folder);
+    expected.erase(c.file);
+    expected[c.expected] = c.name;
+    Press(VK_F2);
+    ASSERT_EQ(RenameActive, 1);
+    Run(c.steps);
+    EXPECT_EQ(RenameActive, 0);
+    EXPECT_EQ(Folder(folder), expected);
+    ASSERT_TRUE(HasSelection());
+    EXPECT_STREQ(EntryTable[SelectedIndex].name, c.expected); // the selection follows
+    EXPECT_EQ(Title(), "c:\\" + folder + "\\" + c.expected);
+    EXPECT_EQ(GetFocus(), MainWindow);
+    ASSERT_EQ(_chdir("c:\\"), 0);
+  }
+}
+
+// Escape closes the box: nothing is renamed and the list is as before.
+TEST_F(TypedRenameTest, EscapeRenamesNothing) {
+  Write("holiday.jpg", "a");
+  Write("notes.txt", "b");
+  StartMain();
+  Select("notes.txt");
+  std::map<std::string, std::string> before = Folder("");
+  std::vector<std::string> names = Names();
+  Press(VK_F2);
+  Run({Key(VK_HOME), Text("renamed "), Key(VK_ESCAPE)});
+  EXPECT_EQ(RenameActive, 0);
+  EXPECT_FALSE(IsWindow(RenameEdit));
+  EXPECT_EQ(GetFocus(), MainWindow);
+  EXPECT_EQ(Folder(""), before);
+  EXPECT_EQ(Names(), names);
+  EXPECT_STREQ(EntryTable[SelectedIndex].name, "notes.txt");
+  // The cell is painted again where the box was: its name's ink, white on
+  // the black of the selection.
+  const FileEntry &entry = EntryTable[SelectedIndex];
+  RECT name{(int16_t)(entry.cellX + 20), entry.cellY, (int16_t)(entry.cellX + 98),
+            (int16_t)(entry.cellY + 14)};
+  EXPECT_FALSE(InkIn(MainDC, name, RGB(255, 255, 255), 0, 0).empty());
+  EXPECT_EQ(GetPixel(MainDC, entry.cellX + 96, entry.cellY + 13), RGB(0, 0, 0));
+  // The keys reach the list again.
+  Press(VK_UP);
+  EXPECT_STREQ(EntryTable[SelectedIndex].name, "holiday.jpg");
+}
+
+// The box holds 255 bytes, the most a name may have; more keys are refused
+// and the edit goes on until Return.
+TEST_F(TypedRenameTest, AFullBoxRefusesKeysButGoesOn) {
+  Write("a.txt", "a");
+  StartMain();
+  Press(VK_F2);
+  Run({Key(VK_END), Text(std::string(260, 'x'))});
+  EXPECT_EQ(RenameActive, 1);
+  EXPECT_EQ(GetWindowTextLength(RenameEdit), NameSize - 1);
+  Press(VK_RETURN);
+  std::string longest = "a.txt" + std::string(NameSize - 1 - 5, 'x');
+  EXPECT_EQ(RenameActive, 0);
+  EXPECT_EQ(Folder(""), (std::map<std::string, std::string>{{longest, "a"}}));
+}
+
 TEST_F(FileOpsTest, DriveButtonListsThatDrive) {
   std::string d = root + "/d";
   mkdir(d.c_str(), 0755);
@@ -312,9 +563,9 @@ TEST_F(FileOpsTest, OpenedFileOfAnotherDirectoryIsListedSelectedAndShown) {
   ASSERT_EQ(_chdir("Pics"), 0);
   lstrcpyn(SelectedPath, "c:\\Pics\\Zebra.TXT", PathSize);
   ListOpenedFile();
-  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "a.txt", "zebra.txt"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "a.txt", "Zebra.TXT"}));
   EXPECT_EQ(SelectedIndex, 2);
-  EXPECT_EQ(Title(), "c:\\pics\\zebra.txt");
+  EXPECT_EQ(Title(), "c:\\Pics\\Zebra.TXT");
   EXPECT_STREQ(SelectedPath, "c:\\Pics\\Zebra.TXT"); // the file shown is the one chosen
 }
 
@@ -337,9 +588,9 @@ TEST_F(FileOpsTest, OpenCommandListsAndSelectsTheChosenFile) {
   OpenFileCommand();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(CurrentDirectory(), "c:\\Pics");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "a.txt", "zebra.txt"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"..", "a.txt", "Zebra.TXT"}));
   EXPECT_EQ(SelectedIndex, 2);
-  EXPECT_EQ(Title(), "c:\\pics\\zebra.txt");
+  EXPECT_EQ(Title(), "c:\\Pics\\Zebra.TXT");
 }
 
 TEST_F(FileOpsTest, CancelledOpenChangesOnlySelectedPath) {

@@ -153,20 +153,20 @@ protected:
     Write("Alpha.TXT", "x");
     Write("beta.txt", "x");
     EntryCount = ScanDirectory();
-    SortEntries(0); // sub, alpha.txt, beta.txt
+    SortEntries(0); // Sub, Alpha.TXT, beta.txt
   }
 };
 
 // Onto a file: its name as on disk goes to SelectedPath to be shown; onto a
 // directory: the title path stays.
 TEST_F(ListOnDiskTest, MovingOntoAFileNamesItForShowing) {
-  ASSERT_EQ(Names(), (std::vector<std::string>{"sub", "alpha.txt", "beta.txt"}));
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Sub", "Alpha.TXT", "beta.txt"}));
   MoveSelection(VK_DOWN);
   EXPECT_STREQ(SelectedPath, "Alpha.TXT");
   MoveSelection(VK_UP);
-  EXPECT_STREQ(SelectedPath, "c:\\sub");
+  EXPECT_STREQ(SelectedPath, "c:\\Sub");
   MoveSelection(VK_UP); // did not move: the title again, nothing shown
-  EXPECT_STREQ(SelectedPath, "c:\\sub");
+  EXPECT_STREQ(SelectedPath, "c:\\Sub");
 }
 
 TEST_F(ListOnDiskTest, ClickSelectsAndDoubleClickEnters) {
@@ -177,7 +177,7 @@ TEST_F(ListOnDiskTest, ClickSelectsAndDoubleClickEnters) {
   EXPECT_STREQ(SelectedPath, "Alpha.TXT");
   ClickEntry(310, 5);
   EXPECT_EQ(SelectedIndex, 0);
-  EXPECT_STREQ(SelectedPath, "c:\\sub");
+  EXPECT_STREQ(SelectedPath, "c:\\Sub");
   DoubleClickEntry(310, 5);
   EXPECT_EQ(CurrentDirectory(), "c:\\Sub");
   EXPECT_EQ(Names(), (std::vector<std::string>{".."}));

@@ -33,15 +33,10 @@ protected:
   }
 
   // Appends an entry as a scan would make it; the group follows the kind.
-  FileEntry &AddEntry(const std::string &diskName, int16_t kind = Other, int32_t size = 0) {
+  FileEntry &AddEntry(const std::string &name, int16_t kind = Other, int32_t size = 0) {
     FileEntry &entry = EntryTable[EntryCount++];
     entry = FileEntry{};
-    lstrcpyn(entry.diskName, diskName.c_str(), NameSize);
-    lstrcpyn(entry.name, diskName.c_str(), NameSize);
-    _strlwr(entry.name);
-    size_t dot = diskName.rfind('.');
-    lstrcpyn(entry.extension, dot == std::string::npos ? "" : diskName.c_str() + dot,
-             ExtensionSize);
+    SetEntryName(&entry, name.c_str());
     entry.kind = kind;
     entry.group = kind == Parent ? 2 : kind == Directory ? 1 : 0;
     entry.size = size;
@@ -61,6 +56,24 @@ protected:
     platform::SetDefaultClientSize(width, height);
     StartProgram(0xFF, commandTail.c_str(), SW_SHOWNORMAL);
     ASSERT_NE(MainWindow, 0);
+  }
+
+  // Everything the queue holds, handled as the program's own loop does.
+  void RunQueue() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (FilterRenameKey(&msg))
+        continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+  void Press(int vk, int modifiers = 0, int times = 1) {
+    for (int i = 0; i < times; ++i)
+      testsupport::PressHostKey(vk, modifiers, [this] { RunQueue(); });
+  }
+  void Type(const std::string &text) {
+    testsupport::TypeHostText(text, [this] { RunQueue(); });
   }
 
   std::string Title() const {

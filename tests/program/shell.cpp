@@ -6,6 +6,7 @@
 #include "user/user.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST_F(ShellTest, DriveButtonCommandChangesTheDrive) {
   EXPECT_EQ(Title(), "c:\\on-c.txt");
 }
 
-TEST_F(ShellTest, OnlyMaxTextEndsTheRename) {
+// The box's notifications end nothing, not even EN_MAXTEXT (a full box
+// refuses a key and the edit goes on); F2 while it is open does nothing.
+TEST_F(ShellTest, NoNotificationOfTheRenameBoxEndsIt) {
   Write("a.txt", "x");
   StartMain();
   Key(VK_F2);
@@ -170,28 +173,50 @@ TEST_F(ShellTest, OnlyMaxTextEndsTheRename) {
   HWND edit = RenameEdit;
   Key(VK_F2);
   EXPECT_EQ(RenameEdit, edit);
-  for (WORD code : {EN_CHANGE, EN_UPDATE, EN_KILLFOCUS, EN_ERRSPACE}) {
+  for (WORD code : {EN_CHANGE, EN_UPDATE, EN_KILLFOCUS, EN_ERRSPACE, EN_MAXTEXT}) {
     Command(0, edit, code);
     EXPECT_EQ(RenameActive, 1) << code;
   }
-  Command(0, edit, EN_MAXTEXT);
-  EXPECT_EQ(RenameActive, 0);
-  EXPECT_FALSE(IsWindow(edit));
-  EXPECT_TRUE(testsupport::FileExists(Host("a.txt"))); // not modified: not renamed
 }
 
-// Enter in the box comes back from the edit control as EN_MAXTEXT.
-TEST_F(ShellTest, EnterInTheRenameBoxEndsIt) {
-  Write("a.txt", "x");
+struct LoopKey {
+  const char *name;
+  UINT message;
+  WPARAM key;
+  bool toTheBox;
+  bool taken;
+  bool renamed;
+};
+
+// Return and Escape, as the loop meets them on their way to the box: Return
+// renames (the text was typed into), Escape closes the box; other keys,
+// other messages and keys for other windows go on as usual.
+TEST_F(ShellTest, TheLoopTakesReturnAndEscapeForTheRenameBox) {
+  const LoopKey cases[] = {
+      {"Return", WM_KEYDOWN, VK_RETURN, true, true, true},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, true, true, false},
+      {"another key", WM_KEYDOWN, VK_LEFT, true, false, false},
+      {"the character of Return", WM_CHAR, '\r', true, false, false},
+      {"Return for the main window", WM_KEYDOWN, VK_RETURN, false, false, false},
+  };
   StartMain();
-  Key(VK_F2);
-  ASSERT_NE(RenameEdit, 0);
-  SendMessage(RenameEdit, WM_CHAR, 'b', 1);
-  SendMessage(RenameEdit, WM_CHAR, '\r', 1);
-  EXPECT_EQ(RenameActive, 0);
-  EXPECT_FALSE(testsupport::FileExists(Host("a.txt"))); // typed into: renamed
-  ASSERT_EQ(EntryCount, 1);
-  EXPECT_NE(std::string(EntryTable[0].name).find('b'), std::string::npos);
+  for (const LoopKey &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("a.txt", "x");
+    ReloadList();
+    Key(VK_F2);
+    ASSERT_NE(RenameEdit, 0);
+    SendMessage(RenameEdit, WM_CHAR, 'b', 1);
+    MSG msg{c.toTheBox ? RenameEdit : MainWindow, c.message, c.key, 1, 0, {0, 0}};
+    EXPECT_EQ(FilterRenameKey(&msg), c.taken);
+    EXPECT_EQ(RenameActive, c.taken ? 0 : 1);
+    EXPECT_EQ(testsupport::FileExists(Host("a.txt")), !c.renamed);
+    EXPECT_EQ(testsupport::FileExists(Host("a.txtb")), c.renamed);
+    CancelRename();
+    unlink(Host("a.txtb").c_str());
+  }
+  MSG none{MainWindow, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  EXPECT_FALSE(FilterRenameKey(&none)); // no box open
 }
 
 TEST_F(ShellTest, ResizeResetsTheListButKeepsTitleAndPicture) {

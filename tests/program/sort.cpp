@@ -4,11 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <strings.h>
 
 namespace {
 
 struct Item {
-  const char *diskName;
+  const char *name;
   int16_t kind = Other;
   int32_t size = 0;
   uint16_t date = 0;
@@ -33,7 +34,7 @@ protected:
   void Fill(const std::vector<Item> &items) {
     EntryCount = 0;
     for (const Item &item : items) {
-      FileEntry &entry = AddEntry(item.diskName, item.kind, item.size);
+      FileEntry &entry = AddEntry(item.name, item.kind, item.size);
       entry.writeDate = item.date;
       entry.writeTime = item.time;
     }
@@ -45,15 +46,35 @@ TEST_F(SortTest, OrdersOfEachMode) {
       {"by size, largest first",
        2,
        {{"A", Other, 10}, {"B", Other, 300}, {"C", Other, 20}},
-       {"b", "c", "a"}},
+       {"B", "C", "A"}},
       {"by extension, then name",
        1,
        {{"M.GIF", Other}, {"A.JPG", Other}, {"P.GIF", Other}},
-       {"m.gif", "p.gif", "a.jpg"}},
+       {"M.GIF", "P.GIF", "A.JPG"}},
+      {"by extension without regard to case, then name",
+       1,
+       {{"a.jpg", Other}, {"B.JPG", Other}, {"c.gif", Other}, {"D.GIF", Other}},
+       {"c.gif", "D.GIF", "a.jpg", "B.JPG"}},
+      {"by name without regard to case",
+       0,
+       {{"a.jpg", Other}, {"B.JPG", Other}, {"c.gif", Other}, {"D.GIF", Other}},
+       {"a.jpg", "B.JPG", "c.gif", "D.GIF"}},
+      {"names equal but for case: capitals first, as their bytes go",
+       0,
+       {{"b.txt", Other}, {"a.JPG", Other}, {"A.jpg", Other}, {"a.jpg", Other}, {"A.JPG", Other}},
+       {"A.JPG", "A.jpg", "a.JPG", "a.jpg", "b.txt"}},
+      {"by kind, then name without regard to case",
+       4,
+       {{"zebra.gif", Gif}, {"Apple.gif", Gif}, {"mango.gif", Gif}},
+       {"Apple.gif", "mango.gif", "zebra.gif"}},
+      {"punctuation and digits keep their byte order",
+       0,
+       {{"IMG_2.jpg", Other}, {"img-1.jpg", Other}, {"Img 3.jpg", Other}},
+       {"Img 3.jpg", "img-1.jpg", "IMG_2.jpg"}},
       {"by name in a root: directories first",
        0,
        {{"zeta.txt", Other}, {"Beta", Directory}, {"alpha.txt", Other}, {"Alpha", Directory}},
-       {"alpha", "beta", "alpha.txt", "zeta.txt"}},
+       {"Alpha", "Beta", "alpha.txt", "zeta.txt"}},
       {"parent first whatever the mode",
        2,
        {{"big", Other, 999}, {"..", Parent}, {"dir", Directory}},
@@ -105,7 +126,7 @@ TEST_F(SortTest, EntriesMoveWhole) {
   Fill({{"b.gif", Gif, 7, 3, 4}, {"a.bmp", Bmp, 9, 5, 6}});
   SortEntries(0);
   const FileEntry &a = EntryTable[0];
-  EXPECT_STREQ(a.diskName, "a.bmp");
+  EXPECT_STREQ(a.name, "a.bmp");
   EXPECT_STREQ(a.extension, ".bmp");
   EXPECT_EQ(a.kind, Bmp);
   EXPECT_EQ(a.size, 9);
@@ -133,26 +154,31 @@ bool ByDate(const FileEntry &i, const FileEntry &j) {
 bool ByTime(const FileEntry &i, const FileEntry &j) {
   return i.group == j.group && j.writeDate == i.writeDate && j.writeTime > i.writeTime;
 }
+// Without regard to case; texts equal but for case by their bytes.
+int CompareLiterally(const char *a, const char *b) {
+  int caseFree = strcasecmp(a, b);
+  return caseFree != 0 ? caseFree : strcmp(a, b);
+}
 bool ByName(const FileEntry &i, const FileEntry &j) {
-  return i.group == j.group && lstrcmp(j.name, i.name) < 0;
+  return i.group == j.group && CompareLiterally(j.name, i.name) < 0;
 }
 bool ByExtension(const FileEntry &i, const FileEntry &j) {
-  return i.group == j.group && lstrcmp(j.extension, i.extension) < 0;
+  return i.group == j.group && CompareLiterally(j.extension, i.extension) < 0;
 }
 bool BySameExtensionName(const FileEntry &i, const FileEntry &j) {
-  return i.group == j.group && lstrcmp(j.extension, i.extension) == 0 &&
-         lstrcmp(j.name, i.name) < 0;
+  return i.group == j.group && strcasecmp(j.extension, i.extension) == 0 &&
+         CompareLiterally(j.name, i.name) < 0;
 }
 bool ByKind(const FileEntry &i, const FileEntry &j) {
   return i.group == j.group && j.kind > i.kind;
 }
 bool BySameKindName(const FileEntry &i, const FileEntry &j) {
-  return i.group == j.group && j.kind == i.kind && lstrcmp(j.name, i.name) < 0;
+  return i.group == j.group && j.kind == i.kind && CompareLiterally(j.name, i.name) < 0;
 }
 
 // Many ties and a reversed start: the order of the ties is exactly that of
-// the literal passes. Names repeat, some differing only in case (their
-// lower-case forms tie), and so do extensions, kinds, sizes, dates, times.
+// the literal passes. Names repeat, some differing only in case, and so do
+// extensions, kinds, sizes, dates, times.
 TEST_F(SortTest, SameResultAsTheLiteralPasses) {
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
@@ -183,9 +209,9 @@ TEST_F(SortTest, SameResultAsTheLiteralPasses) {
     for (SortRule pass : m.passes)
       LiteralExchangeSort(literal, pass);
     SortEntries(m.mode);
-    // Entries whose lower-case names tie differ in the rest.
+    // Entries of the same name differ in the rest.
     auto whole = [](const FileEntry &e) {
-      return std::string(e.diskName) + " " + std::to_string(e.kind) + " " + std::to_string(e.size) +
+      return std::string(e.name) + " " + std::to_string(e.kind) + " " + std::to_string(e.size) +
              " " + std::to_string(e.writeDate) + " " + std::to_string(e.writeTime);
     };
     for (int i = 0; i < EntryCount; ++i)

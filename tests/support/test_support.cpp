@@ -2,6 +2,7 @@
 
 #include "platform.h"
 #include "shell/shell.h"
+#include "user/user.h"
 #include "win16.h"
 
 #include <cstdlib>
@@ -53,6 +54,38 @@ bool Run(const std::string &command) {
 
 bool HaveCommand(const std::string &name) {
   return Run("command -v '" + name + "' >/dev/null 2>&1");
+}
+
+void PressHostKey(int vk, int modifiers, const std::function<void()> &handle) {
+  display::InputEvent key;
+  key.type = display::InputEvent::KeyDown;
+  key.vk = vk;
+  key.modifiers = modifiers;
+  user::HandleInputEvent(key);
+  handle();
+  key.type = display::InputEvent::KeyUp;
+  user::HandleInputEvent(key);
+  handle();
+}
+
+void TypeHostText(const std::string &text, const std::function<void()> &handle) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    int vk;
+    bool shift;
+    if ((unsigned char)text[i] < 0x80 && user::KeyForCharacter(text[i], &vk, &shift)) {
+      PressHostKey(vk, shift ? display::ModShift : 0, handle);
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && ((unsigned char)text[end] & 0xC0) == 0x80)
+      ++end;
+    display::InputEvent typed;
+    typed.type = display::InputEvent::Text;
+    typed.text = text.substr(i, end - i);
+    user::HandleInputEvent(typed);
+    handle();
+    i = end - 1;
+  }
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ bool FileExists(const std::string &path);
 // Runs a shell command; true when it exited 0.
 bool Run(const std::string &command);
 bool HaveCommand(const std::string &name);
+
+// Host input, as the backends hand it over: a key pressed and released
+// (display::Mod bits held), or text typed on a US keyboard, ASCII by its
+// keys and the rest as text. After each event, handle runs the queue.
+void PressHostKey(int vk, int modifiers, const std::function<void()> &handle);
+void TypeHostText(const std::string &text, const std::function<void()> &handle);
 
 } // namespace testsupport
 

@@ -1,26 +1,37 @@
-// The EDIT class: one line of text with a caret; typing, Backspace, Delete,
-// Left, Right, Home and End; ES_LOWERCASE and ES_UPPERCASE; EM_GETMODIFY.
-// Without ES_AUTOHSCROLL the text may not outgrow the box: a key that would
-// make it wider, or Return in a multi-line box (a second line), is not
-// taken and EN_MAXTEXT goes to the parent instead.
+// The EDIT class: one line of text with a caret and a selection. Typing
+// replaces the selection; Backspace and Delete remove it, or one character;
+// Left, Right, Home and End move the caret, and with Shift extend the
+// selection; a click places the caret, a drag selects. The text is UTF-8:
+// the caret and every edit move by whole characters, and a character typed
+// as several WM_CHAR bytes goes in whole or not at all. ES_LOWERCASE and
+// ES_UPPERCASE change ASCII letters. With ES_AUTOHSCROLL the text scrolls
+// sideways to keep the caret in view; without it the text may not outgrow
+// the box. A key that would pass the limit of EM_LIMITTEXT or the box's
+// width, or Return in a multi-line box (a second line), is not taken and
+// EN_MAXTEXT goes to the parent instead.
 #include "user/user.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 
 namespace user {
 
 namespace {
 
 constexpr int TextLeft = 1;
+constexpr size_t DefaultLimit = 30000;
 
 struct EditState : ControlState {
   std::string text;
-  size_t caret = 0;
-  int scroll = 0; // pixels scrolled left (ES_AUTOHSCROLL)
+  size_t caret = 0;  // the selection's moving end, on a character boundary
+  size_t anchor = 0; // its other end; equal to caret when nothing is selected
+  int scroll = 0;    // pixels scrolled left (ES_AUTOHSCROLL)
   bool modified = false;
   bool focused = false;
-  size_t limit = 30000;
+  bool dragging = false;
+  size_t limit = DefaultLimit;
+  std::string pending; // the first bytes of a character being typed
+  size_t pendingLength = 0;
 };
 
 EditState *StateOf(Window *w) {
@@ -42,12 +53,27 @@ int WidthOf(Window *w, const std::string &text, size_t n) {
   return gdi::TextWidth(FontOf(w), text.c_str(), (int)std::min(n, text.size()));
 }
 
-// Keeps the caret on the first byte of a UTF-8 sequence.
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// The bytes of the UTF-8 character a lead byte starts; 0 for a byte that
+// starts none.
+size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return 2;
+  if (lead >= 0xE0 && lead <= 0xEF)
+    return 3;
+  if (lead >= 0xF0 && lead <= 0xF4)
+    return 4;
+  return 0;
+}
+
 size_t StepLeft(const std::string &s, size_t at) {
   if (at == 0)
     return 0;
   --at;
-  while (at > 0 && ((unsigned char)s[at] & 0xC0) == 0x80)
+  while (at > 0 && IsContinuation((unsigned char)s[at]))
     --at;
   return at;
 }
@@ -56,130 +82,291 @@ size_t StepRight(const std::string &s, size_t at) {
   if (at >= s.size())
     return s.size();
   ++at;
-  while (at < s.size() && ((unsigned char)s[at] & 0xC0) == 0x80)
+  while (at < s.size() && IsContinuation((unsigned char)s[at]))
     ++at;
   return at;
 }
 
+// A place given from outside (EM_SETSEL), moved back onto a boundary.
+size_t Boundary(const std::string &s, size_t at) {
+  at = std::min(at, s.size());
+  while (at > 0 && at < s.size() && IsContinuation((unsigned char)s[at]))
+    --at;
+  return at;
+}
+
+bool HasSelection(const EditState *s) {
+  return s->caret != s->anchor;
+}
+size_t SelectionStart(const EditState *s) {
+  return std::min(s->caret, s->anchor);
+}
+size_t SelectionEnd(const EditState *s) {
+  return std::max(s->caret, s->anchor);
+}
+
+int TextRoom(Window *w) {
+  return std::max(0, ClientRect(w).Width() - 2 * TextLeft);
+}
+
+// The caret's pixel column stays inside the box; and no more of the text
+// is scrolled away than needs to be, so a shorter text slides back.
 void KeepCaretVisible(Window *w, EditState *s) {
   if (!(w->style & ES_AUTOHSCROLL)) {
     s->scroll = 0;
     return;
   }
-  int width = ClientRect(w).Width() - 2 * TextLeft;
+  int room = TextRoom(w);
   int x = WidthOf(w, s->text, s->caret);
-  if (x - s->scroll > width)
-    s->scroll = x - width;
+  if (x - s->scroll >= room)
+    s->scroll = x - room + 1;
   if (x < s->scroll)
     s->scroll = x;
+  int whole = WidthOf(w, s->text, s->text.size());
+  s->scroll = std::max(0, std::min(s->scroll, whole - room + 1));
+}
+
+void Redraw(Window *w, EditState *s) {
+  KeepCaretVisible(w, s);
+  InvalidateRect(w->handle, nullptr, FALSE);
 }
 
 void Changed(Window *w, EditState *s) {
   w->text = s->text;
   s->modified = true;
-  KeepCaretVisible(w, s);
-  InvalidateRect(w->handle, nullptr, FALSE);
+  Redraw(w, s);
   Notify(w, EN_CHANGE);
 }
 
 bool Fits(Window *w, const std::string &text) {
   if (w->style & ES_AUTOHSCROLL)
     return true;
-  return WidthOf(w, text, text.size()) + 2 * TextLeft <= ClientRect(w).Width();
+  return WidthOf(w, text, text.size()) <= TextRoom(w);
 }
 
-void Insert(Window *w, EditState *s, char c) {
-  if (w->style & ES_LOWERCASE)
-    c = (char)tolower((unsigned char)c);
-  else if (w->style & ES_UPPERCASE)
-    c = (char)toupper((unsigned char)c);
+// Removes the selection; false when there was none.
+bool DeleteSelection(EditState *s) {
+  if (!HasSelection(s))
+    return false;
+  size_t from = SelectionStart(s);
+  s->text.erase(from, SelectionEnd(s) - from);
+  s->caret = s->anchor = from;
+  return true;
+}
+
+char CaseOf(Window *w, char c) {
+  if ((w->style & ES_LOWERCASE) && c >= 'A' && c <= 'Z')
+    return (char)(c - 'A' + 'a');
+  if ((w->style & ES_UPPERCASE) && c >= 'a' && c <= 'z')
+    return (char)(c - 'a' + 'A');
+  return c;
+}
+
+// One whole character in place of the selection, or nothing at all.
+void Insert(Window *w, EditState *s, const std::string &character) {
   std::string next = s->text;
-  next.insert(s->caret, 1, c);
+  size_t from = SelectionStart(s);
+  next.replace(from, SelectionEnd(s) - from, character);
   if (next.size() > s->limit || !Fits(w, next)) {
     Notify(w, EN_MAXTEXT);
     return;
   }
   s->text = next;
-  s->caret++;
+  s->caret = s->anchor = from + character.size();
   Changed(w, s);
 }
 
+// Bytes of 0x80 and above come one WM_CHAR each; they are gathered into
+// their character first. A sequence that breaks off is dropped, so the
+// text never holds a cut character.
+void TypeByte(Window *w, EditState *s, unsigned char c) {
+  if (c < 0x80) {
+    s->pending.clear();
+    Insert(w, s, std::string(1, CaseOf(w, (char)c)));
+    return;
+  }
+  if (!IsContinuation(c)) {
+    s->pending.assign(1, (char)c);
+    s->pendingLength = SequenceLength(c);
+    if (!s->pendingLength)
+      s->pending.clear();
+    return;
+  }
+  if (s->pending.empty())
+    return;
+  s->pending += (char)c;
+  if (s->pending.size() < s->pendingLength)
+    return;
+  std::string character;
+  character.swap(s->pending);
+  Insert(w, s, character);
+}
+
+void FillSpan(HDC dc, int x0, int x1, int height, COLORREF color) {
+  RECT r{(int16_t)x0, 0, (int16_t)x1, (int16_t)height};
+  gdi::FillRectColor(dc, r, color);
+}
+
+// Before the selection, the selection (shown while focused), after it; the
+// caret where nothing is selected.
 void Paint(Window *w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w->handle, &ps);
   EditState *s = StateOf(w);
   Rect c = ClientRect(w);
-  RECT all{0, 0, (int16_t)c.right, (int16_t)c.bottom};
-  gdi::FillRectColor(dc, all, GetSysColor(COLOR_WINDOW));
+  FillSpan(dc, 0, c.right, c.bottom, GetSysColor(COLOR_WINDOW));
   SelectObject(dc, FontOf(w));
   SetBkMode(dc, TRANSPARENT);
+  int lineHeight = std::min(c.bottom, gdi::FontHeight(FontOf(w)));
+  size_t from = s->focused ? SelectionStart(s) : 0, to = s->focused ? SelectionEnd(s) : 0;
+  int left = TextLeft - s->scroll;
+  int x0 = left + WidthOf(w, s->text, from), x1 = left + WidthOf(w, s->text, to);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  TextOut(dc, TextLeft - s->scroll, 0, s->text.c_str(), (int)s->text.size());
-  if (s->focused) {
-    int x = TextLeft - s->scroll + WidthOf(w, s->text, s->caret);
-    RECT caret{(int16_t)x, 0, (int16_t)(x + 1),
-               (int16_t)std::min(c.bottom, gdi::FontHeight(FontOf(w)))};
-    gdi::FillRectColor(dc, caret, GetSysColor(COLOR_WINDOWTEXT));
+  TextOut(dc, left, 0, s->text.c_str(), (int)from);
+  TextOut(dc, x1, 0, s->text.c_str() + to, (int)(s->text.size() - to));
+  if (to > from) {
+    FillSpan(dc, x0, x1, lineHeight, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    TextOut(dc, x0, 0, s->text.c_str() + from, (int)(to - from));
+  }
+  if (s->focused && !HasSelection(s)) {
+    int x = left + WidthOf(w, s->text, s->caret);
+    FillSpan(dc, x, x + 1, lineHeight, GetSysColor(COLOR_WINDOWTEXT));
   }
   EndPaint(w->handle, &ps);
 }
 
+// The boundary nearest to a pixel column of the client area.
 size_t CaretAt(Window *w, EditState *s, int x) {
   x += s->scroll - TextLeft;
   size_t best = 0;
-  for (size_t i = 0; i <= s->text.size(); i = StepRight(s->text, i)) {
-    if (WidthOf(w, s->text, i) <= x)
+  int bestDistance = -1;
+  for (size_t i = 0;; i = StepRight(s->text, i)) {
+    int distance = std::abs(WidthOf(w, s->text, i) - x);
+    if (bestDistance < 0 || distance < bestDistance) {
       best = i;
-    if (i == s->text.size())
+      bestDistance = distance;
+    }
+    if (i >= s->text.size())
       break;
   }
   return best;
 }
 
+bool ShiftHeld() {
+  return GetKeyState(VK_SHIFT) < 0;
+}
+
+// Moves the caret; with Shift the anchor stays and the selection grows or
+// shrinks, without it the selection goes. Left and Right on a selection
+// without Shift go to its start or its end.
+void MoveCaret(Window *w, EditState *s, WPARAM vk) {
+  bool extend = ShiftHeld();
+  size_t to = s->caret;
+  switch (vk) {
+  case VK_LEFT:
+    to = !extend && HasSelection(s) ? SelectionStart(s) : StepLeft(s->text, s->caret);
+    break;
+  case VK_RIGHT:
+    to = !extend && HasSelection(s) ? SelectionEnd(s) : StepRight(s->text, s->caret);
+    break;
+  case VK_HOME:
+    to = 0;
+    break;
+  case VK_END:
+    to = s->text.size();
+    break;
+  }
+  s->caret = to;
+  if (!extend)
+    s->anchor = to;
+  Redraw(w, s);
+}
+
 LRESULT KeyDown(Window *w, EditState *s, WPARAM vk) {
   switch (vk) {
   case VK_LEFT:
-    s->caret = StepLeft(s->text, s->caret);
-    break;
   case VK_RIGHT:
-    s->caret = StepRight(s->text, s->caret);
-    break;
   case VK_HOME:
-    s->caret = 0;
-    break;
   case VK_END:
-    s->caret = s->text.size();
+    MoveCaret(w, s, vk);
     break;
   case VK_DELETE:
-    if (s->caret < s->text.size()) {
-      s->text.erase(s->caret, StepRight(s->text, s->caret) - s->caret);
+    if (!HasSelection(s) && s->caret < s->text.size())
+      s->anchor = StepRight(s->text, s->caret);
+    if (DeleteSelection(s))
       Changed(w, s);
-    }
-    return 0;
+    break;
   default:
-    return 0;
+    break;
   }
-  KeepCaretVisible(w, s);
-  InvalidateRect(w->handle, nullptr, FALSE);
   return 0;
 }
 
 LRESULT Char(Window *w, EditState *s, WPARAM c) {
   if (c == '\b') {
-    if (s->caret > 0) {
-      size_t from = StepLeft(s->text, s->caret);
-      s->text.erase(from, s->caret - from);
-      s->caret = from;
+    s->pending.clear();
+    if (!HasSelection(s) && s->caret > 0)
+      s->anchor = StepLeft(s->text, s->caret);
+    if (DeleteSelection(s))
       Changed(w, s);
-    }
   } else if (c == '\r') {
     // One line is all this box holds: a second one would not fit.
     if (w->style & ES_MULTILINE)
       Notify(w, EN_MAXTEXT);
-  } else if (c >= 0x20 && c != 0x7F) {
-    Insert(w, s, (char)c);
+  } else if (c >= 0x20 && c != 0x7F && c <= 0xFF) {
+    TypeByte(w, s, (unsigned char)c);
   }
   return 0;
+}
+
+// A click places the caret (with Shift it extends the selection); moving
+// with the button held selects up to the pointer.
+LRESULT Mouse(Window *w, EditState *s, UINT message, WPARAM keys, LPARAM point) {
+  int x = (int16_t)LOWORD(point);
+  switch (message) {
+  case WM_LBUTTONDOWN: {
+    HWND handle = w->handle;
+    SetFocus(handle);
+    if (!GetWindow(handle))
+      return 0; // the parent ended the box when it got the focus
+
+    s->caret = CaretAt(w, s, x);
+    if (!(keys & MK_SHIFT))
+      s->anchor = s->caret;
+    s->dragging = true;
+    SetCapture(handle);
+    break;
+  }
+  case WM_MOUSEMOVE:
+    if (!s->dragging || !(keys & MK_LBUTTON))
+      return 0;
+    s->caret = CaretAt(w, s, x);
+    break;
+  case WM_LBUTTONUP:
+    if (!s->dragging)
+      return 0;
+    s->dragging = false;
+    if (GetCapture() == w->handle)
+      ReleaseCapture();
+    return 0;
+  }
+  Redraw(w, s);
+  return 0;
+}
+
+// EM_SETSEL's lParam: the start in the low word, the end in the high word;
+// (0, -1) selects everything, a start of -1 leaves nothing selected. The
+// caret goes to the end.
+void SetSelection(Window *w, EditState *s, LPARAM lParam) {
+  WORD start = LOWORD(lParam), end = HIWORD(lParam);
+  if (start == 0xFFFF) {
+    s->anchor = s->caret;
+  } else {
+    s->anchor = Boundary(s->text, start);
+    s->caret = end == 0xFFFF ? s->text.size() : Boundary(s->text, end);
+  }
+  Redraw(w, s);
 }
 
 LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -197,16 +384,16 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_ERASEBKGND:
     return 1;
   case WM_GETDLGCODE:
-    return DLGC_WANTCHARS | DLGC_WANTARROWS | ((w->style & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
+    return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL |
+           ((w->style & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
   case WM_KEYDOWN:
     return KeyDown(w, s, wParam);
   case WM_CHAR:
     return Char(w, s, wParam);
   case WM_LBUTTONDOWN:
-    SetFocus(window);
-    s->caret = CaretAt(w, s, (int16_t)LOWORD(lParam));
-    InvalidateRect(window, nullptr, FALSE);
-    return 0;
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+    return Mouse(w, s, message, wParam, lParam);
   case WM_SETFOCUS:
     s->focused = true;
     InvalidateRect(window, nullptr, FALSE);
@@ -214,16 +401,17 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   case WM_KILLFOCUS:
     s->focused = false;
+    s->pending.clear();
     InvalidateRect(window, nullptr, FALSE);
     Notify(w, EN_KILLFOCUS);
     return 0;
   case WM_SETTEXT: {
     LRESULT r = DefWindowProc(window, message, wParam, lParam);
     s->text = w->text;
-    s->caret = s->text.size();
+    s->caret = s->anchor = s->text.size();
     s->modified = false;
-    KeepCaretVisible(w, s);
-    InvalidateRect(window, nullptr, FALSE);
+    s->pending.clear();
+    Redraw(w, s);
     return r;
   }
   case WM_SETFONT:
@@ -232,20 +420,21 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     if (lParam)
       InvalidateRect(window, nullptr, FALSE);
     return 0;
+  case WM_SIZE:
+    KeepCaretVisible(w, s);
+    return 0;
   case EM_GETMODIFY:
     return s->modified ? TRUE : FALSE;
   case EM_SETMODIFY:
     s->modified = wParam != 0;
     return 0;
   case EM_SETSEL:
-    s->caret = std::min<size_t>(s->text.size(), (size_t)(WORD)HIWORD(lParam));
-    KeepCaretVisible(w, s);
-    InvalidateRect(window, nullptr, FALSE);
+    SetSelection(w, s, lParam);
     return 0;
   case EM_GETSEL:
-    return MAKELONG(s->caret, s->caret);
+    return MAKELONG(SelectionStart(s), SelectionEnd(s));
   case EM_LIMITTEXT:
-    s->limit = wParam ? wParam : 30000;
+    s->limit = wParam ? wParam : DefaultLimit;
     return 0;
   }
   return DefWindowProc(window, message, wParam, lParam);
