@@ -17,8 +17,9 @@ row() { echo $((7 + 14 * $1)); }
 list_x=540
 
 # Escape after the picture finished leaves what is drawn; Right goes to the
-# last entry of the only column; Delete in the rename edit takes the name's
-# first letters before the new ones are typed.
+# last entry of the only column; in the rename edit, which opens with the
+# caret after the name, Home and Delete take the name's first letters before
+# the new ones are typed.
 scenario() {
   cat <<EOF
 same c:\\pics\\..
@@ -45,6 +46,7 @@ click $list_x $(row 6)
 same c:\\pics\\e_icon.ico
 click $list_x $(row 7)
 key F2
+key Home
 key Delete
 key Delete
 key Delete

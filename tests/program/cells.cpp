@@ -6,16 +6,12 @@
 // two characters and ends in an ellipsis.
 #include "program_test.h"
 
-#include <set>
-
 namespace {
 
 constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF White = RGB(255, 255, 255);
 constexpr int NameRoom = 78; // from cellX + 20 to cellX + 98
 const char Ellipsis[] = "\xE2\x80\xA6";
-
-using Ink = std::set<std::pair<int, int>>;
 
 class CellTest : public ProgramTest {
 protected:
@@ -42,28 +38,8 @@ protected:
     return best;
   }
 
-  // Its ink, drawn black on white in a memory DC, within the cell's room.
   Ink InkOfShownName(const std::string &name) {
-    std::string shown = ShownName(name);
-    HDC dc = CreateCompatibleDC(MainDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(MainDC, 200, 20);
-    HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ keptFont = SelectObject(dc, ListFont);
-    RECT all{0, 0, 200, 20};
-    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Black);
-    TextOut(dc, 0, 0, shown.c_str(), (int)shown.size());
-    Ink ink;
-    for (int y = 0; y < 14; ++y)
-      for (int x = 0; x < NameRoom; ++x)
-        if (GetPixel(dc, x, y) == Black)
-          ink.insert({x, y});
-    SelectObject(dc, keptFont);
-    SelectObject(dc, keptBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return ink;
+    return InkOfListText(ShownName(name), NameRoom, 14);
   }
 
   COLORREF BackgroundOf(int index) { return index == SelectedIndex ? Black : White; }

@@ -3,11 +3,8 @@
 // drawing resources), with the files of a temporary drive c:.
 #include "program_test.h"
 
-#include "display/display.h"
-
 #include <dirent.h>
 #include <map>
-#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -161,37 +158,6 @@ RECT RenameBoxRect() {
               (int16_t)(box.right - button.left + 60), (int16_t)(box.bottom - button.top + 1)};
 }
 
-using Ink = std::set<std::pair<int, int>>;
-
-// The pixels of one colour in a DC's rectangle, relative to a point.
-Ink InkIn(HDC dc, const RECT &area, COLORREF ink, int originX, int originY) {
-  Ink found;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x)
-      if (GetPixel(dc, x, y) == ink)
-        found.insert({x - originX, y - originY});
-  return found;
-}
-
-// A text in the list font, black on white, its cell's top-left at 0, 0.
-Ink InkOfText(const char *text) {
-  HDC dc = CreateCompatibleDC(MainDC);
-  HBITMAP bitmap = CreateCompatibleBitmap(MainDC, 400, 40);
-  HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
-  HGDIOBJ keptFont = SelectObject(dc, ListFont);
-  RECT all{0, 0, 400, 40};
-  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  TextOut(dc, 0, 0, text, lstrlen(text));
-  Ink ink = InkIn(dc, all, RGB(0, 0, 0), 0, 0);
-  SelectObject(dc, keptFont);
-  SelectObject(dc, keptBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return ink;
-}
-
 // The box starts with the name as it is on disk, keeps its case, scrolls
 // instead of ending the edit, and holds its text whole.
 TEST_F(FileOpsTest, RenameBoxHoldsTheNameAsOnDisk) {
@@ -270,7 +236,7 @@ TEST_F(FileOpsTest, RenameBoxShowsItsTextWholeWhereTheNameWas) {
   Ink shown = InkIn(dc, client, RGB(0, 0, 0), entry.cellX + 20 - (box.left + 1),
                     entry.cellY - (box.top + 1));
   ReleaseDC(RenameEdit, dc);
-  Ink expected = InkOfText("jpgqy_gap.txt");
+  Ink expected = InkOfListText("jpgqy_gap.txt", 400, 40);
   TEXTMETRIC metrics;
   GetTextMetrics(MainDC, &metrics);
   int lowest = 0;
@@ -370,26 +336,15 @@ TEST_F(FileOpsTest, RenameAfterTheDirectoryChangedRenamesNothing) {
 }
 
 // Keys as the user presses them in the box, through the program's loop.
-struct Step {
-  int vk = 0;        // a key, or 0 for text
-  int modifiers = 0; // display::Mod bits held
-  int times = 1;
-  std::string text;
-};
-Step Key(int vk, int times = 1) {
-  return {vk, 0, times, ""};
-}
-Step ShiftKey(int vk, int times = 1) {
-  return {vk, display::ModShift, times, ""};
-}
-Step Text(const std::string &text) {
-  return {0, 0, 1, text};
-}
+using testsupport::HostStep;
+using testsupport::Key;
+using testsupport::ShiftKey;
+using testsupport::Text;
 
 struct TypedRename {
   const char *name;
   const char *file;
-  std::vector<Step> steps;
+  std::vector<HostStep> steps;
   const char *expected; // the file's name afterwards
 };
 
@@ -407,13 +362,8 @@ protected:
     return files;
   }
 
-  void Run(const std::vector<Step> &steps) {
-    for (const Step &step : steps) {
-      if (step.vk)
-        Press(step.vk, step.modifiers, step.times);
-      else
-        Type(step.text);
-    }
+  void Run(const std::vector<HostStep> &steps) {
+    testsupport::RunHostSteps(steps, [this] { RunQueue(); });
   }
 };
 

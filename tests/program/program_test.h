@@ -14,8 +14,12 @@
 #include "platform.h"
 #include "win16.h"
 
+#include <set>
 #include <string>
 #include <vector>
+
+// Pixels by place.
+using Ink = std::set<std::pair<int, int>>;
 
 class ProgramTest : public PlatformTest {
 protected:
@@ -74,6 +78,36 @@ protected:
   }
   void Type(const std::string &text) {
     testsupport::TypeHostText(text, [this] { RunQueue(); });
+  }
+
+  // The pixels of one colour in a DC's rectangle, relative to a point.
+  static Ink InkIn(HDC dc, const RECT &area, COLORREF ink, int originX, int originY) {
+    Ink found;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if (GetPixel(dc, x, y) == ink)
+          found.insert({x - originX, y - originY});
+    return found;
+  }
+
+  // A text in the list font, black on white with its cell's top-left at
+  // 0, 0, as far as it shows in width x height pixels.
+  static Ink InkOfListText(const std::string &text, int width, int height) {
+    HDC dc = CreateCompatibleDC(MainDC);
+    HBITMAP bitmap = CreateCompatibleBitmap(MainDC, width, height);
+    HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ keptFont = SelectObject(dc, ListFont);
+    RECT all{0, 0, (int16_t)width, (int16_t)height};
+    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOut(dc, 0, 0, text.c_str(), (int)text.size());
+    Ink ink = InkIn(dc, all, RGB(0, 0, 0), 0, 0);
+    SelectObject(dc, keptFont);
+    SelectObject(dc, keptBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ink;
   }
 
   std::string Title() const {

@@ -88,6 +88,27 @@ void TypeHostText(const std::string &text, const std::function<void()> &handle) 
   }
 }
 
+HostStep Key(int vk, int times) {
+  return {vk, 0, times, ""};
+}
+
+HostStep ShiftKey(int vk, int times) {
+  return {vk, display::ModShift, times, ""};
+}
+
+HostStep Text(const std::string &text) {
+  return {0, 0, 1, text};
+}
+
+void RunHostSteps(const std::vector<HostStep> &steps, const std::function<void()> &handle) {
+  for (const HostStep &step : steps) {
+    if (!step.vk)
+      TypeHostText(step.text, handle);
+    for (int i = 0; step.vk && i < step.times; ++i)
+      PressHostKey(step.vk, step.modifiers, handle);
+  }
+}
+
 } // namespace testsupport
 
 void PlatformTest::SetUp() {

@@ -27,6 +27,19 @@ bool HaveCommand(const std::string &name);
 void PressHostKey(int vk, int modifiers, const std::function<void()> &handle);
 void TypeHostText(const std::string &text, const std::function<void()> &handle);
 
+// One thing done at the keyboard, for tables of cases: a key pressed some
+// times, alone or with Shift, or a text typed.
+struct HostStep {
+  int vk = 0; // 0: the text
+  int modifiers = 0;
+  int times = 1;
+  std::string text;
+};
+HostStep Key(int vk, int times = 1);
+HostStep ShiftKey(int vk, int times = 1);
+HostStep Text(const std::string &text);
+void RunHostSteps(const std::vector<HostStep> &steps, const std::function<void()> &handle);
+
 } // namespace testsupport
 
 class PlatformTest : public ::testing::Test {

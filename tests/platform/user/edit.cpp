@@ -125,27 +125,16 @@ TEST_F(EditTest, SetSelTakesStartAndEndOnCharacterBoundaries) {
   EXPECT_EQ(Selection(), std::make_pair(8, 8));
 }
 
-struct Step {
-  int vk = 0; // a key, or 0 for text
-  int modifiers = 0;
-  int times = 1;
-  std::string text;
-};
-Step Key(int vk, int times = 1) {
-  return {vk, 0, times, ""};
-}
-Step Shift(int vk, int times = 1) {
-  return {vk, display::ModShift, times, ""};
-}
-Step Text(const std::string &text) {
-  return {0, 0, 1, text};
-}
+using testsupport::HostStep;
+using testsupport::Key;
+using testsupport::ShiftKey;
+using testsupport::Text;
 
 struct EditCase {
   const char *name;
   const char *start;
   std::pair<int, int> selected; // before the steps
-  std::vector<Step> steps;
+  std::vector<HostStep> steps;
   const char *expected;
   std::pair<int, int> selection; // after them
   DWORD style = ES_AUTOHSCROLL;
@@ -162,31 +151,31 @@ TEST_F(EditTest, KeysEditTheSelectionAndWholeCharacters) {
       {"Shift+Home selects to the start, Backspace removes it",
        "abc def",
        {7, 7},
-       {Shift(VK_HOME), Key(VK_BACK)},
+       {ShiftKey(VK_HOME), Key(VK_BACK)},
        "",
        {0, 0}},
       {"Shift+Left twice, Delete",
        "abcdef",
        {6, 6},
-       {Shift(VK_LEFT, 2), Key(VK_DELETE)},
+       {ShiftKey(VK_LEFT, 2), Key(VK_DELETE)},
        "abcd",
        {4, 4}},
       {"Shift+End from the middle",
        "hello world",
        {0, 0},
-       {Key(VK_RIGHT, 5), Shift(VK_END), Text("!")},
+       {Key(VK_RIGHT, 5), ShiftKey(VK_END), Text("!")},
        "hello!",
        {6, 6}},
       {"Shift+Right takes an accented letter whole",
        "caf\xC3\xA9s",
        {3, 3},
-       {Shift(VK_RIGHT), Text("e")},
+       {ShiftKey(VK_RIGHT), Text("e")},
        "cafes",
        {4, 4}},
       {"the anchor stays while the caret swings",
        "abc",
        {1, 1},
-       {Shift(VK_HOME), Shift(VK_END), Text("X")},
+       {ShiftKey(VK_HOME), ShiftKey(VK_END), Text("X")},
        "aX",
        {2, 2}},
       {"Left ends a selection at its start",
@@ -256,12 +245,7 @@ TEST_F(EditTest, KeysEditTheSelectionAndWholeCharacters) {
     SCOPED_TRACE(c.name);
     Make(c.start, c.style);
     Select(c.selected.first, c.selected.second);
-    for (const Step &step : c.steps) {
-      if (step.vk)
-        Press(step.vk, step.modifiers, step.times);
-      else
-        Type(step.text);
-    }
+    testsupport::RunHostSteps(c.steps, Drain);
     EXPECT_EQ(BoxText(), c.expected);
     EXPECT_EQ(Selection(), c.selection);
   }
@@ -295,11 +279,11 @@ TEST_F(EditTest, TheParentHearsWhatHappens) {
   const struct {
     const char *name;
     DWORD style;
-    std::vector<Step> steps;
+    std::vector<HostStep> steps;
     std::vector<WORD> notices;
   } cases[] = {
       {"a letter typed", ES_AUTOHSCROLL, {Text("a")}, {EN_CHANGE}},
-      {"a caret move", ES_AUTOHSCROLL, {Key(VK_HOME), Shift(VK_END)}, {}},
+      {"a caret move", ES_AUTOHSCROLL, {Key(VK_HOME), ShiftKey(VK_END)}, {}},
       {"Return in one line", ES_AUTOHSCROLL, {Key(VK_RETURN)}, {}},
       {"Return in a multi-line box: a second line does not fit",
        ES_MULTILINE,
@@ -312,12 +296,7 @@ TEST_F(EditTest, TheParentHearsWhatHappens) {
     SCOPED_TRACE(c.name);
     Make("text", c.style);
     Select(4, 4);
-    for (const Step &step : c.steps) {
-      if (step.vk)
-        Press(step.vk, step.modifiers, step.times);
-      else
-        Type(step.text);
-    }
+    testsupport::RunHostSteps(c.steps, Drain);
     EXPECT_EQ(Notices, c.notices);
   }
   Make("text");
