@@ -45,7 +45,7 @@ enum class Pass {
   HigherGroup,           // j.group > i.group
   NameLess,              // same group, j.name < i.name
   ExtensionLess,         // same group, j.extension < i.extension
-  SameExtensionNameLess, // same group and extension, j.name < i.name
+  SameExtensionNameLess, // same group and extension but for case, j.name < i.name
   Larger,                // same group, j.size > i.size
   NewerDate,             // same group, j.writeDate > i.writeDate
   SameDateLaterTime,     // same group and date, j.writeTime > i.writeTime

@@ -143,6 +143,7 @@ struct NameCase {
 TEST_F(CellTest, LongNamesAreCutBetweenCharactersAndMarked) {
   const NameCase cases[] = {
       {"short", "a.jpg", false},
+      {"an ampersand is a letter like any other", "Tom & Jo.gif", false},
       {"camera", "IMG_20240612_181502_holiday-at-the-lake.jpg", true},
       {"spaces and capitals", "Screenshot from 2024-03-05 14-22-10.png", true},
       {"punctuation", "Grandma's 90th birthday (family photo).gif", true},
