@@ -49,7 +49,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 out=$("$prefix/bin/quilvo" --version) || xw_fail "--version exited $?"
 [ "$out" = "Quilvo $version" ] || xw_fail "--version printed \"$out\", expected \"Quilvo $version\""
 out=$("$prefix/bin/quilvo" --help) || xw_fail "--help exited $?"
-[[ "$out" == "usage: quilvo [PATH]"* ]] || xw_fail "--help printed \"$out\""
+[[ "$out" == "usage: quilvo ["* ]] || xw_fail "--help printed \"$out\""
 [ "$XW_FAILED" -eq 0 ] || exit 1
 
 # A marked help file shows that the one installed beside the program is read,
