@@ -3,7 +3,7 @@
 # decode them, the 14th ends the decode). settle ends once no decode runs
 # and a tick changes no pixel: at once after Escape.
 sh mkdir -p c && convert -size 64x200 xc:'#208040' c/a.gif && convert -size 64x200 xc:'#208040' ppm:- | cjpeg -quality 95 > c/b.jpg
-sh convert -size 64x200 xc: +noise Random -colors 16 c/noise.gif && head -c 2000 c/noise.gif > c/cut.gif
+sh convert -seed 7 -size 64x200 xc: +noise Random -colors 16 c/noise.gif && head -c 2000 c/noise.gif > c/cut.gif
 drive c $TMP/c
 cwd c:\
 start a.gif
