@@ -22,7 +22,8 @@ fi
 
 share="$prefix/share"
 for file in bin/quilvo bin/quilvo-script share/quilvo/QUILVO.HLP share/applications/quilvo.desktop \
-  share/icons/hicolor/32x32/apps/quilvo.png share/icons/hicolor/scalable/apps/quilvo.svg; do
+  share/icons/hicolor/32x32/apps/quilvo.png share/icons/hicolor/scalable/apps/quilvo.svg \
+  share/man/man1/quilvo.1.gz share/man/man1/quilvo-script.1.gz; do
   [ -f "$prefix/$file" ] || xw_fail "$file is not installed"
 done
 [ -x "$prefix/bin/quilvo" ] || xw_fail "bin/quilvo is not executable"
