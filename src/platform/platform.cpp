@@ -166,6 +166,10 @@ const std::string &WindowsDirectory() {
   return WindowsDir;
 }
 
+std::string DosPathOf(const std::string &hostPath) {
+  return kernel::ToDosPath(hostPath);
+}
+
 void SetEventSink(std::function<void(const std::string &)> sink) {
   EventSink = std::move(sink);
 }

@@ -54,6 +54,8 @@ int DefaultClientWidth();
 int DefaultClientHeight();
 void SetDefaultClientSize(int width, int height);
 const std::string &WindowsDirectory();
+// The DOS path of a host path through the drive map; "" when it lies on no drive.
+std::string DosPathOf(const std::string &hostPath);
 
 // Observed events (message boxes, the fatal exit) for quilvo-script and tests.
 void SetEventSink(std::function<void(const std::string &)> sink);

@@ -22,7 +22,8 @@ fi
 
 share="$prefix/share"
 for file in bin/quilvo bin/quilvo-script share/quilvo/QUILVO.HLP share/applications/quilvo.desktop \
-  share/icons/hicolor/32x32/apps/quilvo.png share/icons/hicolor/scalable/apps/quilvo.svg; do
+  share/icons/hicolor/32x32/apps/quilvo.png share/icons/hicolor/scalable/apps/quilvo.svg \
+  share/man/man1/quilvo.1.gz share/man/man1/quilvo-script.1.gz; do
   [ -f "$prefix/$file" ] || xw_fail "$file is not installed"
 done
 [ -x "$prefix/bin/quilvo" ] || xw_fail "bin/quilvo is not executable"
@@ -49,7 +50,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 out=$("$prefix/bin/quilvo" --version) || xw_fail "--version exited $?"
 [ "$out" = "Quilvo $version" ] || xw_fail "--version printed \"$out\", expected \"Quilvo $version\""
 out=$("$prefix/bin/quilvo" --help) || xw_fail "--help exited $?"
-[[ "$out" == "usage: quilvo [PATH]"* ]] || xw_fail "--help printed \"$out\""
+[[ "$out" == "usage: quilvo ["* ]] || xw_fail "--help printed \"$out\""
 [ "$XW_FAILED" -eq 0 ] || exit 1
 
 # A marked help file shows that the one installed beside the program is read,

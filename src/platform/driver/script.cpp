@@ -4,6 +4,7 @@
 // every check sees a fully painted screen.
 #include "script.h"
 
+#include "caption.h"
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "platform.h"
@@ -47,8 +48,8 @@ struct State {
   std::deque<InputEvent> pending; // one event per idle, so each is handled before the next
   int ticksLeft = 0;
   bool settling = false;
-  bool settleTickDelivered = false;
   int settleLeft = 0;
+  bool settleHashed = false; // settleHash holds the screen after the last tick
   uint64_t settleHash = 0;
   int currentLine = 0;
 };
@@ -291,6 +292,8 @@ uint64_t HashSurfaces() {
 bool SaveShot(const std::string &file, const std::string &what) {
   user::Window *top = MainWindow();
   display::Rect area;
+  if (what == "window")
+    return top && SaveCaptionedWindow(*top, file);
   if (what == "dialog") {
     top = TopDialog();
     if (!top)
@@ -437,6 +440,13 @@ void Expect(const std::string &line, std::vector<std::string> &args) {
         return;
       }
     Fail(args[2] + " has no line " + args[3]);
+  } else if (what == "clock" && args.size() >= 3) {
+    // expect clock MS: the virtual clock has moved MS milliseconds since start
+    uint32_t now = platform::Now();
+    if (std::to_string(now) == args[2])
+      Pass();
+    else
+      Fail("the clock reads " + std::to_string(now) + " ms, expected " + args[2]);
   } else if (what == "running") {
     if (S.running && !S.ended)
       Pass();
@@ -459,7 +469,10 @@ bool Immediate(const std::string &line, std::vector<std::string> &args) {
   if (cmd == "expect") {
     Expect(line, args);
   } else if (cmd == "shot" && args.size() >= 2) {
-    if (!SaveShot(args[1], args.size() >= 3 ? args[2] : "main"))
+    std::string what = args.size() >= 3 ? args[2] : "main";
+    if (what != "main" && what != "view" && what != "dialog" && what != "window")
+      Fail("shot " + args[1] + " of what? main, view, dialog or window");
+    else if (!SaveShot(args[1], what))
       Fail("cannot write shot " + args[1]);
   } else if (cmd == "echo") {
     std::cout << RestAfter(line, 1) << std::endl;
@@ -494,8 +507,8 @@ bool SetUp(const std::string &line, std::vector<std::string> &args) {
   else if (cmd == "size" && args.size() >= 3) {
     S.width = atoi(args[1].c_str());
     S.height = atoi(args[2].c_str());
-  } else if (cmd == "clock" && args.size() >= 2)
-    S.options.virtualClock = args[1] != "real";
+  } else if (cmd == "clock" && args.size() >= 2 && (args[1] == "real" || args[1] == "virtual"))
+    S.options.virtualClock = args[1] == "virtual";
   else if (cmd == "start")
     StartProgram(RestAfter(line, 1));
   else
@@ -610,7 +623,7 @@ bool Feed(const std::string &line, std::vector<std::string> &args) {
   } else if (cmd == "settle") {
     S.settling = true;
     S.settleLeft = args.size() >= 2 ? atoi(args[1].c_str()) : 100000;
-    S.settleHash = HashSurfaces();
+    S.settleHashed = false;
   } else if (cmd == "wait" && args.size() >= 2) {
     platform::AdvanceClock((uint32_t)atoi(args[1].c_str()));
   } else {
@@ -619,13 +632,35 @@ bool Feed(const std::string &line, std::vector<std::string> &args) {
   return true;
 }
 
-bool NextTick() {
-  if (platform::VirtualClock())
-    return platform::AdvanceToNextTimer();
-  return true;
+// Lets the next timer tick come: the virtual clock moves to it at once, and
+// on the real clock the loop waits for it. False when no timer runs.
+bool NextTick(platform::Idle *how) {
+  if (!platform::VirtualClock()) {
+    *how = platform::Idle::Wait;
+    return true;
+  }
+  *how = platform::Idle::Continue;
+  return platform::AdvanceToNextTimer();
 }
 
 bool RunLine(const Line &line, bool inProgram);
+
+// True once no decode runs and the last tick changed no pixel. A picture's
+// file is open exactly while its reader or its timer-driven decode runs
+// (Escape, a new selection and the end of the decode close it), so an open
+// file means more rows are coming even when a tick draws none on screen,
+// as when rows below the pane's bottom edge are decoded.
+bool Settled() {
+  if (kernel::OpenFileCount() > 0) {
+    S.settleHashed = false;
+    return false;
+  }
+  uint64_t now = HashSurfaces();
+  bool unchanged = S.settleHashed && now == S.settleHash;
+  S.settleHash = now;
+  S.settleHashed = true;
+  return unchanged;
+}
 
 // Runs at every idle moment of the program: feeds the next event or tick,
 // or carries out the next lines. Continue hands control back to the loop.
@@ -636,26 +671,18 @@ platform::Idle OnIdle() {
     user::HandleInputEvent(e);
     return platform::Idle::Continue;
   }
+  platform::Idle tick;
   if (S.settling) {
-    if (S.settleTickDelivered) {
-      uint64_t now = HashSurfaces();
-      if (now == S.settleHash)
-        S.settling = false;
-      S.settleHash = now;
-      S.settleTickDelivered = false;
-    }
-    if (S.settling && S.settleLeft-- > 0 && NextTick()) {
-      S.settleTickDelivered = true;
-      return platform::Idle::Continue;
-    }
+    if (!Settled() && S.settleLeft-- > 0 && NextTick(&tick))
+      return tick;
     S.settling = false;
   }
   if (S.ticksLeft > 0) {
     --S.ticksLeft;
-    if (!NextTick()) {
-      S.ticksLeft = 0;
-      Fail("no timer runs");
-    }
+    if (NextTick(&tick))
+      return tick;
+    S.ticksLeft = 0;
+    Fail("no timer runs");
     return platform::Idle::Continue;
   }
   while (S.next < S.lines.size()) {
@@ -778,6 +805,9 @@ int Run(std::istream &in) {
   }
   S.tmp = pattern;
   setenv("TMP", S.tmp.c_str(), 1);
+  // The clock is virtual unless the script asks for the real one: the script
+  // then delivers each tick, and no outcome depends on the machine.
+  S.options.virtualClock = true;
   while (S.next < S.lines.size())
     RunLine(S.lines[S.next++], false);
   std::cout << S.checks << " passed, " << S.failures << " failed" << std::endl;

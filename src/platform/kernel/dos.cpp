@@ -4,6 +4,7 @@
 // only and rename never replaces anything.
 #include "kernel/internal.h"
 
+#include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "platform.h"
 #include "win16.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace kernel {
@@ -80,6 +82,60 @@ int FlagsOfMode(const char *mode, bool *truncate) {
   default:
     return -1;
   }
+}
+
+// The streams of _dos_fopen carry their descriptor in a cookie, so the
+// platform sees each one close, whoever calls fclose: quilvo-script asks
+// whether the program still holds a picture file open.
+int OpenStreams = 0;
+
+ssize_t ReadStream(void *cookie, char *buffer, size_t bytes) {
+  ssize_t got;
+  do
+    got = read(*static_cast<int *>(cookie), buffer, bytes);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t WriteStream(void *cookie, const char *buffer, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    ssize_t put = write(*static_cast<int *>(cookie), buffer + done, bytes - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return done ? (ssize_t)done : -1;
+    done += (size_t)put;
+  }
+  return (ssize_t)done;
+}
+
+int SeekStream(void *cookie, off64_t *offset, int whence) {
+  off64_t at = lseek64(*static_cast<int *>(cookie), *offset, whence);
+  if (at < 0)
+    return -1;
+  *offset = at;
+  return 0;
+}
+
+int CloseStream(void *cookie) {
+  int fd = *static_cast<int *>(cookie);
+  delete static_cast<int *>(cookie);
+  --OpenStreams;
+  return close(fd);
+}
+
+FILE *OpenStream(int fd, const char *mode) {
+  int *cookie = new (std::nothrow) int(fd);
+  if (!cookie)
+    return nullptr;
+  FILE *stream = fopencookie(cookie, mode, {ReadStream, WriteStream, SeekStream, CloseStream});
+  if (!stream) {
+    delete cookie;
+    return nullptr;
+  }
+  ++OpenStreams;
+  return stream;
 }
 
 } // namespace
@@ -194,10 +250,14 @@ FILE *_dos_fopen(const char *path, const char *mode) {
     close(fd);
     return nullptr;
   }
-  FILE *stream = fdopen(fd, mode);
+  FILE *stream = OpenStream(fd, mode);
   if (!stream)
     close(fd);
   return stream;
+}
+
+int kernel::OpenFileCount() {
+  return CountHandles(HandleKind::File) + OpenStreams;
 }
 
 void _dos_exit(int status) {

@@ -53,6 +53,10 @@ const uint8_t *FindEmbeddedFile(const char *name, size_t *size);
 // matches a name without a dot (so "*.*" matches every name).
 bool MatchesPattern(const char *pattern, const char *name);
 
+// The files the program holds open: _lopen handles and _dos_fopen streams.
+// Between messages only a picture that is being read or decoded holds one.
+int OpenFileCount();
+
 // Private profile reading shared by the platform's own settings. file is a
 // host path, or a bare name in the Windows directory.
 std::string ProfileString(const std::string &file, const std::string &section,

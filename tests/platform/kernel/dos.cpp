@@ -241,6 +241,34 @@ TEST_F(DosTest, TheStreamOpensRegularFilesOnlyAndNeverBlocks) {
   EXPECT_EQ(ReadFile(Host("made.txt")), "new");
 }
 
+// quilvo-script waits for a picture's decode by the files the program holds
+// open, so every close counts, the stream's as well as the handle's.
+TEST_F(DosTest, OpenFilesCountHandlesAndStreamsUntilTheyClose) {
+  Write("photo.jpg", "0123456789");
+  int before = kernel::OpenFileCount();
+  HFILE handle = _lopen("photo.jpg", OF_READ);
+  ASSERT_NE(handle, HFILE_ERROR);
+  FILE *stream = _dos_fopen("photo.jpg", "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(kernel::OpenFileCount(), before + 2);
+  // The stream reads, seeks and tells as a stdio stream does.
+  char buffer[4] = {};
+  ASSERT_EQ(fseek(stream, 6, SEEK_SET), 0);
+  EXPECT_EQ(fread(buffer, 1, 3, stream), 3u);
+  EXPECT_STREQ(buffer, "678");
+  EXPECT_EQ(ftell(stream), 9);
+  EXPECT_EQ(fclose(stream), 0);
+  EXPECT_EQ(kernel::OpenFileCount(), before + 1);
+  _lclose(handle);
+  EXPECT_EQ(kernel::OpenFileCount(), before);
+  FILE *appended = _dos_fopen("photo.jpg", "ab");
+  ASSERT_NE(appended, nullptr);
+  EXPECT_GE(fputs("ab", appended), 0);
+  EXPECT_EQ(fclose(appended), 0);
+  EXPECT_EQ(ReadFile(Host("photo.jpg")), "0123456789ab");
+  EXPECT_EQ(kernel::OpenFileCount(), before);
+}
+
 TEST_F(DosTest, ExitReportsItselfAndUnwinds) {
   std::vector<std::string> events;
   platform::SetEventSink([&](const std::string &e) { events.push_back(e); });
