@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ bool FileExists(const std::string &path);
 // Runs a shell command; true when it exited 0.
 bool Run(const std::string &command);
 bool HaveCommand(const std::string &name);
+// Every entry below root by its path relative to root: "dir", "link TARGET",
+// "other", or for a file the sha256 of its bytes (by sha256sum). Two trees
+// hold the same files, byte for byte, when their maps are equal.
+std::map<std::string, std::string> TreeSums(const std::string &root);
 
 } // namespace testsupport
 
