@@ -53,6 +53,18 @@ const uint8_t *FindEmbeddedFile(const char *name, size_t *size);
 // matches a name without a dot (so "*.*" matches every name).
 bool MatchesPattern(const char *pattern, const char *name);
 
+// Profile writes made from the first Begin to the last End (they nest) are
+// committed together, one atomic replacement per file, at that End; reads
+// in between see them. USER brackets the handling of every message so.
+void BeginProfileBatch();
+void EndProfileBatch();
+struct ProfileBatch {
+  ProfileBatch() { BeginProfileBatch(); }
+  ~ProfileBatch() { EndProfileBatch(); }
+  ProfileBatch(const ProfileBatch &) = delete;
+  ProfileBatch &operator=(const ProfileBatch &) = delete;
+};
+
 // Private profile reading shared by the platform's own settings. file is a
 // host path, or a bare name in the Windows directory.
 std::string ProfileString(const std::string &file, const std::string &section,
