@@ -230,6 +230,40 @@ TEST_F(LongPathTest, APathThatDoesNotFitIsRefusedNeverCut) {
   EXPECT_EQ(testsupport::TreeSums(driveC), before);
 }
 
+// A name typed into the Open dialog that is longer than a path holds: its
+// first 4095 bytes would name Zebra.TXT, which is not the file typed.
+TEST_F(UserFilesTest, TheOpenDialogRefusesATypedPathTooLongRatherThanCutIt) {
+  MakeDir("Pics");
+  Write("Pics/Zebra.TXT", "x");
+  StartMain();
+  std::string cut = "c:\\Pics\\";
+  while (cut.size() + 9 < (size_t)PathSize - 1)
+    cut += ".\\";
+  cut += "Zebra.TXT";
+  ASSERT_EQ(cut.size(), (size_t)PathSize - 1);
+  std::vector<std::string> events;
+  platform::SetEventSink([&](const std::string &e) { events.push_back(e); });
+  int calls = 0;
+  platform::SetIdleHook([&] {
+    HWND active = GetActiveWindow();
+    if (!active || active == MainWindow || calls > 2)
+      return platform::Idle::Abandon;
+    if (calls++ == 0) {
+      SetDlgItemText(active, 1152, (cut + "-not-this-one.txt").c_str());
+      PostMessage(active, WM_COMMAND, IDOK, 0);
+    } else {
+      PostMessage(active, WM_COMMAND, calls == 2 ? IDOK : IDCANCEL, 0); // the complaint, the dialog
+    }
+    return platform::Idle::Continue;
+  });
+  OpenFileCommand();
+  platform::SetEventSink(nullptr);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(events, std::vector<std::string>{"messagebox \"Open\": The path is too long."});
+  EXPECT_STREQ(SelectedPath, "");
+  EXPECT_EQ(CurrentDirectory(), "c:\\");
+}
+
 // The names that come first in the search's byte order are listed, however
 // many the folder holds; the list shows the first 1251 entries.
 TEST_F(UserFilesTest, AHugeFolderListsTheNamesThatComeFirst) {
