@@ -97,17 +97,13 @@ int RemoveRegularFile(int directoryFd, const char *name, const ListedName *liste
   return unlinkat(directoryFd, name, 0) == 0 ? 0 : -1;
 }
 
-bool FitsHost(const ListedName &listed, std::string_view newName = {}) {
-  size_t cut = listed.hostPath.size() - listed.name.size();
-  return std::max(listed.hostPath.size(), cut + newName.size()) < MaxPath;
-}
-
 // The rename is checked afterwards too: had another program put another
 // file at the name between the check and the rename, that file is given its
 // name back and nothing is renamed.
 int RenameListed(const ListedName &listed, const char *newName) {
+  std::string renamed = listed.hostPath.substr(0, listed.hostPath.size() - listed.name.size());
   struct stat own;
-  if (!FitsHost(listed, newName) || !IsStillListed(listed, &own)) {
+  if (!FitsPath(listed.hostPath) || !FitsPath(renamed + newName) || !IsStillListed(listed, &own)) {
     errno = ENOENT;
     return -1;
   }
@@ -191,7 +187,7 @@ int _chdir(const char *path) {
   if (faccessat(AT_FDCWD, host.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
     return -1;
   // Nor can one whose DOS path would not fit a path buffer.
-  if (DosPathOnDrive(drive, host).size() >= MaxPath)
+  if (!FitsPath(DosPathOnDrive(drive, host)))
     return -1;
   SetDriveDirectory(drive, host);
   return DriveDirectory(drive) == host ? 0 : -1;
@@ -199,11 +195,10 @@ int _chdir(const char *path) {
 
 int _dos_remove(const char *path) {
   ListedName listed;
-  if (path && FindListedName(path, &listed)) {
-    if (!FitsHost(listed))
-      return -1;
-    return RemoveRegularFile(listed.directoryFd, listed.name.c_str(), &listed);
-  }
+  if (path && FindListedName(path, &listed))
+    return FitsPath(listed.hostPath)
+               ? RemoveRegularFile(listed.directoryFd, listed.name.c_str(), &listed)
+               : -1;
   std::string host;
   if (!ResolvePath(path, &host, nullptr))
     return -1;
@@ -231,7 +226,7 @@ int _dos_rename(const char *oldName, const char *newName) {
   std::string to = from.substr(0, from.rfind('/') + 1) + newName;
   if (to == from)
     return 0;
-  if (to.size() >= MaxPath)
+  if (!FitsPath(to))
     return -1;
   return RenameNoReplace(AT_FDCWD, from, to);
 }

@@ -115,7 +115,7 @@ int OpenDosFile(const char *path, int accessFlags) {
   // put at that folder's path since.
   ListedName listed;
   if (path && FindListedName(path, &listed))
-    return listed.hostPath.size() < MaxPath
+    return FitsPath(listed.hostPath)
                ? OpenRegularFileAt(listed.directoryFd, listed.name.c_str(), accessFlags)
                : -1;
   std::string host;

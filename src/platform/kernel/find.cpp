@@ -3,10 +3,11 @@
 // ".." first, except at a drive root) and reports them one by one with DOS
 // attributes, so the order never depends on the file system's own.
 //
-// Every name a search reports is remembered with the file it stood for, in
-// the listing of its folder, which also holds the folder's descriptor: a
-// later operation on a listed name acts on that file in that folder, or on
-// none (FindListedName).
+// A search of every name in a folder, as the program's scan is, makes the
+// listing of that folder: each name it reports, with the file it stood
+// for, and the folder's descriptor. A later operation on a listed name acts
+// on that file in that folder, or on none (FindListedName). Other searches
+// (the Open dialog's patterns) leave the listings alone.
 #include "kernel/internal.h"
 #include "kernel/kernel.h"
 #include "win16.h"
@@ -36,18 +37,16 @@ constexpr uint8_t SelectiveBits = _A_HIDDEN | _A_SYSTEM | _A_SUBDIR;
 
 // Searches that are never finished must not pile up.
 constexpr size_t MaxSearches = 32;
-// The folders whose listings are remembered: the program lists one at a
-// time, and the Open dialog looks into a few more.
+// The folders whose listings are remembered; the program lists one at a
+// time.
 constexpr size_t MaxListings = 8;
 
-// What the searches of one folder reported: each name and its file. A
-// search that reports every name starts the listing afresh; others add to it.
+// What the last search of every name in one folder reported: each name and
+// its file.
 struct Listing {
   std::string hostDirectory;
   int directoryFd = -1;
-  FileIdentity folder;
   std::unordered_map<std::string, FileIdentity> names;
-  uint32_t lastUse = 0;
   ~Listing() { close(directoryFd); }
 };
 
@@ -73,37 +72,19 @@ void EndSearch(find_t *found) {
   Searches.erase(it);
 }
 
-// The listing of the folder a search opened, kept or started afresh: a
-// folder that is not the one listed before under its path (renamed away and
-// replaced) gets a new listing.
-std::shared_ptr<Listing> ListingFor(const std::string &hostDirectory, int directoryFd,
-                                    bool complete) {
-  struct stat st;
-  if (fstat(directoryFd, &st) != 0)
-    return nullptr;
-  FileIdentity folder = IdentityOf(st);
-  auto it = std::find_if(Listings.begin(), Listings.end(),
-                         [&](const auto &l) { return l->hostDirectory == hostDirectory; });
-  if (it != Listings.end() && (*it)->folder == folder) {
-    (*it)->lastUse = LastSerial;
-    if (complete)
-      (*it)->names.clear();
-    return *it;
-  }
-  if (it != Listings.end())
-    Listings.erase(it);
-  else if (Listings.size() >= MaxListings)
-    Listings.erase(
-        std::min_element(Listings.begin(), Listings.end(),
-                         [](const auto &a, const auto &b) { return a->lastUse < b->lastUse; }));
+// A search of every name starts its folder's listing afresh; the oldest
+// listing of another folder makes room.
+std::shared_ptr<Listing> StartListing(const std::string &hostDirectory, int directoryFd) {
   int held = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
   if (held < 0)
     return nullptr;
+  auto same = [&](const auto &l) { return l->hostDirectory == hostDirectory; };
+  Listings.erase(std::remove_if(Listings.begin(), Listings.end(), same), Listings.end());
+  if (Listings.size() >= MaxListings)
+    Listings.erase(Listings.begin()); // they are kept oldest first
   auto listing = std::make_shared<Listing>();
   listing->hostDirectory = hostDirectory;
   listing->directoryFd = held;
-  listing->folder = folder;
-  listing->lastUse = LastSerial;
   Listings.push_back(listing);
   return listing;
 }
@@ -377,8 +358,13 @@ unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found)
   search.serial = ++LastSerial;
   search.directoryFd = fd;
   search.mask = attributes;
+  // Names the program lists must be listed names, or they would be looked
+  // up as typed ones: without a listing the search fails.
   bool everyName = (name == "*.*" || name == "*") && (attributes & SelectiveBits) == SelectiveBits;
-  search.listing = ListingFor(hostDirectory, fd, everyName);
+  if (everyName && !(search.listing = StartListing(hostDirectory, fd))) {
+    close(fd);
+    return PathNotFound;
+  }
   std::vector<std::string> names = ReadMatchingNames(fd, name);
   if (!IsDriveRoot(hostDirectory, drive))
     for (const char *dots : {"..", "."})

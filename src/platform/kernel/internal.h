@@ -28,6 +28,9 @@ constexpr size_t MaxSearchNames = 100000;
 // limit, and what the program's path buffers hold): a longer one is refused,
 // never cut.
 constexpr size_t MaxPath = 4096;
+inline bool FitsPath(const std::string &path) {
+  return path.size() < MaxPath;
+}
 
 void ResetMemory();
 void ResetFiles();

@@ -220,7 +220,7 @@ void ChooseCurrentDrive() {
     std::string here = NormalizeHostPath(cwd);
     free(cwd);
     Current = DriveOfHostPath(here);
-    if (Current >= 0 && DosPathOnDrive(Current, here).size() < MaxPath)
+    if (Current >= 0 && FitsPath(DosPathOnDrive(Current, here)))
       Drives[Current].directory = here;
   }
   if (Current < 0 && Drives['c' - 'a'].mapped)
@@ -247,11 +247,6 @@ bool ResolveListedName(std::string_view path, std::string *hostPath, int *drive)
   *hostPath = listed.hostPath;
   *drive = Current;
   return true;
-}
-
-// A path the host cannot take whole is refused, never cut.
-bool FitsHost(const std::string &hostPath) {
-  return hostPath.size() < MaxPath;
 }
 
 } // namespace
@@ -359,14 +354,16 @@ bool ResolvePath(const char *path, std::string *hostPath, int *drive) {
   int ignored;
   if (!drive)
     drive = &ignored;
+  // Each form gives its host path whole, and one the host cannot take is
+  // refused, never cut.
   if (ResolveListedName(text, hostPath, drive))
-    return FitsHost(*hostPath);
+    return FitsPath(*hostPath);
   if (!text.empty() && text[0] == '/') {
     // A native path: only '/' separates, and a backslash is part of a name.
     if (!WalkParts("/", "/", SplitPath(text, false), hostPath))
       return false;
     *drive = DriveOfHostPath(*hostPath);
-    return FitsHost(*hostPath);
+    return FitsPath(*hostPath);
   }
   int d = Current;
   if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
@@ -378,7 +375,7 @@ bool ResolvePath(const char *path, std::string *hostPath, int *drive) {
   const Drive &on = Drives[d];
   std::string base = !text.empty() && IsSeparator(text[0]) ? on.root : on.directory;
   *drive = d;
-  return WalkParts(base, on.root, SplitPath(text, true), hostPath) && FitsHost(*hostPath);
+  return WalkParts(base, on.root, SplitPath(text, true), hostPath) && FitsPath(*hostPath);
 }
 
 bool ToHostPath(const char *dosPath, std::string *hostPath) {
