@@ -4,9 +4,6 @@
 
 #include "gdi/gdi.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace imagetest;
@@ -196,20 +193,6 @@ TEST_F(ImageViewTest, FailedResizeKeepsThePicture) {
   EXPECT_EQ(Pane(49, 39), PatternAt(49, 39));
 }
 
-// The pages of the ImageBuffer that hold memory now.
-size_t ResidentBufferBytes() {
-  size_t page = (size_t)sysconf(_SC_PAGESIZE);
-  uintptr_t first = (uintptr_t)ImageBufferPtr / page * page;
-  size_t pages = ((uintptr_t)ImageBufferPtr + ImageBufferSize() - first + page - 1) / page;
-  std::vector<unsigned char> in(pages);
-  if (mincore(reinterpret_cast<void *>(first), pages * page, in.data()) != 0)
-    return SIZE_MAX;
-  size_t resident = 0;
-  for (unsigned char bit : in)
-    resident += (bit & 1) * page;
-  return resident;
-}
-
 // A 35-byte GIF and a 136-byte PCX whose headers claim 32767 x 32767: the
 // gigabyte of pixels takes memory only for the rows decoded and drawn, here
 // the first, whatever was shown before.
@@ -239,7 +222,7 @@ TEST_F(ImageViewTest, MemoryFollowsTheFileNotTheHeadersClaim) {
       continue;
     ASSERT_EQ(PictureWidth(), 32767);
     ASSERT_EQ(PictureHeight(), 32767);
-    EXPECT_LT(ResidentBufferBytes(), 16u << 20);
+    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 16u << 20);
     EXPECT_EQ(Pane(100, 100), RGB(0, 0, 0)) << "rows not in the file are index 0";
   }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,19 @@ void ReadSums(const std::string &root, std::map<std::string, std::string> *tree)
 }
 
 } // namespace
+
+size_t ResidentBytes(const void *p, size_t bytes) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  uintptr_t first = (uintptr_t)p / page * page;
+  size_t pages = ((uintptr_t)p + bytes - first + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (mincore(reinterpret_cast<void *>(first), pages * page, in.data()) != 0)
+    return SIZE_MAX;
+  size_t resident = 0;
+  for (unsigned char bit : in)
+    resident += (bit & 1) * page;
+  return resident;
+}
 
 std::map<std::string, std::string> TreeSums(const std::string &root) {
   std::map<std::string, std::string> tree;

@@ -24,6 +24,8 @@ bool HaveCommand(const std::string &name);
 // "other", or for a file the sha256 of its bytes (by sha256sum). Two trees
 // hold the same files, byte for byte, when their maps are equal.
 std::map<std::string, std::string> TreeSums(const std::string &root);
+// The bytes of the pages of [p, p + bytes) that hold memory now.
+size_t ResidentBytes(const void *p, size_t bytes);
 
 } // namespace testsupport
 

@@ -1,15 +1,13 @@
 // Global memory: moving blocks, zero fill, kept capacity, hostile sizes.
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
+#include "test_support.h"
 #include "win16.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -107,20 +105,6 @@ TEST_F(MemoryTest, ShrinkThenGrowKeepsThePagesAndZeroesTheNewPart) {
   GlobalFree(mem);
 }
 
-// The pages of [p, p + bytes) that hold memory now.
-size_t ResidentBytes(const uint8_t *p, size_t bytes) {
-  size_t page = (size_t)sysconf(_SC_PAGESIZE);
-  uintptr_t first = (uintptr_t)p / page * page;
-  size_t pages = ((uintptr_t)p + bytes - first + page - 1) / page;
-  std::vector<unsigned char> in(pages);
-  if (mincore(reinterpret_cast<void *>(first), pages * page, in.data()) != 0)
-    return SIZE_MAX;
-  size_t resident = 0;
-  for (unsigned char bit : in)
-    resident += (bit & 1) * page;
-  return resident;
-}
-
 // A block of many megabytes grown with GMEM_ZEROINIT is zero without a byte
 // written: its pages take memory only once they are written, however often
 // it is cut back and grown again, and whatever it held before.
@@ -134,14 +118,14 @@ TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
     ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
     ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
     auto *p = static_cast<uint8_t *>(GlobalLock(mem));
-    EXPECT_LT(ResidentBytes(p, huge), 2u << 20);
+    EXPECT_LT(testsupport::ResidentBytes(p, huge), 2u << 20);
     EXPECT_TRUE(AllBytesAre(p, header, 0xAB));
     // What the last round wrote is gone.
     EXPECT_TRUE(AllBytesAre(p + header, written, 0));
     EXPECT_TRUE(AllBytesAre(p + huge - 100, 100, 0));
     memset(p + header, 0xCD, written);
     memset(p + huge - 100, 0xCD, 100);
-    EXPECT_LT(ResidentBytes(p, huge), written + (2u << 20));
+    EXPECT_LT(testsupport::ResidentBytes(p, huge), written + (2u << 20));
     GlobalUnlock(mem);
   }
   // An ordinary size after a huge one is zeroed in the pages it keeps.
