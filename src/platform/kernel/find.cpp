@@ -37,9 +37,6 @@ constexpr uint8_t SelectiveBits = _A_HIDDEN | _A_SYSTEM | _A_SUBDIR;
 
 // Searches that are never finished must not pile up.
 constexpr size_t MaxSearches = 32;
-// The folders whose listings are remembered; the program lists one at a
-// time.
-constexpr size_t MaxListings = 8;
 
 // What the last search of every name in one folder reported: each name and
 // its file.
@@ -50,7 +47,10 @@ struct Listing {
   ~Listing() { close(directoryFd); }
 };
 
-std::vector<std::shared_ptr<Listing>> Listings;
+// Only the last listing is kept: the program shows one folder at a time,
+// and a folder it no longer shows must not be held open (a medium could
+// not be unmounted).
+std::shared_ptr<Listing> LastListing;
 
 struct Search {
   uint32_t serial = 0;
@@ -72,32 +72,22 @@ void EndSearch(find_t *found) {
   Searches.erase(it);
 }
 
-// A search of every name starts its folder's listing afresh; the oldest
-// listing of another folder makes room.
+// A search of every name in a folder starts the listing afresh.
 std::shared_ptr<Listing> StartListing(const std::string &hostDirectory, int directoryFd) {
   int held = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
   if (held < 0)
     return nullptr;
-  auto same = [&](const auto &l) { return l->hostDirectory == hostDirectory; };
-  Listings.erase(std::remove_if(Listings.begin(), Listings.end(), same), Listings.end());
-  if (Listings.size() >= MaxListings)
-    Listings.erase(Listings.begin()); // they are kept oldest first
-  auto listing = std::make_shared<Listing>();
-  listing->hostDirectory = hostDirectory;
-  listing->directoryFd = held;
-  Listings.push_back(listing);
-  return listing;
+  LastListing = std::make_shared<Listing>();
+  LastListing->hostDirectory = hostDirectory;
+  LastListing->directoryFd = held;
+  return LastListing;
 }
 
 const Listing *CurrentListing() {
   int drive = CurrentDrive();
-  if (drive < 0)
+  if (drive < 0 || !LastListing || LastListing->hostDirectory != DriveDirectory(drive))
     return nullptr;
-  const std::string &directory = DriveDirectory(drive);
-  for (const auto &listing : Listings)
-    if (listing->hostDirectory == directory)
-      return listing.get();
-  return nullptr;
+  return LastListing.get();
 }
 
 void EndOldestSearch() {
@@ -321,16 +311,15 @@ bool IsStillListed(const ListedName &listed, struct stat *own) {
 }
 
 void NoteListedRename(const ListedName &listed, const std::string &newName) {
-  for (const auto &listing : Listings)
-    if (listing->directoryFd == listed.directoryFd)
-      listing->names[newName] = listed.identity;
+  if (LastListing && LastListing->directoryFd == listed.directoryFd)
+    LastListing->names[newName] = listed.identity;
 }
 
 void ResetSearches() {
   for (auto &[found, search] : Searches)
     close(search.directoryFd);
   Searches.clear();
-  Listings.clear();
+  LastListing.reset();
 }
 
 } // namespace kernel
