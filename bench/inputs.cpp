@@ -192,6 +192,36 @@ bool MakeListFolder(const std::string &list) {
   return true;
 }
 
+bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *out = fopen(path.c_str(), "wb");
+  if (!out)
+    return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return fclose(out) == 0 && ok;
+}
+
+// No encoder writes a header that lies, so these are built byte by byte:
+// a GIF of 35 bytes and a PCX of 136, each claiming 32767 x 32767 pixels
+// and holding a few.
+bool MakeClaims(const Inputs &inputs) {
+  const uint8_t lo = ClaimedSide & 0xFF, hi = ClaimedSide >> 8;
+  const std::vector<uint8_t> gif = {
+      'G',  'I', 'F',  '8',  '9', 'a', lo, hi, lo, hi, 0x80, 0, 0, // screen, 2 colours
+      0,    0,   0,    255,  255, 255,                             // colour map
+      0x2C, 0,   0,    0,    0,   lo,  hi, lo, hi, 0,              // image descriptor
+      2,    2,   0x4C, 0x01, 0,                                    // LZW data
+      0x3B};                                                       // trailer
+  std::vector<uint8_t> pcx(128, 0);
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8; // maker, version, RLE, 8 bits
+  pcx[8] = pcx[10] = lo - 1, pcx[9] = pcx[11] = hi;  // Xmax, Ymax
+  pcx[65] = 1, pcx[66] = lo, pcx[67] = hi;           // one plane of 32767 bytes a line
+  for (int i = 0; i < 4; ++i)
+    pcx.insert(pcx.end(), {0xC1, 0x05}); // runs of one pixel
+  return gif.size() == 35 && pcx.size() == 136 &&
+         WriteBytes(inputs.pics + "/" + inputs.claimGif, gif) &&
+         WriteBytes(inputs.pics + "/" + inputs.claimPcx, pcx);
+}
+
 } // namespace
 
 void NameInputs(const std::string &root, Inputs *inputs) {
@@ -202,6 +232,8 @@ void NameInputs(const std::string &root, Inputs *inputs) {
   NamePictures(BigPicture, &inputs->big);
   NamePictures(HdPicture, &inputs->hd);
   NamePictures(TinyPicture, &inputs->tiny);
+  inputs->claimGif = "claim.gif";
+  inputs->claimPcx = "claim.pcx";
 }
 
 bool MakeInputs(Inputs *inputs) {
@@ -225,7 +257,7 @@ bool MakeInputs(Inputs *inputs) {
   Noise noise;
   return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
          MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
-         MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) &&
+         MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) && MakeClaims(*inputs) &&
          MakeListFolder(inputs->driveC + "/list");
 }
 

@@ -30,7 +30,11 @@ struct Inputs {
   std::string driveC;     // host path of drive c:
   std::string pics;       // host path of c:\pics
   PictureFiles big, hd, tiny;
+  // Small files in c:\pics whose headers claim 32767 x 32767 pixels.
+  std::string claimGif, claimPcx;
 };
+
+constexpr int ClaimedSide = 32767;
 
 constexpr int ListNames = 1250;
 

@@ -35,6 +35,7 @@ namespace {
 constexpr int WindowWidth = 1280, WindowHeight = 800;
 constexpr double Megabyte = 1024.0 * 1024.0;
 constexpr double MemoryAllowanceMb = 24;
+constexpr double ClaimLimitMb = 100;
 
 int Reps = 11;
 std::set<std::string> Only;
@@ -415,6 +416,23 @@ void StartupRows() {
   }
 }
 
+// The peak resident set and the ImageBuffer's size, in MB, of a new process
+// that shows one picture; false when it fails.
+bool MeasureMemory(const std::string &name, int width, int height, int depth, double *peak,
+                   double *buffer) {
+  ProcessResult run =
+      RunProcess({Self(), "--memory-child", Work.windowsDir, name, std::to_string(width),
+                  std::to_string(height), std::to_string(depth)},
+                 {}, true);
+  long peakKb = 0;
+  unsigned bufferBytes = 0;
+  std::istringstream in(run.output);
+  bool ok = run.ok && (in >> peakKb >> bufferBytes);
+  *peak = ok ? peakKb / 1024.0 : None;
+  *buffer = ok ? bufferBytes / Megabyte : None;
+  return ok;
+}
+
 void MemoryRows() {
   struct Shown {
     std::string name, what;
@@ -427,16 +445,8 @@ void MemoryRows() {
                             {big.bmp8, "BMP 8-bit"},
                             {big.bmp24, "BMP 24-bit"}};
   for (const Shown &shown : pictures) {
-    ProcessResult run =
-        RunProcess({Self(), "--memory-child", Work.windowsDir, shown.name,
-                    std::to_string(big.size.width), std::to_string(big.size.height)},
-                   {}, true);
-    long peakKb = 0;
-    unsigned bufferBytes = 0;
-    std::istringstream in(run.output);
-    bool ok = run.ok && (in >> peakKb >> bufferBytes);
-    double peak = ok ? peakKb / 1024.0 : None;
-    double buffer = ok ? bufferBytes / Megabyte : None;
+    double peak, buffer;
+    MeasureMemory(shown.name, big.size.width, big.size.height, 24, &peak, &buffer);
     std::string note = "budget: the ImageBuffer + 24 MB";
     if (shown.name == big.progressiveJpeg) {
       char text[96];
@@ -447,6 +457,18 @@ void MemoryRows() {
     Rows.push_back(LimitRow("Memory", "peak RSS, " + big.size.tag + " " + shown.what, peak, "MB",
                             buffer + MemoryAllowanceMb, note, "its ImageBuffer", buffer));
   }
+  // Files of a few bytes whose headers claim a gigabyte of pixels: memory
+  // follows the rows the file holds, not the claim.
+  const Shown claims[] = {{Work.claimGif, "35-byte GIF"}, {Work.claimPcx, "136-byte PCX"}};
+  for (const Shown &claim : claims)
+    for (int depth : {8, 24}) {
+      double peak, buffer;
+      MeasureMemory(claim.name, ClaimedSide, ClaimedSide, depth, &peak, &buffer);
+      std::string what = "peak RSS, " + claim.what + " claiming " + std::to_string(ClaimedSide) +
+                         "x" + std::to_string(ClaimedSide) + ", depth " + std::to_string(depth);
+      Rows.push_back(LimitRow("Memory", what, peak, "MB", ClaimLimitMb,
+                              "budget: 100 MB, whatever the claim", "its ImageBuffer", buffer));
+    }
 }
 
 void DecodeSections() {
@@ -556,8 +578,8 @@ void ParseArguments(int argc, char **argv, bool *keep) {
 int main(int argc, char **argv) {
   if (argc == 4 && strcmp(argv[1], "--startup-child") == 0)
     return StartupChild(argv[2], argv[3]);
-  if (argc == 6 && strcmp(argv[1], "--memory-child") == 0)
-    return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]));
+  if (argc == 7 && strcmp(argv[1], "--memory-child") == 0)
+    return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   bool keep = false;
   ParseArguments(argc, argv, &keep);
   double start = WallMs();

@@ -18,11 +18,11 @@ namespace bench {
 
 namespace {
 
-void StartPlatform(const std::string &windowsDir, bool realClock) {
+void StartPlatform(const std::string &windowsDir, bool realClock, int depth = 24) {
   platform::Options options;
   options.windowsDirectory = windowsDir;
   options.backend = "headless";
-  options.depth = 24;
+  options.depth = depth;
   options.virtualClock = !realClock;
   platform::Start(options);
 }
@@ -171,8 +171,9 @@ int StartupChild(const std::string &windowsDir, const std::string &folder) {
   return 0;
 }
 
-int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height) {
-  StartPlatform(windowsDir, false);
+int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height,
+                int depth) {
+  StartPlatform(windowsDir, false, depth);
   EnterFolder("c:\\pics");
   ResetProgram();
   platform::SetDefaultClientSize(1280, 800);

@@ -33,6 +33,7 @@ struct FileEntry {
   int32_t size;
   char name[NameSize];           // exactly as the search reported it, with its case
   char extension[ExtensionSize]; // from the last dot of the name
+  BYTE identity[sizeof(find_t::reserved)]; // the search's record of the file the entry stands for
 };
 
 extern FileEntry *EntryTable;
@@ -54,12 +55,18 @@ FileType IdentifyFile(const char *path);
 int16_t FindEntryByName(const char *path);
 // The index of the entry of exactly this name on disk, or -1.
 int16_t FindEntryByDiskName(const char *diskName);
+// True when the entry stands for the file that identity was taken from.
+bool IsSameFile(const FileEntry &entry, const BYTE *identity);
 void UpdateSelectedPath();
+// The current directory's full path and a name in it; false, and path
+// left empty, when it does not fit PathSize.
+bool FullPathOf(const char *name, char *path);
 void CreateDriveButtons();
 // True when SelectedIndex names a valid entry (the list may be empty).
 bool HasSelection();
 // Puts the selected entry's name as found on disk into SelectedPath and
-// shows that file.
+// shows that file; an entry whose full path does not fit is not opened (the
+// pane is cleared).
 void ShowSelectedEntry();
 
 // Sorting
@@ -82,9 +89,10 @@ void DoubleClickEntry(int16_t x, int16_t y);
 extern HWND RenameEdit;
 extern int16_t RenameActive;
 extern char RenameText[NameSize];
-// The entry the rename edit was opened for: its name on disk and the
-// directory that was current then.
+// The entry the rename edit was opened for: its name on disk, the file it
+// stood for and the directory that was current then.
 extern char RenameDiskName[NameSize];
+extern BYTE RenameIdentity[sizeof(FileEntry::identity)];
 extern char RenameDirectory[PathSize];
 void EnterSelectedEntry();
 void ReloadList();

@@ -88,6 +88,7 @@ void FillEntry(FileEntry *entry, const find_t *found) {
   entry->writeTime = found->wr_time;
   entry->writeDate = found->wr_date;
   entry->size = found->size;
+  memcpy(entry->identity, found->reserved, sizeof entry->identity);
   SetEntryName(entry, found->name);
 }
 
@@ -146,18 +147,36 @@ int16_t FindEntryByDiskName(const char *diskName) {
   return -1;
 }
 
+bool IsSameFile(const FileEntry &entry, const BYTE *identity) {
+  return memcmp(entry.identity, identity, sizeof entry.identity) == 0;
+}
+
+bool FullPathOf(const char *name, char *path) {
+  char directory[PathSize];
+  if (!_getdcwd(0, directory, PathSize)) {
+    path[0] = 0;
+    return false;
+  }
+  int length = lstrlen(directory);
+  bool endsInBackslash = length > 0 && directory[length - 1] == '\\';
+  int full = wsnprintf(path, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory, name);
+  if (full >= 0 && full < PathSize)
+    return true;
+  path[0] = 0;
+  return false;
+}
+
+// A path that does not fit SelectedPath is never cut, which would name
+// another file: SelectedPath is left empty, so nothing opens it, and the
+// title shows the entry's name alone.
 void UpdateSelectedPath() {
-  char directory[PathSize] = "";
-  if (!_getdcwd(0, directory, PathSize))
-    directory[0] = 0;
   if (!HasSelection()) {
     // An empty list: the title shows the directory alone.
-    lstrcpyn(SelectedPath, directory, PathSize);
-  } else {
-    int length = lstrlen(directory);
-    bool endsInBackslash = length > 0 && directory[length - 1] == '\\';
-    wsnprintf(SelectedPath, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory,
-              EntryTable[SelectedIndex].name);
+    if (!_getdcwd(0, SelectedPath, PathSize))
+      SelectedPath[0] = 0;
+  } else if (!FullPathOf(EntryTable[SelectedIndex].name, SelectedPath)) {
+    SetWindowText(MainWindow, EntryTable[SelectedIndex].name);
+    return;
   }
   SetWindowText(MainWindow, SelectedPath);
 }
@@ -165,7 +184,11 @@ void UpdateSelectedPath() {
 void ShowSelectedEntry() {
   if (!HasSelection())
     return;
-  wsnprintf(SelectedPath, PathSize, "%s", EntryTable[SelectedIndex].name);
+  char path[PathSize];
+  if (FullPathOf(EntryTable[SelectedIndex].name, path))
+    wsnprintf(SelectedPath, PathSize, "%s", EntryTable[SelectedIndex].name);
+  else
+    SelectedPath[0] = 0;
   ShowSelectedFile();
 }
 
@@ -200,5 +223,6 @@ void ResetBrowser() {
   RenameActive = 0;
   RenameText[0] = 0;
   RenameDiskName[0] = 0;
+  memset(RenameIdentity, 0, sizeof RenameIdentity);
   RenameDirectory[0] = 0;
 }

@@ -1,7 +1,9 @@
 // What the user does to the list besides moving the selection: enter a
 // directory, change the drive, delete, rename in place, and pick a file
 // through the Open dialog. Each acts on the file the entry stands for, by
-// the name the directory search reported, or on none.
+// the name the directory search reported, or on none: the platform acts on
+// a listed name only while it still is the file that was listed, and the
+// list is scanned again afterwards, so it shows what is on disk.
 #include "browser/browser.h"
 
 #include "image/image.h"
@@ -15,6 +17,7 @@ HWND RenameEdit = 0;
 int16_t RenameActive = 0;
 char RenameText[NameSize] = "";
 char RenameDiskName[NameSize] = "";
+BYTE RenameIdentity[sizeof(FileEntry::identity)] = {};
 char RenameDirectory[PathSize] = "";
 
 namespace {
@@ -75,13 +78,32 @@ void CloseRenameEdit() {
     SetFocus(MainWindow); // the keys go back to the list
 }
 
-// The entry the edit was opened for, if the list still shows its directory.
+// The entry the edit was opened for, if the list still shows its directory
+// and the entry still stands for the same file (a scan in the meantime may
+// have found another under its name).
 int16_t RenamedEntry() {
   char directory[PathSize];
   CurrentDirectory(directory);
   if (strcmp(directory, RenameDirectory) != 0)
     return -1;
-  return FindEntryByDiskName(RenameDiskName);
+  int16_t index = FindEntryByDiskName(RenameDiskName);
+  return index >= 0 && IsSameFile(EntryTable[index], RenameIdentity) ? index : -1;
+}
+
+// After an act on the folder, whether it was done or refused: the list is
+// scanned again, the entry named select is selected if it is listed, else
+// the one at the same place, and the selection is scrolled into view.
+void ListAgain(const char *select) {
+  int16_t place = SelectedIndex;
+  EntryCount = ScanDirectory();
+  SortEntries(SortMode);
+  int16_t found = FindEntryByDiskName(select);
+  SelectedIndex =
+      found >= 0 ? found : std::max<int16_t>(std::min<int16_t>(place, EntryCount - 1), 0);
+  if (ScrollToSelection())
+    LayoutEntries();
+  DrawList();
+  UpdateSelectedPath();
 }
 
 bool ReadNewName() {
@@ -121,29 +143,34 @@ void RemoveEntry(int16_t index) {
           sizeof(FileEntry) * (size_t)(EntryCount - 1 - index));
 }
 
+// The entry that takes the place of the deleted one: the next, or the new
+// last.
+const char *FollowingEntryName() {
+  int16_t next = SelectedIndex + 1 < EntryCount ? SelectedIndex + 1 : SelectedIndex - 1;
+  return next >= 0 ? EntryTable[next].name : "";
+}
+
 void DeleteSelectedEntry() {
   StopImage();
-  if (!HasSelection())
-    return;
-  char name[NameSize];
-  lstrcpyn(name, EntryTable[SelectedIndex].name, NameSize);
+  char path[PathSize];
+  if (!HasSelection() || !FullPathOf(EntryTable[SelectedIndex].name, path))
+    return; // an entry the program cannot name whole is not touched
+  char diskName[NameSize];
+  BYTE identity[sizeof(FileEntry::identity)];
+  lstrcpyn(diskName, EntryTable[SelectedIndex].name, NameSize);
+  memcpy(identity, EntryTable[SelectedIndex].identity, sizeof identity);
   if (MessageBox(MainWindow, "Really delete this file?", "ARE YOU SURE?",
                  MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // The question is modal, but check that it still speaks of the same file.
-  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].name, name) != 0)
+  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].name, diskName) != 0 ||
+      !IsSameFile(EntryTable[SelectedIndex], identity))
     return;
-  // A file that stays on disk stays in the list.
-  if (_dos_remove(name) != 0)
-    return;
-  RemoveEntry(SelectedIndex);
-  --EntryCount;
-  if (SelectedIndex == EntryCount && SelectedIndex > 0)
-    --SelectedIndex;
-  SortEntries(SortMode);
-  DrawList();
-  UpdateSelectedPath();
-  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory)
+  char following[NameSize];
+  lstrcpyn(following, FollowingEntryName(), NameSize);
+  bool removed = _dos_remove(diskName) == 0;
+  ListAgain(removed ? following : diskName);
+  if (removed && HasSelection() && EntryTable[SelectedIndex].kind != Directory)
     ShowSelectedEntry();
 }
 
@@ -154,6 +181,7 @@ void BeginRename() {
   StopImage();
   const FileEntry &entry = EntryTable[SelectedIndex];
   lstrcpyn(RenameDiskName, entry.name, NameSize);
+  memcpy(RenameIdentity, entry.identity, sizeof RenameIdentity);
   CurrentDirectory(RenameDirectory);
   int x = entry.cellX + 20 - RenameTextInset;
   RenameEdit = CreateWindow("EDIT", entry.name, RenameEditStyle, x, entry.cellY - RenameBoxBorder,
@@ -169,20 +197,23 @@ void BeginRename() {
 }
 
 // The rename acts on the entry the edit was opened for, wherever the
-// selection went since, and never replaces another file.
+// selection went since, and never replaces another file. The list is then
+// scanned again and the selection follows the file to its new place.
 void EndRename() {
   if (!RenameActive)
     return;
   bool modified = SendMessage(RenameEdit, EM_GETMODIFY, 0, 0) != 0;
   int16_t index = modified && ReadNewName() ? RenamedEntry() : -1;
-  if (index >= 0 && _dos_rename(RenameDiskName, RenameText) == 0) {
-    SetEntryName(&EntryTable[index], RenameText); // the extension follows the new name
-    SortEntries(SortMode);
-    SelectedIndex = std::max<int16_t>(FindEntryByDiskName(RenameText), 0); // the file, moved
-    ScrollToSelection();
-    LayoutEntries();
-    DrawList();
-    UpdateSelectedPath();
+  char path[PathSize];
+  if (index >= 0 && FullPathOf(RenameDiskName, path) && FullPathOf(RenameText, path)) {
+    char selected[NameSize];
+    lstrcpyn(selected, HasSelection() ? EntryTable[SelectedIndex].name : "", NameSize);
+    if (_dos_rename(RenameDiskName, RenameText) == 0) {
+      SelectedIndex = index; // the selection follows the file
+      ListAgain(RenameText);
+    } else {
+      ListAgain(selected);
+    }
   }
   CloseRenameEdit();
 }

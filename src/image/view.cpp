@@ -234,11 +234,17 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
 }
 
+// An empty SelectedPath stands for a path that did not fit: nothing is
+// opened, and the pane stays clear.
 void ShowSelectedFile() {
   ScrollX = 0;
   ScrollY = 0;
   StopImage();
   ClearView();
+  if (!SelectedPath[0]) {
+    ShownType = Other;
+    return;
+  }
   ShownType = IdentifyFile(SelectedPath);
   switch (ShownType) {
   case Icons:

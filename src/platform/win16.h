@@ -262,7 +262,8 @@ UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 #define _A_ARCH 0x20
 
 struct find_t {
-  uint32_t search; // the platform's search record; not for the program
+  uint32_t search;   // the platform's search record; not for the program
+  BYTE reserved[21]; // the platform's record of the file found: the same bytes, the same file
   BYTE attrib;
   WORD wr_time;
   WORD wr_date;

@@ -193,6 +193,40 @@ TEST_F(ImageViewTest, FailedResizeKeepsThePicture) {
   EXPECT_EQ(Pane(49, 39), PatternAt(49, 39));
 }
 
+// A 35-byte GIF and a 136-byte PCX whose headers claim 32767 x 32767: the
+// gigabyte of pixels takes memory only for the rows decoded and drawn, here
+// the first, whatever was shown before.
+TEST_F(ImageViewTest, MemoryFollowsTheFileNotTheHeadersClaim) {
+  std::vector<uint8_t> gif = {'G',  'I', 'F',  '8',  '9', 'a',  0xFF, 0x7F, 0xFF, 0x7F, // screen
+                              0x80, 0,   0,                                             // 2 colours
+                              0,    0,   0,    255,  255, 255,                          // map
+                              0x2C, 0,   0,    0,    0,   0xFF, 0x7F, 0xFF, 0x7F, 0, // descriptor
+                              2,    2,   0x4C, 0x01, 0,                              // LZW data
+                              0x3B};
+  ASSERT_EQ(gif.size(), 35u);
+  std::vector<uint8_t> pcx(128, 0);
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8; // maker, version, RLE, 8 bits
+  pcx[8] = pcx[10] = 0xFE, pcx[9] = pcx[11] = 0x7F;  // Xmax = Ymax = 32766
+  pcx[65] = 1;                                       // planes
+  pcx[66] = 0xFF, pcx[67] = 0x7F;                    // 32767 bytes per line
+  for (int i = 0; i < 4; ++i)
+    pcx.insert(pcx.end(), {0xC1, 0x05}); // a run of one pixel of index 5
+  ASSERT_EQ(pcx.size(), 136u);
+  Write("claim.gif", gif);
+  Write("claim.pcx", pcx);
+  Write("p.bmp", PatternBmp(500, 600));
+  for (const char *name : {"claim.gif", "p.bmp", "claim.pcx", "p.bmp", "claim.gif"}) {
+    SCOPED_TRACE(name);
+    ShowAndDecode(name);
+    if (name[0] != 'c')
+      continue;
+    ASSERT_EQ(PictureWidth(), 32767);
+    ASSERT_EQ(PictureHeight(), 32767);
+    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 16u << 20);
+    EXPECT_EQ(Pane(100, 100), RGB(0, 0, 0)) << "rows not in the file are index 0";
+  }
+}
+
 // A BMP's own header (compression, colour count, 124 bytes) must not stay
 // behind for the next picture.
 TEST_F(ImageViewTest, PicturesAfterABmpGetAPlainHeader) {

@@ -3,6 +3,8 @@
 #include "program_test.h"
 
 #include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,39 @@ TEST_F(PrefsTest, SaveWritesAllSixKeysInOrder) {
   LoadPreferences();
   EXPECT_EQ(FancyUpFlag, 0xFFFF);
   EXPECT_EQ(SortMode, 4);
+}
+
+// The close box ends the program through one message, whose six writes
+// replace the file once: a crash can leave the old settings or the new,
+// never some of each. Each replacement is one rename into the folder (the
+// temporary's move out is watched too, or the system would merge the
+// renames into one event).
+TEST_F(PrefsTest, ClosingWritesThePreferencesInOneReplacement) {
+  WriteProfile("[Prefs]\nDitherMode=1\nSortMode=1\n");
+  StartMain();
+  DitherMode = 2;
+  SortMode = 3;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, windir.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+  PostMessage(MainWindow, WM_CLOSE, 0, 0);
+  MSG msg;
+  while (GetMessage(&msg, 0, 0, 0))
+    DispatchMessage(&msg);
+  int replacements = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char *at = events; at < events + got;) {
+      auto *event = reinterpret_cast<inotify_event *>(at);
+      replacements +=
+          (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "quilvo.ini";
+      at += sizeof(inotify_event) + event->len;
+    }
+  close(watch);
+  EXPECT_EQ(replacements, 1);
+  EXPECT_EQ(ProfileLines(),
+            (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=3", "IdentifyFlag=0",
+                                      "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0"}));
 }
 
 // Each box switches its flag to its complement: twice is back.

@@ -5,9 +5,12 @@
 #include "user/user.h"
 #include "win16.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +110,88 @@ void RunHostSteps(const std::vector<HostStep> &steps, const std::function<void()
     for (int i = 0; step.vk && i < step.times; ++i)
       PressHostKey(step.vk, step.modifiers, handle);
   }
+}
+
+namespace {
+
+std::map<std::string, std::string> *Walked;
+size_t WalkedRootLength;
+
+int NoteEntry(const char *path, const struct stat *st, int, FTW *) {
+  std::string relative = std::string(path).substr(WalkedRootLength);
+  if (relative.empty())
+    return 0;
+  relative.erase(0, 1); // the slash after root
+  std::string what = "other";
+  if (S_ISDIR(st->st_mode)) {
+    what = "dir";
+  } else if (S_ISLNK(st->st_mode)) {
+    char target[4096];
+    ssize_t length = readlink(path, target, sizeof target);
+    what = "link " + std::string(target, length > 0 ? (size_t)length : 0);
+  } else if (S_ISREG(st->st_mode)) {
+    what = "file"; // its sum follows
+  }
+  (*Walked)[relative] = what;
+  return 0;
+}
+
+// sha256sum writes "SUM  ./name", and "\SUM  ./name" with \\ and \n escaped
+// for a name that holds a backslash or a line feed.
+void ReadSums(const std::string &root, std::map<std::string, std::string> *tree) {
+  std::string command =
+      "cd '" + root + "' && find . -type f -print0 | xargs -0 -r sha256sum 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return;
+  std::string output;
+  char chunk[4096];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    output.append(chunk, got);
+  pclose(pipe);
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    bool escaped = !line.empty() && line[0] == '\\';
+    if (escaped)
+      line.erase(0, 1);
+    if (line.size() < 68)
+      continue;
+    std::string sum = line.substr(0, 64), name = line.substr(68), plain;
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (escaped && name[i] == '\\' && i + 1 < name.size()) {
+        plain += name[i + 1] == 'n' ? '\n' : name[i + 1];
+        ++i;
+      } else {
+        plain += name[i];
+      }
+    }
+    (*tree)[plain] = sum;
+  }
+}
+
+} // namespace
+
+size_t ResidentBytes(const void *p, size_t bytes) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  uintptr_t first = (uintptr_t)p / page * page;
+  size_t pages = ((uintptr_t)p + bytes - first + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (mincore(reinterpret_cast<void *>(first), pages * page, in.data()) != 0)
+    return SIZE_MAX;
+  size_t resident = 0;
+  for (unsigned char bit : in)
+    resident += (bit & 1) * page;
+  return resident;
+}
+
+std::map<std::string, std::string> TreeSums(const std::string &root) {
+  std::map<std::string, std::string> tree;
+  Walked = &tree;
+  WalkedRootLength = root.size();
+  nftw(root.c_str(), NoteEntry, 16, FTW_PHYS);
+  Walked = nullptr;
+  ReadSums(root, &tree);
+  return tree;
 }
 
 } // namespace testsupport

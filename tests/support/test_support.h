@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ bool FileExists(const std::string &path);
 // Runs a shell command; true when it exited 0.
 bool Run(const std::string &command);
 bool HaveCommand(const std::string &name);
+// Every entry below root by its path relative to root: "dir", "link TARGET",
+// "other", or for a file the sha256 of its bytes (by sha256sum). Two trees
+// hold the same files, byte for byte, when their maps are equal.
+std::map<std::string, std::string> TreeSums(const std::string &root);
+// The bytes of the pages of [p, p + bytes) that hold memory now.
+size_t ResidentBytes(const void *p, size_t bytes);
 
 // Host input, as the backends hand it over: a key pressed and released
 // (display::Mod bits held), or text typed on a US keyboard, ASCII by its

@@ -41,6 +41,14 @@ std::string CurrentDirectory() {
   return _getdcwd(0, buffer, sizeof buffer) ? buffer : "";
 }
 
+// A name in a DOS directory; nothing when there is no directory to join it
+// to (a path that is not known is not guessed).
+std::string InDirectory(const std::string &directory, const std::string &name) {
+  if (directory.empty())
+    return "";
+  return directory + (directory.back() == '\\' ? "" : "\\") + name;
+}
+
 std::vector<Filter> ParseFilter(LPCSTR filter) {
   std::vector<Filter> filters;
   // Pairs of label and pattern, each ended by a zero, the list by an empty text.
@@ -123,7 +131,7 @@ void FillDirectories(HWND dialog) {
   int current = (int)lines.size() - 1;
   for (const std::string &d : Search("*.*", true)) {
     lines.push_back(indent + d);
-    State.directoryPaths.push_back(cwd + (cwd.back() == '\\' ? "" : "\\") + d);
+    State.directoryPaths.push_back(InDirectory(cwd, d));
   }
   user::ListSetItems(GetDlgItem(dialog, DirectoryList), lines, current);
 }
@@ -197,8 +205,8 @@ std::string FullPath(const std::string &typed) {
   }
   std::string cwd = CurrentDirectory();
   if (!typed.empty() && (typed[0] == '\\'))
-    return cwd.substr(0, 2) + typed;
-  return cwd + (cwd.back() == '\\' ? "" : "\\") + typed;
+    return cwd.empty() ? "" : cwd.substr(0, 2) + typed;
+  return InDirectory(cwd, typed);
 }
 
 void SplitDirectory(const std::string &path, std::string *directory, std::string *name) {
@@ -232,8 +240,14 @@ bool CopyOut(char *buffer, DWORD size, const std::string &text) {
 }
 
 // OK: a pattern lists anew, a directory is entered, a file ends the dialog.
+// A text too long for a path is refused whole: cut, it would name another
+// file.
 void Accept(HWND dialog) {
   char typedText[_MAX_PATH];
+  if (GetWindowTextLength(GetDlgItem(dialog, FileNameBox)) >= (int)sizeof typedText) {
+    Complain(dialog, "The path is too long.");
+    return;
+  }
   GetDlgItemText(dialog, FileNameBox, typedText, sizeof typedText);
   std::string typed = typedText;
   while (!typed.empty() && typed.back() == ' ')
@@ -241,6 +255,10 @@ void Accept(HWND dialog) {
   if (typed.empty())
     return;
   std::string full = FullPath(typed);
+  if (full.empty() || full.size() >= _MAX_PATH) {
+    Complain(dialog, "The path is too long.");
+    return;
+  }
   std::string directory, name;
   SplitDirectory(full, &directory, &name);
   if (HasWildcard(name)) {

@@ -1,7 +1,9 @@
 // The DOS run-time: current drive and directories, removing and renaming
 // files, the stream for the JPEG library, and the program's exit. Each acts
 // on exactly the file it is given, or on none: remove takes regular files
-// only and rename never replaces anything.
+// only and rename never replaces anything. A name that a search of the
+// current directory reported is acted on in the folder that was listed, and
+// only while it still is the file that was listed.
 #include "kernel/internal.h"
 
 #include "kernel/handles.h"
@@ -35,37 +37,92 @@ bool SameFile(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::string_view HostNamePart(std::string_view path) {
+  size_t cut = path.rfind('/');
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 // For file systems that cannot rename without replacing: a hard link fails
 // when the new name exists; where links are not possible either (FAT media,
 // directories), the new name is checked first.
-int RenameByLink(const std::string &from, const std::string &to) {
-  if (link(from.c_str(), to.c_str()) == 0)
-    return unlink(from.c_str()) == 0 ? 0 : -1;
+int RenameByLink(int directoryFd, const char *from, const char *to) {
+  if (linkat(directoryFd, from, directoryFd, to, 0) == 0)
+    return unlinkat(directoryFd, from, 0) == 0 ? 0 : -1;
   if (errno == EEXIST)
     return -1;
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0 || errno != ENOENT) {
+  if (fstatat(directoryFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
     errno = EEXIST;
     return -1;
   }
-  return rename(from.c_str(), to.c_str());
+  return renameat(directoryFd, from, directoryFd, to);
 }
 
-int RenameNoReplace(const std::string &from, const std::string &to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+// from and to are names in one directory (or host paths, with AT_FDCWD).
+int RenameNoReplace(int directoryFd, const std::string &from, const std::string &to) {
+  if (renameat2(directoryFd, from.c_str(), directoryFd, to.c_str(), RENAME_NOREPLACE) == 0)
     return 0;
   if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-    return RenameByLink(from, to);
+    return RenameByLink(directoryFd, from.c_str(), to.c_str());
   if (errno != EEXIST)
     return -1;
   // On a file system that ignores case, a change of case finds the file
   // itself under its new name; renaming it onto itself replaces nothing.
   struct stat a, b;
-  if (lstat(from.c_str(), &a) == 0 && lstat(to.c_str(), &b) == 0 && SameFile(a, b) &&
-      EqualIgnoringCase(LastPart(from), LastPart(to)))
-    return rename(from.c_str(), to.c_str());
+  if (fstatat(directoryFd, from.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+      fstatat(directoryFd, to.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(a, b) &&
+      EqualIgnoringCase(HostNamePart(from), HostNamePart(to)))
+    return renameat(directoryFd, from.c_str(), directoryFd, to.c_str());
   errno = EEXIST;
   return -1;
+}
+
+// The checks come first and the look at the name's file last, right before
+// the unlink: what is left between the two is a window of two system calls.
+int RemoveRegularFile(int directoryFd, const char *name, const ListedName *listed) {
+  struct stat st, own;
+  if (fstatat(directoryFd, name, &st, 0) != 0)
+    return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  // DOS refused to delete a read-only file; so do we.
+  if (NotWritable(directoryFd, name, st)) {
+    errno = EACCES;
+    return -1;
+  }
+  if (listed && !IsStillListed(*listed, &own)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return unlinkat(directoryFd, name, 0) == 0 ? 0 : -1;
+}
+
+// The rename is checked afterwards too: had another program put another
+// file at the name between the check and the rename, that file is given its
+// name back and nothing is renamed.
+int RenameListed(const ListedName &listed, const char *newName) {
+  std::string renamed = listed.hostPath.substr(0, listed.hostPath.size() - listed.name.size());
+  struct stat own;
+  if (!FitsPath(listed.hostPath) || !FitsPath(renamed + newName) || !IsStillListed(listed, &own)) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (listed.name == newName)
+    return 0;
+  int directoryFd = listed.directoryFd;
+  if (RenameNoReplace(directoryFd, listed.name, newName) != 0)
+    return -1;
+  struct stat moved;
+  if (fstatat(directoryFd, newName, &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+      IdentityOf(moved) != listed.identity) {
+    RenameNoReplace(directoryFd, newName, listed.name);
+    errno = ENOENT;
+    return -1;
+  }
+  NoteListedRename(listed, newName);
+  return 0;
 }
 
 int FlagsOfMode(const char *mode, bool *truncate) {
@@ -185,32 +242,31 @@ int _chdir(const char *path) {
   // without even "..", and the user stranded in it: it cannot be entered.
   if (faccessat(AT_FDCWD, host.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
     return -1;
+  // Nor can one whose DOS path would not fit a path buffer.
+  if (!FitsPath(DosPathOnDrive(drive, host)))
+    return -1;
   SetDriveDirectory(drive, host);
   return DriveDirectory(drive) == host ? 0 : -1;
 }
 
 int _dos_remove(const char *path) {
+  ListedName listed;
+  if (path && FindListedName(path, &listed))
+    return FitsPath(listed.hostPath)
+               ? RemoveRegularFile(listed.directoryFd, listed.name.c_str(), &listed)
+               : -1;
   std::string host;
   if (!ResolvePath(path, &host, nullptr))
     return -1;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0)
-    return -1;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    return -1;
-  }
-  // DOS refused to delete a read-only file; so do we.
-  if (NotWritable(AT_FDCWD, host.c_str(), st)) {
-    errno = EACCES;
-    return -1;
-  }
-  return unlink(host.c_str()) == 0 ? 0 : -1;
+  return RemoveRegularFile(AT_FDCWD, host.c_str(), nullptr);
 }
 
 int _dos_rename(const char *oldName, const char *newName) {
   if (!oldName || !newName || !ValidNewName(newName))
     return -1;
+  ListedName listed;
+  if (FindListedName(oldName, &listed))
+    return RenameListed(listed, newName);
   std::string_view oldPart = LastPart(oldName);
   if (oldPart.empty() || oldPart == "." || oldPart == "..")
     return -1;
@@ -226,23 +282,25 @@ int _dos_rename(const char *oldName, const char *newName) {
   std::string to = from.substr(0, from.rfind('/') + 1) + newName;
   if (to == from)
     return 0;
-  return RenameNoReplace(from, to);
+  if (!FitsPath(to))
+    return -1;
+  return RenameNoReplace(AT_FDCWD, from, to);
 }
 
 FILE *_dos_fopen(const char *path, const char *mode) {
   std::string host;
   bool truncate = false;
   int flags = mode ? FlagsOfMode(mode, &truncate) : -1;
-  if (flags < 0 || !ResolvePath(path, &host, nullptr))
+  if (flags < 0)
     return nullptr;
   int fd = -1;
-  if (flags & O_CREAT) {
+  if (!(flags & O_CREAT)) {
+    fd = OpenDosFile(path, flags);
+  } else if (ResolvePath(path, &host, nullptr)) {
     struct stat st;
     bool exists = lstat(host.c_str(), &st) == 0;
     fd = exists ? OpenRegularFile(host, flags & ~O_CREAT)
                 : open(host.c_str(), flags | O_EXCL | O_CLOEXEC, 0666);
-  } else {
-    fd = OpenRegularFile(host, flags);
   }
   if (fd < 0)
     return nullptr;

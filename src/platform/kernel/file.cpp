@@ -75,15 +75,19 @@ long ReadFully(int fd, void *buffer, size_t bytes) {
 } // namespace
 
 int OpenRegularFile(const std::string &hostPath, int accessFlags) {
+  return OpenRegularFileAt(AT_FDCWD, hostPath.c_str(), accessFlags);
+}
+
+int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags) {
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0)
+  if (fstatat(directoryFd, name, &st, 0) != 0)
     return -1;
   if (!S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     return -1;
   }
   // The file may have been swapped for something else since the stat.
-  int fd = open(hostPath.c_str(), accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openat(directoryFd, name, accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -106,16 +110,27 @@ void ResetFiles() {
   });
 }
 
+int OpenDosFile(const char *path, int accessFlags) {
+  // A listed name opens in the folder that was listed, whatever has been
+  // put at that folder's path since.
+  ListedName listed;
+  if (path && FindListedName(path, &listed))
+    return FitsPath(listed.hostPath)
+               ? OpenRegularFileAt(listed.directoryFd, listed.name.c_str(), accessFlags)
+               : -1;
+  std::string host;
+  if (!ResolvePath(path, &host, nullptr))
+    return -1;
+  return OpenRegularFile(host, accessFlags);
+}
+
 } // namespace kernel
 
 using namespace kernel;
 
 HFILE _lopen(LPCSTR path, int mode) {
-  std::string host;
-  if (!ResolvePath(path, &host, nullptr))
-    return HFILE_ERROR;
   int access = (mode & 3) == OF_WRITE ? O_WRONLY : (mode & 3) == OF_READWRITE ? O_RDWR : O_RDONLY;
-  int fd = OpenRegularFile(host, access);
+  int fd = OpenDosFile(path, access);
   if (fd < 0)
     return HFILE_ERROR;
   auto *file = new (std::nothrow) OpenFile{fd};

@@ -1,7 +1,13 @@
 // The directory search of the DOS run-time. A search reads its directory
-// once, keeps the matching names in byte order ("." and ".." first, except
-// at a drive root) and reports them one by one with DOS attributes, so the
-// order never depends on the file system's own.
+// once, keeps the matching names that come first in byte order ("." and
+// ".." first, except at a drive root) and reports them one by one with DOS
+// attributes, so the order never depends on the file system's own.
+//
+// A search of every name in a folder, as the program's scan is, makes the
+// listing of that folder: each name it reports, with the file it stood
+// for, and the folder's descriptor. A later operation on a listed name acts
+// on that file in that folder, or on none (FindListedName). Other searches
+// (the Open dialog's patterns) leave the listings alone.
 #include "kernel/internal.h"
 #include "kernel/kernel.h"
 #include "win16.h"
@@ -13,7 +19,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kernel {
 
@@ -30,12 +38,27 @@ constexpr uint8_t SelectiveBits = _A_HIDDEN | _A_SYSTEM | _A_SUBDIR;
 // Searches that are never finished must not pile up.
 constexpr size_t MaxSearches = 32;
 
+// What the last search of every name in one folder reported: each name and
+// its file.
+struct Listing {
+  std::string hostDirectory;
+  int directoryFd = -1;
+  std::unordered_map<std::string, FileIdentity> names;
+  ~Listing() { close(directoryFd); }
+};
+
+// Only the last listing is kept: the program shows one folder at a time,
+// and a folder it no longer shows must not be held open (a medium could
+// not be unmounted).
+std::shared_ptr<Listing> LastListing;
+
 struct Search {
   uint32_t serial = 0;
   int directoryFd = -1;
   unsigned mask = 0;
   std::vector<std::string> names;
   size_t next = 0;
+  std::shared_ptr<Listing> listing;
 };
 
 std::map<find_t *, Search> Searches;
@@ -47,6 +70,24 @@ void EndSearch(find_t *found) {
     return;
   close(it->second.directoryFd);
   Searches.erase(it);
+}
+
+// A search of every name in a folder starts the listing afresh.
+std::shared_ptr<Listing> StartListing(const std::string &hostDirectory, int directoryFd) {
+  int held = fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+  if (held < 0)
+    return nullptr;
+  LastListing = std::make_shared<Listing>();
+  LastListing->hostDirectory = hostDirectory;
+  LastListing->directoryFd = held;
+  return LastListing;
+}
+
+const Listing *CurrentListing() {
+  int drive = CurrentDrive();
+  if (drive < 0 || !LastListing || LastListing->hostDirectory != DriveDirectory(drive))
+    return nullptr;
+  return LastListing.get();
 }
 
 void EndOldestSearch() {
@@ -80,6 +121,18 @@ bool IsDriveRoot(const std::string &hostDirectory, int drive) {
   return hostDirectory == DriveRoot(drive);
 }
 
+// Only the names that come first in byte order are kept, however many the
+// folder holds: whenever twice the limit are gathered, the ones past the
+// limit go.
+void KeepFirstNames(std::vector<std::string> *names) {
+  if (names->size() <= MaxSearchNames)
+    return;
+  std::nth_element(names->begin(), names->begin() + MaxSearchNames, names->end());
+  names->resize(MaxSearchNames);
+}
+
+// A name longer than a record holds is not reported: a cut name would be
+// another file's, or none.
 std::vector<std::string> ReadMatchingNames(int directoryFd, const std::string &pattern) {
   std::vector<std::string> names;
   int copy = dup(directoryFd);
@@ -92,23 +145,42 @@ std::vector<std::string> ReadMatchingNames(int directoryFd, const std::string &p
   }
   while (dirent *entry = readdir(dir)) {
     const char *name = entry->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strlen(name) >= sizeof(find_t::name))
       continue;
     if (MatchesPattern(pattern.c_str(), name))
       names.push_back(name);
-    if (names.size() >= MaxSearchNames)
-      break;
+    if (names.size() >= 2 * MaxSearchNames)
+      KeepFirstNames(&names);
   }
   closedir(dir);
+  KeepFirstNames(&names);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-bool FillFound(int directoryFd, const std::string &name, unsigned mask, find_t *found) {
-  struct stat st;
-  uint8_t attributes = DosAttributes(directoryFd, name.c_str(), &st);
+// The search's record of the file: its identity, in the bytes DOS kept for
+// itself. A program may keep them to know the same file again.
+void FillReserved(const FileIdentity &identity, find_t *found) {
+  static_assert(sizeof identity.device + sizeof identity.inode + sizeof identity.kind <=
+                sizeof found->reserved);
+  memset(found->reserved, 0, sizeof found->reserved);
+  uint8_t *at = found->reserved;
+  memcpy(at, &identity.device, sizeof identity.device);
+  memcpy(at + sizeof identity.device, &identity.inode, sizeof identity.inode);
+  memcpy(at + sizeof identity.device + sizeof identity.inode, &identity.kind, sizeof identity.kind);
+}
+
+// A name that is gone by the time it is reached is not reported.
+bool FillFound(int directoryFd, const std::string &name, unsigned mask, find_t *found,
+               FileIdentity *identity) {
+  struct stat own, st;
+  if (fstatat(directoryFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  uint8_t attributes = DosAttributes(directoryFd, name.c_str(), own, &st);
   if (attributes & SelectiveBits & ~mask)
     return false;
+  *identity = IdentityOf(own);
+  FillReserved(*identity, found);
   found->attrib = attributes;
   PackDosTime(st.st_mtime, &found->wr_time, &found->wr_date);
   bool sized = S_ISREG(st.st_mode);
@@ -126,8 +198,12 @@ unsigned Advance(find_t *found) {
   Search &search = it->second;
   while (search.next < search.names.size()) {
     const std::string &name = search.names[search.next++];
-    if (FillFound(search.directoryFd, name, search.mask, found))
-      return 0;
+    FileIdentity identity;
+    if (!FillFound(search.directoryFd, name, search.mask, found, &identity))
+      continue;
+    if (search.listing && name != "." && name != "..")
+      search.listing->names[name] = identity;
+    return 0;
   }
   EndSearch(found);
   return NoMoreFiles;
@@ -135,12 +211,16 @@ unsigned Advance(find_t *found) {
 
 } // namespace
 
-uint8_t DosAttributes(int directoryFd, const char *name, struct stat *st) {
+FileIdentity IdentityOf(const struct stat &st) {
+  return FileIdentity{st.st_dev, st.st_ino, st.st_mode & S_IFMT};
+}
+
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st) {
   uint8_t attributes = 0;
-  if (fstatat(directoryFd, name, st, 0) != 0) {
+  *st = own;
+  if (S_ISLNK(own.st_mode) && fstatat(directoryFd, name, st, 0) != 0) {
     // A broken link or a link loop: the link itself is all there is.
-    if (fstatat(directoryFd, name, st, AT_SYMLINK_NOFOLLOW) != 0)
-      memset(st, 0, sizeof *st);
+    *st = own;
     attributes = _A_SYSTEM;
   } else if (S_ISDIR(st->st_mode)) {
     attributes = _A_SUBDIR;
@@ -208,10 +288,38 @@ bool MatchesPattern(const char *pattern, const char *name) {
          match(p.substr(0, p.size() - 2), n);
 }
 
+bool FindListedName(std::string_view path, ListedName *listed) {
+  if (path.empty() || path == "." || path == ".." || path.find('/') != std::string_view::npos)
+    return false;
+  const Listing *listing = CurrentListing();
+  if (!listing)
+    return false;
+  auto it = listing->names.find(std::string(path));
+  if (it == listing->names.end())
+    return false;
+  listed->directoryFd = listing->directoryFd;
+  listed->name = it->first;
+  listed->hostPath =
+      listing->hostDirectory + (listing->hostDirectory == "/" ? "" : "/") + it->first;
+  listed->identity = it->second;
+  return true;
+}
+
+bool IsStillListed(const ListedName &listed, struct stat *own) {
+  return fstatat(listed.directoryFd, listed.name.c_str(), own, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IdentityOf(*own) == listed.identity;
+}
+
+void NoteListedRename(const ListedName &listed, const std::string &newName) {
+  if (LastListing && LastListing->directoryFd == listed.directoryFd)
+    LastListing->names[newName] = listed.identity;
+}
+
 void ResetSearches() {
   for (auto &[found, search] : Searches)
     close(search.directoryFd);
   Searches.clear();
+  LastListing.reset();
 }
 
 } // namespace kernel
@@ -239,6 +347,13 @@ unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found)
   search.serial = ++LastSerial;
   search.directoryFd = fd;
   search.mask = attributes;
+  // Names the program lists must be listed names, or they would be looked
+  // up as typed ones: without a listing the search fails.
+  bool everyName = (name == "*.*" || name == "*") && (attributes & SelectiveBits) == SelectiveBits;
+  if (everyName && !(search.listing = StartListing(hostDirectory, fd))) {
+    close(fd);
+    return PathNotFound;
+  }
   std::vector<std::string> names = ReadMatchingNames(fd, name);
   if (!IsDriveRoot(hostDirectory, drive))
     for (const char *dots : {"..", "."})

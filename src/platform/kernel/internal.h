@@ -20,13 +20,23 @@ constexpr size_t MaxGlobalBlock = size_t(1) << 30;
 // and writes refuse, leaving the file as it is.
 constexpr size_t MaxProfileBytes = size_t(1) << 20;
 
-// A directory search holds at most this many names.
+// A directory search reports at most this many names: the ones that come
+// first in its order, however many the folder holds.
 constexpr size_t MaxSearchNames = 100000;
+
+// The longest path, host or DOS, its terminating zero included (the host's
+// limit, and what the program's path buffers hold): a longer one is refused,
+// never cut.
+constexpr size_t MaxPath = 4096;
+inline bool FitsPath(const std::string &path) {
+  return path.size() < MaxPath;
+}
 
 void ResetMemory();
 void ResetFiles();
 void ResetSearches();
 void ResetDrives();
+void ResetProfiles(); // pending writes are dropped
 const std::string &KernelWindowsDirectory();
 
 // Drives, 0 = a:. The drive map and each drive's current directory (a host
@@ -52,12 +62,45 @@ std::string NormalizeHostPath(const std::string &path);
 bool PathIsWithin(const std::string &path, const std::string &root);
 
 // Opens a regular file without ever blocking: a FIFO, device or directory
-// is refused before it is opened. Returns the descriptor or -1.
+// is refused before it is opened. Returns the descriptor or -1. The At form
+// takes a name relative to a directory descriptor.
 int OpenRegularFile(const std::string &hostPath, int accessFlags);
+int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags);
+// OpenRegularFile of a DOS path; a listed name opens in its listed folder.
+int OpenDosFile(const char *path, int accessFlags);
 
-// The DOS attribute bits of a directory entry, from its stat record (st
-// is filled; a link that leads nowhere gets its own lstat record).
-uint8_t DosAttributes(int directoryFd, const char *name, struct stat *st);
+// The file a name stood for when a directory search reported it: the name's
+// own entry (a link is the link), not what it leads to.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t kind = 0; // the S_IFMT bits
+  bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity IdentityOf(const struct stat &st);
+
+// A name that a search of the current directory reported, exactly as it
+// was reported: it is that one name in that folder, never a path and never
+// another case of it. Operations on it act relative to the folder as it was
+// listed (its descriptor is held from the search) and only while the name
+// still is the file that was listed.
+struct ListedName {
+  int directoryFd = -1;
+  std::string name;
+  std::string hostPath; // the listed folder's path and the name
+  FileIdentity identity;
+};
+bool FindListedName(std::string_view path, ListedName *listed);
+// True when the name in the listed folder is still the file that was
+// listed; own receives its lstat record.
+bool IsStillListed(const ListedName &listed, struct stat *own);
+// After a rename of a listed name: the new name stands for the same file.
+void NoteListedRename(const ListedName &listed, const std::string &newName);
+
+// The DOS attribute bits of a directory entry, from its own lstat record:
+// st receives the record of what a link leads to (a link that leads nowhere
+// keeps its own record).
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st);
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);

@@ -37,6 +37,7 @@ void ResetKernel() {
   ResetFiles();
   ResetMemory();
   ResetSearches();
+  ResetProfiles();
   ResetDrives();
   WindowsDirectory.clear();
 }

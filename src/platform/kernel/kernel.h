@@ -57,6 +57,18 @@ bool MatchesPattern(const char *pattern, const char *name);
 // Between messages only a picture that is being read or decoded holds one.
 int OpenFileCount();
 
+// Profile writes made from the first Begin to the last End (they nest) are
+// committed together, one atomic replacement per file, at that End; reads
+// in between see them. USER brackets the handling of every message so.
+void BeginProfileBatch();
+void EndProfileBatch();
+struct ProfileBatch {
+  ProfileBatch() { BeginProfileBatch(); }
+  ~ProfileBatch() { EndProfileBatch(); }
+  ProfileBatch(const ProfileBatch &) = delete;
+  ProfileBatch &operator=(const ProfileBatch &) = delete;
+};
+
 // Private profile reading shared by the platform's own settings. file is a
 // host path, or a bare name in the Windows directory.
 std::string ProfileString(const std::string &file, const std::string &section,

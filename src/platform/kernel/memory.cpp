@@ -1,16 +1,25 @@
 // Global memory: movable blocks behind 16-bit handles. A block keeps its
 // pages when it shrinks, so a picture buffer that is cut back to its header
 // and grown again for the next picture writes into warm memory.
+//
+// Blocks of many megabytes live in pages of their own from the host, which
+// are zero until written and take no memory until then. Zeroing such a
+// block writes nothing where it never held anything, and gives a long
+// stretch back to the host for fresh zero pages: a small file whose header
+// claims a huge picture costs the rows really decoded, not the claim.
 #include "kernel/internal.h"
 
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "win16.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -33,8 +42,17 @@ struct GlobalBlock {
   size_t size = 0;     // what the caller asked for
   size_t capacity = 0; // what data can hold; never below size
   int locks = 0;
-  uint8_t *allocation = nullptr; // what malloc gave; data lies inside it
+  uint8_t *allocation = nullptr; // what malloc or mmap gave; data lies inside it
+  bool mapped = false;           // pages of its own, zero until written
+  size_t held = 0;               // of mapped storage: bytes from data that may have been written
 };
+
+// From this size a block gets pages of its own, and a stretch this long is
+// zeroed by fresh pages rather than by writing zeros. Below it lie the
+// pixel areas of the pictures one meets (4000 x 3000 at 8 bits is 11 MB),
+// which are zeroed in warm memory: fresh pages would fault in at ten times
+// the cost of the writes.
+constexpr size_t LargeBlockBytes = size_t(32) << 20;
 
 // A block's data starts 24 bytes past a 64-byte boundary. The largest
 // blocks are packed bitmaps, whose pixels follow a 40-byte header and a
@@ -44,17 +62,75 @@ struct GlobalBlock {
 constexpr size_t LineBytes = 64;
 constexpr size_t DataOffset = 24;
 
-// Storage for capacity bytes at the block's alignment, zeroed if asked;
-// false, and nothing changed, when there is no memory.
-bool AllocateStorage(size_t capacity, bool zeroed, uint8_t **allocation, uint8_t **data) {
-  size_t bytes = capacity + LineBytes;
-  auto *raw = static_cast<uint8_t *>(zeroed ? calloc(1, bytes) : malloc(bytes));
+size_t StorageBytes(size_t capacity) {
+  return capacity + LineBytes;
+}
+
+// Storage for capacity bytes at the block's alignment, zeroed if asked
+// (mapped storage always is); false, and nothing changed, when there is no
+// memory.
+bool AllocateStorage(size_t capacity, bool zeroed, GlobalBlock *block) {
+  size_t bytes = StorageBytes(capacity);
+  bool mapped = capacity >= LargeBlockBytes;
+  uint8_t *raw = nullptr;
+  if (mapped) {
+    void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    raw = pages == MAP_FAILED ? nullptr : static_cast<uint8_t *>(pages);
+  } else {
+    raw = static_cast<uint8_t *>(zeroed ? calloc(1, bytes) : malloc(bytes));
+  }
   if (!raw)
     return false;
   size_t shift = (DataOffset + LineBytes - (uintptr_t)raw % LineBytes) % LineBytes;
-  *allocation = raw;
-  *data = raw + shift;
+  block->allocation = raw;
+  block->data = raw + shift;
+  block->capacity = capacity;
+  block->mapped = mapped;
+  block->held = 0;
   return true;
+}
+
+void FreeStorage(GlobalBlock *block) {
+  if (!block->mapped) {
+    free(block->allocation);
+    return;
+  }
+  size_t bytes = StorageBytes(block->capacity);
+#ifdef QUILVO_ASAN
+  // The host may hand these addresses out again; no poison may stay on them.
+  ASAN_UNPOISON_MEMORY_REGION(block->allocation, bytes);
+#endif
+  munmap(block->allocation, bytes);
+}
+
+// Zeroes a stretch of mapped storage by giving its whole pages back to the
+// host, which maps fresh zero pages there when they are next touched.
+void TakeFreshPages(uint8_t *from, uint8_t *to) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  auto *first = reinterpret_cast<uint8_t *>(((uintptr_t)from + page - 1) / page * page);
+  auto *last = reinterpret_cast<uint8_t *>((uintptr_t)to / page * page);
+  if (first >= last || madvise(first, (size_t)(last - first), MADV_DONTNEED) != 0) {
+    memset(from, 0, (size_t)(to - from));
+    return;
+  }
+  memset(from, 0, (size_t)(first - from));
+  memset(last, 0, (size_t)(to - last));
+}
+
+// Zeroes bytes [from, to) of a block. Mapped storage is zero past what the
+// block ever held, and a long stretch of the rest takes fresh pages.
+void ZeroBytes(GlobalBlock *block, size_t from, size_t to) {
+  if (!block->mapped) {
+    memset(block->data + from, 0, to - from);
+    return;
+  }
+  size_t written = std::min(to, block->held);
+  if (from >= written)
+    return;
+  if (written - from >= LargeBlockBytes)
+    TakeFreshPages(block->data + from, block->data + written);
+  else
+    memset(block->data + from, 0, written - from);
 }
 
 // By start address, so a pointer into any block finds it.
@@ -71,7 +147,7 @@ void MarkLiveBytes(GlobalBlock *block) {
 #ifdef QUILVO_ASAN
   ASAN_POISON_MEMORY_REGION(block->allocation, (size_t)(block->data - block->allocation));
   ASAN_UNPOISON_MEMORY_REGION(block->data, block->size);
-  uint8_t *end = block->allocation + block->capacity + LineBytes;
+  uint8_t *end = block->allocation + StorageBytes(block->capacity);
   ASAN_POISON_MEMORY_REGION(block->data + block->size, (size_t)(end - block->data - block->size));
 #else
   (void)block;
@@ -83,16 +159,18 @@ void MarkLiveBytes(GlobalBlock *block) {
 // just cut it back, so little is copied, and the block really moves, which
 // keeps callers honest about refreshing their pointers.
 bool GrowCapacity(GlobalBlock *block, size_t bytes) {
-  uint8_t *allocation, *data;
-  if (!AllocateStorage(bytes, false, &allocation, &data))
+  GlobalBlock grown;
+  if (!AllocateStorage(bytes, false, &grown))
     return false;
-  memcpy(data, block->data, block->size);
+  memcpy(grown.data, block->data, block->size);
   BlocksByAddress.erase(block->data);
-  free(block->allocation);
-  block->allocation = allocation;
-  block->data = data;
-  block->capacity = bytes;
-  BlocksByAddress[data] = block;
+  FreeStorage(block);
+  block->allocation = grown.allocation;
+  block->data = grown.data;
+  block->capacity = grown.capacity;
+  block->mapped = grown.mapped;
+  block->held = block->size;
+  BlocksByAddress[block->data] = block;
   return true;
 }
 
@@ -117,7 +195,7 @@ bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
 void ResetMemory() {
   ForEachHandle(HandleKind::Global, [](uint16_t handle, void *object) {
     auto *block = static_cast<GlobalBlock *>(object);
-    free(block->allocation);
+    FreeStorage(block);
     delete block;
     FreeHandle(handle);
   });
@@ -133,19 +211,20 @@ HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
     return 0;
   // Fresh blocks are always zero: it costs nothing on new pages and makes a
   // reader that leaves bytes unwritten show the same picture every time.
-  size_t capacity = bytes ? bytes : 1;
-  uint8_t *allocation, *data;
-  if (!AllocateStorage(capacity, true, &allocation, &data))
+  auto *block = new (std::nothrow) GlobalBlock;
+  if (!block || !AllocateStorage(bytes ? bytes : 1, true, block)) {
+    delete block;
     return 0;
-  auto *block = new (std::nothrow) GlobalBlock{data, bytes, capacity, 0, allocation};
-  HGLOBAL handle = block ? AllocHandle(HandleKind::Global, block) : 0;
+  }
+  block->size = block->held = bytes;
+  HGLOBAL handle = AllocHandle(HandleKind::Global, block);
   if (!handle) {
-    free(allocation);
+    FreeStorage(block);
     delete block;
     return 0;
   }
   MarkLiveBytes(block);
-  BlocksByAddress[data] = block;
+  BlocksByAddress[block->data] = block;
   return handle;
 }
 
@@ -159,7 +238,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
   block->size = bytes;
   MarkLiveBytes(block);
   if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
-    memset(block->data + oldSize, 0, bytes - oldSize);
+    ZeroBytes(block, oldSize, bytes);
+  block->held = std::max(block->held, block->size);
   return mem;
 }
 
@@ -185,7 +265,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   if (!block)
     return mem;
   BlocksByAddress.erase(block->data);
-  free(block->allocation);
+  FreeStorage(block);
   delete block;
   FreeHandle(mem);
   return 0;

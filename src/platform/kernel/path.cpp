@@ -1,7 +1,8 @@
 // The DOS view of the host's file system: drive letters over host
 // directories, a current directory per drive, and the translation of DOS,
 // relative and native paths into host paths. Names are looked up without
-// regard to case, as on DOS, but keep the host's case and length.
+// regard to case, as on DOS, but keep the host's case and length; a name
+// that a search of the current directory reported is that name exactly.
 #include "kernel/internal.h"
 #include "kernel/kernel.h"
 
@@ -210,7 +211,8 @@ bool MapConfiguredDrives(const std::string &windowsDirectory) {
 }
 
 // The drive that holds the working directory becomes current, at that
-// directory; else c:, else the first drive, at its root.
+// directory (at its root when the DOS path would not fit a path buffer);
+// else c:, else the first drive, at its root.
 void ChooseCurrentDrive() {
   Current = -1;
   char *cwd = getcwd(nullptr, 0);
@@ -218,7 +220,7 @@ void ChooseCurrentDrive() {
     std::string here = NormalizeHostPath(cwd);
     free(cwd);
     Current = DriveOfHostPath(here);
-    if (Current >= 0)
+    if (Current >= 0 && FitsPath(DosPathOnDrive(Current, here)))
       Drives[Current].directory = here;
   }
   if (Current < 0 && Drives['c' - 'a'].mapped)
@@ -234,17 +236,15 @@ void EnsureDrives() {
 }
 
 // A name that the directory search reported may hold a backslash or a colon,
-// which a DOS path would read as a separator or a drive. When such a text
-// names an entry of the current directory exactly, it means that entry, so
-// an operation on a listed name never reaches another file.
-bool ResolveLiteralName(std::string_view path, std::string *hostPath, int *drive) {
-  if (path.empty() || path.find('/') != std::string_view::npos ||
-      path.find_first_of("\\:") == std::string_view::npos || Current < 0)
+// which a DOS path would read as a separator or a drive, and may differ from
+// another file's name only in case. It means the listed file alone: it is
+// never parsed, and never looked up without regard to case, even once the
+// file is gone.
+bool ResolveListedName(std::string_view path, std::string *hostPath, int *drive) {
+  ListedName listed;
+  if (!FindListedName(path, &listed))
     return false;
-  std::string candidate = Join(Drives[Current].directory, path);
-  if (!Exists(candidate))
-    return false;
-  *hostPath = candidate;
+  *hostPath = listed.hostPath;
   *drive = Current;
   return true;
 }
@@ -354,14 +354,16 @@ bool ResolvePath(const char *path, std::string *hostPath, int *drive) {
   int ignored;
   if (!drive)
     drive = &ignored;
-  if (ResolveLiteralName(text, hostPath, drive))
-    return true;
+  // Each form gives its host path whole, and one the host cannot take is
+  // refused, never cut.
+  if (ResolveListedName(text, hostPath, drive))
+    return FitsPath(*hostPath);
   if (!text.empty() && text[0] == '/') {
     // A native path: only '/' separates, and a backslash is part of a name.
     if (!WalkParts("/", "/", SplitPath(text, false), hostPath))
       return false;
     *drive = DriveOfHostPath(*hostPath);
-    return true;
+    return FitsPath(*hostPath);
   }
   int d = Current;
   if (text.size() >= 2 && isalpha((unsigned char)text[0]) && text[1] == ':') {
@@ -373,7 +375,7 @@ bool ResolvePath(const char *path, std::string *hostPath, int *drive) {
   const Drive &on = Drives[d];
   std::string base = !text.empty() && IsSeparator(text[0]) ? on.root : on.directory;
   *drive = d;
-  return WalkParts(base, on.root, SplitPath(text, true), hostPath);
+  return WalkParts(base, on.root, SplitPath(text, true), hostPath) && FitsPath(*hostPath);
 }
 
 bool ToHostPath(const char *dosPath, std::string *hostPath) {

@@ -3,6 +3,11 @@
 // and puts the whole file in place at once, so a failed write leaves the
 // old file as it was. A file over 1 MiB or holding a zero byte is no
 // profile: reads give the defaults and writes refuse, leaving it alone.
+//
+// Writes made while a message is handled are kept and committed together
+// when it has been handled, in one replacement per file: a crash at any
+// moment leaves the old settings or the new ones, never a mixture. The
+// temporary a crash leaves behind is removed by the next write.
 #include "kernel/internal.h"
 
 #include "kernel/kernel.h"
@@ -11,7 +16,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kernel {
@@ -25,6 +33,16 @@ struct ProfileFile {
   std::vector<std::string> lines;
   std::string newline = "\n";
 };
+
+// A write waiting for the end of the message being handled.
+struct PendingWrite {
+  std::string target; // the file it replaces (a link followed)
+  ProfileFile file;
+  bool makeWindowsDirectory = false;
+};
+
+int BatchDepth = 0;
+std::map<std::string, PendingWrite> Pending; // by host path
 
 std::string_view Trim(std::string_view text) {
   size_t start = text.find_first_not_of(" \t");
@@ -68,7 +86,12 @@ std::string Unquoted(std::string_view value) {
   return std::string(value);
 }
 
+// A write that waits is what the file holds for every read.
 Load ReadProfile(const std::string &hostPath, ProfileFile *file) {
+  if (auto it = Pending.find(hostPath); it != Pending.end()) {
+    *file = it->second.file;
+    return Load::Loaded;
+  }
   int fd = OpenRegularFile(hostPath, O_RDONLY);
   if (fd < 0)
     return errno == ENOENT ? Load::Missing : Load::Refused;
@@ -266,6 +289,67 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// A temporary is ".NAME.XXXXXX" beside the file it replaces.
+bool IsTemporaryOf(std::string_view candidate, std::string_view base) {
+  size_t prefix = base.size() + 2;
+  if (candidate.size() != prefix + 6 || candidate[0] != '.' ||
+      candidate.substr(1, base.size()) != base || candidate[prefix - 1] != '.')
+    return false;
+  for (char c : candidate.substr(prefix))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+      return false;
+  return true;
+}
+
+// Its writer holds a lock on a temporary from its making to its rename, so
+// one that can be locked has no writer left: a crash left it, and it goes.
+void RemoveLeftTemporaries(const std::string &directory, const std::string &base) {
+  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0)
+    return;
+  int listing = dup(dir);
+  DIR *entries = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!entries && listing >= 0)
+    close(listing);
+  while (entries) {
+    dirent *entry = readdir(entries);
+    if (!entry)
+      break;
+    if (!IsTemporaryOf(entry->d_name, base))
+      continue;
+    int fd = openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat held, named;
+    if (fd >= 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      unlinkat(dir, entry->d_name, 0);
+    if (fd >= 0)
+      close(fd);
+  }
+  if (entries)
+    closedir(entries);
+  close(dir);
+}
+
+// A new temporary, locked; a cleaner may have taken one between its making
+// and the lock, and then another is made.
+int MakeLockedTemporary(std::string *temporary, const std::string &pattern) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    *temporary = pattern;
+    int fd = mkostemp(temporary->data(), O_CLOEXEC);
+    if (fd < 0)
+      return -1;
+    struct stat held, named;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
+        lstat(temporary->c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+      return fd;
+    close(fd);
+  }
+  return -1;
+}
+
 // Writes text to a temporary file beside target and renames it over the
 // target, keeping the old file's mode; the old file stays on any failure.
 bool ReplaceFile(const std::string &target, const std::string &text) {
@@ -273,20 +357,22 @@ bool ReplaceFile(const std::string &target, const std::string &text) {
   bool exists = stat(target.c_str(), &old) == 0;
   size_t slash = target.rfind('/');
   std::string directory = target.substr(0, slash == 0 ? 1 : slash);
-  std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string base = target.substr(slash + 1);
+  RemoveLeftTemporaries(directory, base);
+  std::string temporary;
+  int fd = MakeLockedTemporary(&temporary, target.substr(0, slash + 1) + "." + base + ".XXXXXX");
   if (fd < 0)
     return false;
   bool ok = WriteAll(fd, text) && fchmod(fd, exists ? old.st_mode & 07777 : NewFileMode()) == 0;
   if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
     (void)!fchown(fd, old.st_uid, old.st_gid); // keeps the owner where allowed
   ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  if (!ok)
     unlink(temporary.c_str());
+  close(fd); // the lock goes with it, once the temporary is in place or gone
+  if (!ok)
     return false;
-  }
   int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir); // the rename itself reaches the disk; nothing to do if it cannot
@@ -314,6 +400,15 @@ void MakeDirectories(const std::string &path) {
   for (size_t i = 1; i <= path.size(); ++i)
     if (i == path.size() || path[i] == '/')
       mkdir(path.substr(0, i).c_str(), 0755);
+}
+
+bool CommitWrite(const PendingWrite &write) {
+  if (write.makeWindowsDirectory)
+    MakeDirectories(KernelWindowsDirectory());
+  std::string text;
+  for (const std::string &line : write.file.lines)
+    text += line;
+  return ReplaceFile(write.target, text);
 }
 
 bool ValidSection(std::string_view s) {
@@ -354,6 +449,24 @@ int CopyNameList(const std::vector<std::string> &names, char *buffer, int size) 
 }
 
 } // namespace
+
+void BeginProfileBatch() {
+  ++BatchDepth;
+}
+
+void EndProfileBatch() {
+  if (BatchDepth == 0 || --BatchDepth > 0)
+    return;
+  std::map<std::string, PendingWrite> writes;
+  writes.swap(Pending);
+  for (const auto &[host, write] : writes)
+    CommitWrite(write);
+}
+
+void ResetProfiles() {
+  BatchDepth = 0;
+  Pending.clear();
+}
 
 bool ReadProfileSection(const std::string &hostPath, const std::string &section,
                         std::vector<std::pair<std::string, std::string>> *entries) {
@@ -437,15 +550,19 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
                           : SetKey(&profile, sectionName, keyName, value);
   if (!changed)
     return TRUE;
-  std::string target;
-  if (!WriteTarget(host, &target))
+  PendingWrite write;
+  if (!WriteTarget(host, &write.target))
     return FALSE;
-  if (load == Load::Missing && std::string(file).find_first_of("\\/:") == std::string::npos)
-    MakeDirectories(KernelWindowsDirectory());
-  std::string text;
-  for (const std::string &line : profile.lines)
-    text += line;
-  return ReplaceFile(target, text);
+  write.makeWindowsDirectory =
+      load == Load::Missing && std::string(file).find_first_of("\\/:") == std::string::npos;
+  write.file = std::move(profile);
+  if (BatchDepth == 0)
+    return CommitWrite(write);
+  // The file goes out with the others when the message has been handled.
+  PendingWrite &waiting = Pending[host];
+  write.makeWindowsDirectory = write.makeWindowsDirectory || waiting.makeWindowsDirectory;
+  waiting = std::move(write);
+  return TRUE;
 }
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {

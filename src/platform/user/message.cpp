@@ -3,6 +3,7 @@
 // pending per timer). Modal loops pump the same queue, so timers go on
 // underneath dialogs, message boxes and menus.
 #include "kernel/handles.h"
+#include "kernel/kernel.h"
 #include "platform.h"
 #include "user/listbox.h"
 #include "user/user.h"
@@ -344,6 +345,7 @@ BOOL TranslateMessage(const MSG *msg) {
 LRESULT DispatchMessage(const MSG *msg) {
   if (!msg)
     return 0;
+  kernel::ProfileBatch batch; // the profile writes of this message go out together
   if (msg->message == WM_TIMER && msg->lParam) {
     auto proc = (TIMERPROC)ParamToPointer(msg->lParam);
     ReleaseParam(msg->lParam);

@@ -159,14 +159,130 @@ TEST_F(DosTest, RemoveDeletesRegularFilesOnly) {
   EXPECT_FALSE(FileExists(Host("Other.TXT")));
 }
 
-TEST_F(DosTest, ANameWithABackslashIsThatFileAndNoOther) {
+// Lists the current directory as the program's scan does.
+void ListCurrentDirectory() {
+  find_t found;
+  for (unsigned r = _dos_findfirst("*.*", 0x37, &found); r == 0; r = _dos_findnext(&found)) {
+  }
+}
+
+TEST_F(DosTest, AListedNameWithABackslashIsThatFileAndNoOther) {
   // "a\b" on the host is one name; a DOS reading would make it a/b.
   MakeDir("a");
   Write("a/b", "keep me");
   Write("a\\b", "the listed file");
+  ListCurrentDirectory();
   ASSERT_EQ(_dos_remove("a\\b"), 0);
   EXPECT_FALSE(FileExists(Host("a\\b")));
   EXPECT_EQ(ReadFile(Host("a/b")), "keep me");
+  // Gone, it stays that name: nothing else is removed in its place.
+  EXPECT_EQ(_dos_remove("a\\b"), -1);
+  EXPECT_EQ(ReadFile(Host("a/b")), "keep me");
+}
+
+// The program lists a folder; while the user confirms, another program
+// changes it. A listed name is then acted on only while it still is the
+// file that was listed, in the folder that was listed, and nothing else in
+// the tree changes.
+struct Meanwhile {
+  const char *name;
+  const char *change; // a shell command in drive c:'s root
+  const char *chosen; // where the listed file is afterwards; empty: it may not be touched
+};
+
+void PrintTo(const Meanwhile &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class ListedNameTest : public KernelTest {
+protected:
+  void SetUp() override {
+    KernelTest::SetUp();
+    MakeDir("Pics");
+    MakeDir("Other");
+    Write("Pics/a.gif", "the listed file");
+    Write("Pics/A.GIF", "its twin in another case");
+    Write("Pics/..\\victim.gif", "a name holding a backslash");
+    Write("victim.gif", "the file that name would reach as a DOS path");
+    Write("Other/a.gif", "same name, another folder");
+    ASSERT_EQ(_chdir("Pics"), 0);
+    ListCurrentDirectory();
+  }
+  void Change(const char *command) const {
+    ASSERT_TRUE(testsupport::Run("cd '" + driveC + "' && " + command));
+  }
+};
+
+class ChangedMeanwhileTest : public ListedNameTest,
+                             public ::testing::WithParamInterface<Meanwhile> {};
+
+const Meanwhile ChangesWhileAsked[] = {
+    {"nothing changes", "true", "Pics/a.gif"},
+    {"the name is moved away, its twin in another case stays", "mv Pics/a.gif moved.gif", ""},
+    {"the folder is renamed and a link to another takes its place",
+     "mv Pics Pics.old && ln -s Other Pics", "Pics.old/a.gif"},
+    {"a directory takes the file's place", "rm Pics/a.gif && mkdir Pics/a.gif", ""},
+    {"another file takes its name", "echo new > Pics/new && mv Pics/new Pics/a.gif", ""},
+};
+
+TEST_P(ChangedMeanwhileTest, RemoveActsOnTheListedFileOrOnNone) {
+  const Meanwhile &c = GetParam();
+  Change(c.change);
+  auto expected = testsupport::TreeSums(driveC);
+  bool acts = *c.chosen != 0;
+  EXPECT_EQ(_dos_remove("a.gif"), acts ? 0 : -1);
+  if (acts)
+    expected.erase(c.chosen);
+  EXPECT_EQ(testsupport::TreeSums(driveC), expected);
+}
+
+TEST_P(ChangedMeanwhileTest, RenameActsOnTheListedFileOrOnNone) {
+  const Meanwhile &c = GetParam();
+  Change(c.change);
+  auto expected = testsupport::TreeSums(driveC);
+  bool acts = *c.chosen != 0;
+  EXPECT_EQ(_dos_rename("a.gif", "b.gif"), acts ? 0 : -1);
+  if (acts) {
+    std::string chosen = c.chosen, renamed = chosen.substr(0, chosen.rfind('/') + 1) + "b.gif";
+    expected[renamed] = expected[chosen];
+    expected.erase(chosen);
+  }
+  EXPECT_EQ(testsupport::TreeSums(driveC), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedMeanwhileTest, ::testing::ValuesIn(ChangesWhileAsked));
+
+TEST_F(ListedNameTest, AListedNameIsNeverReadAsAPath) {
+  Change("rm 'Pics/..\\victim.gif'");
+  auto expected = testsupport::TreeSums(driveC);
+  EXPECT_EQ(_dos_remove("..\\victim.gif"), -1);
+  EXPECT_EQ(_dos_rename("..\\victim.gif", "x.gif"), -1);
+  EXPECT_EQ(_lopen("..\\victim.gif", OF_READ), HFILE_ERROR);
+  EXPECT_EQ(testsupport::TreeSums(driveC), expected);
+}
+
+// A listed name opens in the folder that was listed; a name not listed is
+// looked up as a person would type it.
+TEST_F(ListedNameTest, OpeningAListedNameReadsTheListedFolder) {
+  Change("mv Pics Pics.old && ln -s Other Pics");
+  HFILE file = _lopen("a.gif", OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  char text[32] = {};
+  _lread(file, text, sizeof text - 1);
+  _lclose(file);
+  EXPECT_STREQ(text, "the listed file");
+  FILE *stream = _dos_fopen("a.gif", "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(fread(text, 1, 3, stream), 3u);
+  fclose(stream);
+  // A folder listed afresh under the same path is that new folder.
+  ListCurrentDirectory();
+  file = _lopen("a.gif", OF_READ);
+  ASSERT_NE(file, HFILE_ERROR);
+  memset(text, 0, sizeof text);
+  _lread(file, text, sizeof text - 1);
+  _lclose(file);
+  EXPECT_STREQ(text, "same name, another folder");
 }
 
 TEST_F(DosTest, RenameNeverReplacesAndRefusesPaths) {

@@ -1,10 +1,12 @@
 // Global memory: moving blocks, zero fill, kept capacity, hostile sizes.
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
+#include "test_support.h"
 #include "win16.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -100,6 +102,39 @@ TEST_F(MemoryTest, ShrinkThenGrowKeepsThePagesAndZeroesTheNewPart) {
   ASSERT_TRUE(kernel::FindGlobalBlock(q, nullptr, &size));
   EXPECT_EQ(size, header + 16);
   EXPECT_FALSE(kernel::FindGlobalBlock(q + header + 16, nullptr, nullptr));
+  GlobalFree(mem);
+}
+
+// A block of many megabytes grown with GMEM_ZEROINIT is zero without a byte
+// written: its pages take memory only once they are written, however often
+// it is cut back and grown again, and whatever it held before.
+TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
+  const DWORD huge = 512u << 20, header = 40 + 1024, written = 8u << 20;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, header);
+  memset(GlobalLock(mem), 0xAB, header);
+  GlobalUnlock(mem);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+    ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
+    auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+    EXPECT_LT(testsupport::ResidentBytes(p, huge), 2u << 20);
+    EXPECT_TRUE(AllBytesAre(p, header, 0xAB));
+    // What the last round wrote is gone.
+    EXPECT_TRUE(AllBytesAre(p + header, written, 0));
+    EXPECT_TRUE(AllBytesAre(p + huge - 100, 100, 0));
+    memset(p + header, 0xCD, written);
+    memset(p + huge - 100, 0xCD, 100);
+    EXPECT_LT(testsupport::ResidentBytes(p, huge), written + (2u << 20));
+    GlobalUnlock(mem);
+  }
+  // An ordinary size after a huge one is zeroed in the pages it keeps.
+  ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+  ASSERT_EQ(GlobalReAlloc(mem, written * 2, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  EXPECT_TRUE(AllBytesAre(p, header, 0xAB));
+  EXPECT_TRUE(AllBytesAre(p + header, written * 2 - header, 0));
+  GlobalUnlock(mem);
   GlobalFree(mem);
 }
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 namespace {
@@ -273,6 +274,103 @@ TEST_F(ProfileTest, PlatformSettingsAndTheWindowsDirectory) {
   MapDrives("c=" + root + "\n");
   EXPECT_GT(GetWindowsDirectory(buffer, sizeof buffer), 0u);
   EXPECT_STREQ(buffer, "c:\\windows");
+}
+
+// The six preferences the program writes at its end, all set to one value.
+const char *const SixKeys[] = {"DitherMode",  "SortMode",    "IdentifyFlag",
+                               "FancyUpFlag", "SlowDctFlag", "TwoPassFlag"};
+
+void WriteSix(int value) {
+  std::string text = std::to_string(value);
+  for (const char *key : SixKeys)
+    WritePrivateProfileString("Prefs", key, text.c_str(), "quilvo.ini");
+}
+
+// The six values as the file holds them now; -1 for a key that is missing.
+std::vector<int> ReadSix() {
+  std::vector<int> values;
+  for (const char *key : SixKeys)
+    values.push_back((int)(int16_t)GetPrivateProfileInt("Prefs", key, -1, "quilvo.ini"));
+  return values;
+}
+
+TEST_F(ProfileTest, WritesOfOneBatchGoOutTogether) {
+  WriteSix(1);
+  const std::string before = ReadFile(Ini());
+  kernel::BeginProfileBatch();
+  WriteSix(2);
+  kernel::BeginProfileBatch(); // a nested message: still one batch
+  WritePrivateProfileString("Other", "Key", "x", "quilvo.ini");
+  kernel::EndProfileBatch();
+  EXPECT_EQ(ReadFile(Ini()), before) << "nothing is written before the batch ends";
+  EXPECT_EQ(ReadSix(), std::vector<int>(6, 2)) << "reads see the writes that wait";
+  char text[8];
+  GetPrivateProfileString("Other", "Key", "", text, sizeof text, "quilvo.ini");
+  EXPECT_STREQ(text, "x");
+  kernel::EndProfileBatch();
+  EXPECT_EQ(ReadFile(Ini()), "[Prefs]\nDitherMode=2\nSortMode=2\nIdentifyFlag=2\nFancyUpFlag=2\n"
+                             "SlowDctFlag=2\nTwoPassFlag=2\n\n[Other]\nKey=x\n");
+  EXPECT_EQ(WindowsFiles(), (std::vector<std::string>{"quilvo.ini", "system.ini"}));
+}
+
+// A writer killed at a random moment, three hundred times: the file always
+// holds the six values of one batch, and whatever temporaries the kills left
+// are gone after the next write.
+TEST_F(ProfileTest, AKillAtAnyMomentLeavesTheOldSettingsOrTheNew) {
+  WriteSix(0);
+  uint32_t seed = 12345;
+  for (int kill = 0; kill < 300; ++kill) {
+    seed = seed * 1103515245 + 12345;
+    useconds_t delay = (seed >> 8) % 3000;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int value = 1;; ++value) {
+        kernel::BeginProfileBatch();
+        WriteSix(value);
+        kernel::EndProfileBatch();
+      }
+    }
+    usleep(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::vector<int> values = ReadSix();
+    ASSERT_EQ(values, std::vector<int>(6, values[0])) << "after kill " << kill;
+    ASSERT_GE(values[0], 0);
+  }
+  WriteSix(7);
+  EXPECT_EQ(ReadSix(), std::vector<int>(6, 7));
+  EXPECT_EQ(WindowsFiles(), (std::vector<std::string>{"quilvo.ini", "system.ini"}));
+}
+
+TEST_F(ProfileTest, TheNextWriteRemovesTemporariesNoWriterHolds) {
+  WriteIni("[Prefs]\nSortMode=1\n");
+  for (const char *name : {".quilvo.ini.Ab3xYz", ".quilvo.ini.000000", ".quilvo.ini.bak",
+                           ".quilvo.ini.Ab3xY", ".system.ini.Ab3xYz", ".quilvo.ini.held00"})
+    WriteFile(windir + "/" + name, "left by a crash");
+  // A writer at work holds its temporary locked: that one stays.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    int held = open((windir + "/.quilvo.ini.held00").c_str(), O_RDONLY | O_CLOEXEC);
+    bool locked = held >= 0 && flock(held, LOCK_EX) == 0;
+    (void)!write(ready[1], locked ? "y" : "n", 1);
+    pause();
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  EXPECT_TRUE(WritePrivateProfileString("Prefs", "SortMode", "2", "quilvo.ini"));
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WindowsFiles(),
+            (std::vector<std::string>{".quilvo.ini.Ab3xY", ".quilvo.ini.bak", ".quilvo.ini.held00",
+                                      ".system.ini.Ab3xYz", "quilvo.ini", "system.ini"}));
 }
 
 } // namespace
