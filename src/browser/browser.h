@@ -31,8 +31,8 @@ struct FileEntry {
   uint16_t writeTime;
   uint16_t writeDate;
   int32_t size;
-  char name[NameSize];           // exactly as the search reported it, with its case
-  char extension[ExtensionSize]; // from the last dot of the name
+  char name[NameSize];                     // exactly as the search reported it, with its case
+  char extension[ExtensionSize];           // from the last dot of the name
   BYTE identity[sizeof(find_t::reserved)]; // the search's record of the file the entry stands for
 };
 
