@@ -26,6 +26,7 @@ struct DialogTemplate {
   int x = 0, y = 0, width = 0, height = 0; // dialog units
   std::vector<DialogItem> items;
   bool pixels = false; // geometry given in pixels (built-in dialogs)
+  HINSTANCE instance = 0; // the module whose resources the controls show
 };
 
 // Reads a DIALOG resource's lines; false for one it cannot read.
@@ -39,6 +40,10 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
 // shared queue until EndDialog, and returns EndDialog's result (-1 when the
 // dialog could not be made).
 int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam);
+
+// How the dialog manager gives a control the focus: an edit control that
+// answers DLGC_HASSETSEL gets its whole text selected, so typing replaces it.
+void FocusControl(HWND control);
 
 // The pixel size of a dialog unit for a font.
 void DialogBaseUnits(HFONT font, int *baseX, int *baseY);
