@@ -484,10 +484,8 @@ void FocusControl(HWND control) {
     SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF)); // from the start to the end
 }
 
-void DialogBaseUnits(HFONT font, int *baseX, int *baseY) {
-  static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  int width = gdi::TextWidth(font, Alphabet, 52);
-  *baseX = std::max(1, (width / 26 + 1) / 2);
+void DialogBaseUnits(HFONT font, int *baseX64, int *baseY) {
+  *baseX64 = std::max(64, gdi::AverageCharWidth64(font));
   *baseY = std::max(1, gdi::FontHeight(font));
 }
 
@@ -504,10 +502,10 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
     if (!font)
       font = gdi::SystemFont();
   }
-  int bx = 4, by = 8;
+  int bx64 = 4 * 64, by = 8;
   if (!t.pixels)
-    DialogBaseUnits(font, &bx, &by);
-  auto px = [&](int v) { return t.pixels ? v : v * bx / 4; };
+    DialogBaseUnits(font, &bx64, &by);
+  auto px = [&](int v) { return t.pixels ? v : (int)(((int64_t)v * bx64 + 128) / 256); };
   auto py = [&](int v) { return t.pixels ? v : v * by / 8; };
   DWORD style = (t.style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
   HWND dialog = CreateWindow("#32770", t.caption.c_str(), style, px(t.x), py(t.y), px(t.width),

@@ -45,7 +45,10 @@ int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM ini
 // answers DLGC_HASSETSEL gets its whole text selected, so typing replaces it.
 void FocusControl(HWND control);
 
-// The pixel size of a dialog unit for a font.
-void DialogBaseUnits(HFONT font, int *baseX, int *baseY);
+// The dialog base units of a font: the average character width (in 1/64
+// pixel, so that a long text keeps the room its font gives it) and the
+// character height. A dialog unit is a quarter of the one, an eighth of the
+// other.
+void DialogBaseUnits(HFONT font, int *baseX64, int *baseY);
 
 } // namespace user
