@@ -347,15 +347,17 @@ public:
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     SDL_Point at = Placement(w, width, height);
     w.window = SDL_CreateWindow(HostTitle(title).c_str(), at.x, at.y, width, height, flags);
-    if (w.role == WindowRole::Dialog)
-      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     if (w.window) {
-      if (SdlWindow *owner = Find(w.owner); owner && owner->window && w.role == WindowRole::Dialog)
-        SDL_SetWindowModalFor(w.window, owner->window);
+      // A renderer may make the host window anew (for OpenGL): the kind
+      // and the owner are given to the window that stays.
       w.renderer = SDL_CreateRenderer(w.window, -1, 0);
       if (!w.renderer)
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+      if (SdlWindow *owner = Find(w.owner); owner && owner->window && w.role == WindowRole::Dialog)
+        SDL_SetWindowModalFor(w.window, owner->window);
     }
+    if (w.role == WindowRole::Dialog)
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     return lastId;
   }
 
