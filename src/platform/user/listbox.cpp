@@ -565,6 +565,11 @@ int ListCount(HWND list) {
   return c ? (int)c->items.size() : 0;
 }
 
+int ListTopIndex(HWND list) {
+  ListState *s = List(list);
+  return s ? s->top : 0;
+}
+
 void CloseDropDowns(HWND except) {
   if (DroppedCombo && DroppedCombo != except)
     CloseDrop(GetWindow(DroppedCombo), false);
