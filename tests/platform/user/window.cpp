@@ -303,4 +303,49 @@ TEST_F(Activation, TheHostsFocusActivatesAndAFocusLossEndsMenuMode) {
   EXPECT_EQ(GetActiveWindow(), owned);
 }
 
+// A parent that does not clip its children (a dialog) erases over them:
+// they paint again after it, so nothing is left blank.
+TEST_F(WindowTest, ChildrenPaintAgainAfterTheirParentErasesOverThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = COLOR_BTNFACE + 1;
+  wc.lpszClassName = "Panel";
+  RegisterClass(&wc);
+  HWND panel = CreateWindow("Panel", "", WS_POPUP | WS_CAPTION, 0, 0, 200, 100, 0, 0, 0, 0);
+  HWND label = CreateWindow("STATIC", "Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100, 20,
+                            panel, 0, 0, nullptr);
+  ShowWindow(panel, SW_SHOW);
+  Drain();
+  user::Window *top = user::GetWindow(panel);
+  display::Rect box = user::ClientRectOnSurface(user::GetWindow(label));
+  auto inked = [&] {
+    int ink = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        display::Rgb p = top->surface.PixelRgb(x, y);
+        ink += RGB(p.r, p.g, p.b) == GetSysColor(COLOR_WINDOWTEXT);
+      }
+    return ink;
+  };
+  ASSERT_GT(inked(), 0);
+  struct Case {
+    const char *name;
+    void (*uncover)(HWND);
+  } cases[] = {
+      {"the parent invalidated whole", [](HWND p) { InvalidateRect(p, nullptr, TRUE); }},
+      {"a modal window over it ended (disabled and enabled again)",
+       [](HWND p) {
+         EnableWindow(p, FALSE);
+         EnableWindow(p, TRUE);
+         InvalidateRect(p, nullptr, TRUE);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.uncover(panel);
+    Drain();
+    EXPECT_GT(inked(), 0) << "the label was erased and not painted again";
+  }
+}
+
 } // namespace
