@@ -70,6 +70,7 @@ struct InputEvent {
     Exposed,     // the host lost the window's contents
     Activated,   // the host gave the window the input focus
     Deactivated, // the host took the input focus away from the window
+    Moved,       // the host moved the window (its window manager did)
   } type = None;
   int window = 0;   // the id that Open returned
   int x = 0, y = 0; // surface pixels, already divided by the scale

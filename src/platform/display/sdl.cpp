@@ -694,6 +694,9 @@ private:
     case SDL_WINDOWEVENT_FOCUS_LOST:
       Add(events, InputEvent::Deactivated, id);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+      Add(events, InputEvent::Moved, id);
+      break;
     }
   }
 

@@ -225,8 +225,10 @@ void HandleInputEvent(const display::InputEvent &e) {
     HostActivated(TopLevelById(e.window));
     break;
   case display::InputEvent::Deactivated:
-    // The window manager took the window away (moved it, another program
-    // came up): a menu being tracked closes, as a click elsewhere would.
+  case display::InputEvent::Moved:
+    // The window manager took the window away (another program came up) or
+    // moved it by its caption: a menu being tracked closes, as a click on
+    // the caption or elsewhere did.
     EndMenuMode();
     break;
   case display::InputEvent::None:

@@ -62,8 +62,9 @@ protected:
 };
 
 TEST_F(MenuMode, KeysChooseCommandsAndTheHostsFocusLossEndsIt) {
-  display::InputEvent lost;
+  display::InputEvent lost, moved;
   lost.type = display::InputEvent::Deactivated;
+  moved.type = display::InputEvent::Moved;
   struct Case {
     const char *name;
     std::deque<display::InputEvent> events;
@@ -76,12 +77,12 @@ TEST_F(MenuMode, KeysChooseCommandsAndTheHostsFocusLossEndsIt) {
       {"mnemonics open a pop-up and choose in it", {Key('F'), Key('P')}, {40002}},
       {"Escape closes the pop-up, then the bar", {Key(VK_DOWN), Key(VK_ESCAPE), Key(VK_ESCAPE)}, {}},
       {"the host takes the focus away", {Key(VK_DOWN), lost}, {}},
+      {"the window manager moves the window", {moved}, {}},
   };
   for (Case &c : cases) {
     SCOPED_TRACE(c.name);
-    lost.window = user::GetWindow(main)->backendId;
     for (auto &e : c.events)
-      e.window = lost.window;
+      e.window = user::GetWindow(main)->backendId;
     std::vector<WPARAM> commands;
     ASSERT_TRUE(Play(c.events, &commands)) << "the menu stayed open";
     EXPECT_EQ(commands, c.commands);
