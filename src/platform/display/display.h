@@ -65,8 +65,8 @@ struct InputEvent {
     MouseMove,
     MouseDown,
     MouseUp,
-    Close,   // the host's close box
-    Resized, // the host resized the window to width x height (surface pixels)
+    Close,       // the host's close box
+    Resized,     // the host resized the window to width x height (surface pixels)
     Exposed,     // the host lost the window's contents
     Activated,   // the host gave the window the input focus
     Deactivated, // the host took the input focus away from the window

@@ -532,8 +532,10 @@ private:
     if (ownerWindow)
       SDL_GetWindowBordersSize(ownerWindow, &top, &left, &bottom, &right);
     SDL_Point at{around.x + (around.w - width) / 2, around.y + (around.h - height) / 2};
-    at.x = std::clamp(at.x, area.x + left, std::max(area.x + left, area.x + area.w - width - right));
-    at.y = std::clamp(at.y, area.y + top, std::max(area.y + top, area.y + area.h - height - bottom));
+    at.x =
+        std::clamp(at.x, area.x + left, std::max(area.x + left, area.x + area.w - width - right));
+    at.y =
+        std::clamp(at.y, area.y + top, std::max(area.y + top, area.y + area.h - height - bottom));
     return at;
   }
 

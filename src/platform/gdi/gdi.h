@@ -69,7 +69,7 @@ struct Font {
   int faceIndex = 0;
   void *ftFace = nullptr; // FT_Face, owned
   int ascent = 0, descent = 0, averageWidth = 0, maxWidth = 0;
-  int averageWidth64 = 0; // averageWidth before rounding, in 1/64 pixel
+  int averageWidth64 = 0;       // averageWidth before rounding, in 1/64 pixel
   GlyphCache *glyphs = nullptr; // owned
 };
 

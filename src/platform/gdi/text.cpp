@@ -141,8 +141,7 @@ int WidthOfBytes(Font &font, const char *text, int length, bool prefixes) {
 // at spaces: the words up to the last that fits (at least one word, which
 // is clipped if it is wider than the line). *next skips the spaces at the
 // break.
-int WrappedLength(Font &font, const char *text, int length, int width, bool prefixes,
-                  int *next) {
+int WrappedLength(Font &font, const char *text, int length, int width, bool prefixes, int *next) {
   int fits = 0, at = 0;
   while (at < length) {
     int end = at;
@@ -164,8 +163,8 @@ int WrappedLength(Font &font, const char *text, int length, int width, bool pref
 // break has no empty line after it; an empty text is one empty line. With
 // a wrap width, a line longer than that breaks between words.
 template <typename Visit>
-int ForEachLine(const char *text, int length, bool single, Font &font, int wrapWidth,
-                bool prefixes, Visit visit) {
+int ForEachLine(const char *text, int length, bool single, Font &font, int wrapWidth, bool prefixes,
+                Visit visit) {
   if (single) {
     visit(text, length, 0);
     return 1;
@@ -180,8 +179,8 @@ int ForEachLine(const char *text, int length, bool single, Font &font, int wrapW
     }
     for (int offset = 0; offset < count;) {
       int next = 0;
-      int part = WrappedLength(font, text + begin + offset, count - offset, wrapWidth, prefixes,
-                               &next);
+      int part =
+          WrappedLength(font, text + begin + offset, count - offset, wrapWidth, prefixes, &next);
       visit(text + begin + offset, part, lines++);
       offset += std::max(next, 1);
     }
@@ -244,17 +243,17 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
     top = box.bottom - lineHeight;
   int lines = ForEachLine(text, length, single, *font, wrapWidth, prefixes,
                           [&](const char *line, int count, int index) {
-    if ((long long)index * lineHeight >= box.Height())
-      return; // below the rectangle, which clips
-    DecodeLine(line, count, prefixes, Pieces);
-    int width = WidthOf(*font, Pieces);
-    int x = box.left;
-    if (format & DT_CENTER)
-      x = box.left + (box.Width() - width) / 2;
-    else if (format & DT_RIGHT)
-      x = box.right - width;
-    DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
-  });
+                            if ((long long)index * lineHeight >= box.Height())
+                              return; // below the rectangle, which clips
+                            DecodeLine(line, count, prefixes, Pieces);
+                            int width = WidthOf(*font, Pieces);
+                            int x = box.left;
+                            if (format & DT_CENTER)
+                              x = box.left + (box.Width() - width) / 2;
+                            else if (format & DT_RIGHT)
+                              x = box.right - width;
+                            DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
+                          });
   return LinesHeight(lines, lineHeight);
 }
 

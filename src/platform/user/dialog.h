@@ -25,7 +25,7 @@ struct DialogTemplate {
   int pointSize = 0;
   int x = 0, y = 0, width = 0, height = 0; // dialog units
   std::vector<DialogItem> items;
-  bool pixels = false; // geometry given in pixels (built-in dialogs)
+  bool pixels = false;    // geometry given in pixels (built-in dialogs)
   HINSTANCE instance = 0; // the module whose resources the controls show
 };
 

@@ -435,8 +435,8 @@ void OpenDrop(Window *w) {
   int rows = std::max(1, std::min(DropRows, (int)s->items.size()));
   int height = rows * RowHeight(w) + 2;
   DWORD style = WS_POPUP | WS_BORDER | ((int)s->items.size() > rows ? WS_VSCROLL : 0);
-  HWND drop = CreateWindow("LISTBOX", "", style, 0, 0, w->rect.Width(), height, top->handle, 0,
-                           0, nullptr);
+  HWND drop =
+      CreateWindow("LISTBOX", "", style, 0, 0, w->rect.Width(), height, top->handle, 0, 0, nullptr);
   if (!drop)
     return;
   SendMessage(drop, WM_SETFONT, FontOf(w), 0);

@@ -161,7 +161,7 @@ void HostActivated(Window *top);
 // A combo box's list, a top-level window of its own that never becomes
 // active.
 bool IsPopupList(const Window *w);
-void EndMenuMode();   // a menu being tracked closes with no command
+void EndMenuMode();                   // a menu being tracked closes with no command
 void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice
 void PresentAll();
 // When the next timer falls due; any is false when no timer runs.

@@ -466,8 +466,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   if (IsTopLevel(w)) {
     w->surface.Allocate(w->rect.Width(), w->rect.Height(), gdi::ScreenDepth());
     Window *owner = GetWindow(w->owner);
-    w->backendId = Backend()->Open(&w->surface, w->text, false,
-                                   {RoleOf(w), owner ? owner->backendId : 0});
+    w->backendId =
+        Backend()->Open(&w->surface, w->text, false, {RoleOf(w), owner ? owner->backendId : 0});
     // Only a window with a sizing frame may be resized by the user.
     Backend()->SetResizable(w->backendId, (style & WS_THICKFRAME) != 0);
     if (style & WS_THICKFRAME)

@@ -492,6 +492,25 @@ TEST_F(Xvfb, DialogsAreOfTheDialogKindAndTransientForTheirOwner) {
   EXPECT_EQ(dy, my + 70);
 }
 
+TEST_F(Xvfb, ASizableWindowHasItsLeastSizeAtItsScale) {
+  if (!testsupport::HaveCommand("xprop"))
+    GTEST_SKIP() << "xprop is not installed";
+  Start(2);
+  display::Surface s = PatternSurface(200, 150, 24);
+  int id = backend->Open(&s, "Quilvo least size", true);
+  backend->SetResizable(id, true);
+  backend->SetMinimumSize(id, 160, 120);
+  std::string window = FindWindow("Quilvo least size");
+  ASSERT_FALSE(window.empty());
+  std::string hints;
+  for (int attempt = 0; attempt < 50 && hints.find("minimum size: 320 by 240") == std::string::npos;
+       ++attempt) {
+    Pump();
+    hints = Output("xprop -id " + window + " WM_NORMAL_HINTS");
+  }
+  EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
+}
+
 TEST_F(Xvfb, APopupListOpensBelowItsPointOrAboveWhenThereIsNoRoom) {
   Start(1);
   display::Surface main = PatternSurface(300, 400, 24), list = PatternSurface(80, 120, 24);

@@ -308,7 +308,10 @@ TEST_F(TextOutput, DrawTextWithWordBreaksWrapsBetweenWordsWithinTheRectangle) {
     std::vector<const char *> lines; // what each line shows
   } cases[] = {
       {"what fits stays on one line", "one two three", extent("one two three"), {"one two three"}},
-      {"a break between words, the space dropped", "one two three", oneTwo + 2, {"one two", "three"}},
+      {"a break between words, the space dropped",
+       "one two three",
+       oneTwo + 2,
+       {"one two", "three"}},
       {"each word alone when only one fits", "one two three", three, {"one", "two", "three"}},
       {"a word wider than the box stays whole", "onetwothree", three, {"onetwothree"}},
       {"hard breaks still break", "one\ntwo three", extent("two three"), {"one", "two three"}},

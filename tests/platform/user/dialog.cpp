@@ -2,8 +2,8 @@
 // own loop: where the focus goes after each key, what the dialog procedure
 // is told, and the selection a text field is given when the dialog manager
 // moves the focus to it.
-#include "recorder.h"
 #include "user/dialog.h"
+#include "recorder.h"
 
 #include <deque>
 
@@ -137,7 +137,10 @@ TEST_F(DialogKeys, TheKeyboardInterfaceMovesTheFocusAndPressesButtons) {
       {"arrows move within the radio group and check what they reach, wrapping",
        {{VK_TAB}, {VK_TAB}, {VK_DOWN}, {VK_DOWN}, {VK_DOWN}, {VK_UP}, {VK_ESCAPE}},
        {Field, Check, RadioA, RadioB, RadioC, RadioA, RadioC},
-       {{RadioB, BN_CLICKED}, {RadioC, BN_CLICKED}, {RadioA, BN_CLICKED}, {RadioC, BN_CLICKED},
+       {{RadioB, BN_CLICKED},
+        {RadioC, BN_CLICKED},
+        {RadioA, BN_CLICKED},
+        {RadioC, BN_CLICKED},
         {IDCANCEL, 0}},
        IDCANCEL,
        {All}},
@@ -153,7 +156,12 @@ TEST_F(DialogKeys, TheKeyboardInterfaceMovesTheFocusAndPressesButtons) {
        {{Check, BN_CLICKED}, {IDCANCEL, 0}},
        IDCANCEL,
        {All}},
-      {"Return presses the default button", {{VK_RETURN}}, {Field}, {{IDOK, BN_CLICKED}}, IDOK, {All}},
+      {"Return presses the default button",
+       {{VK_RETURN}},
+       {Field},
+       {{IDOK, BN_CLICKED}},
+       IDOK,
+       {All}},
       {"Return on a focused push button presses that one",
        {{VK_TAB, Shift}, {VK_RETURN}},
        {Field, Go},

@@ -2,9 +2,9 @@
 // areas, the thumb, a held arrow repeating on the timer) without its
 // selection moving, and a COMBOBOX whose list opens as a pop-up window of
 // its own, so it is not cut at its dialog's edge.
-#include "recorder.h"
-#include "kernel/handles.h"
 #include "user/listbox.h"
+#include "kernel/handles.h"
+#include "recorder.h"
 
 #include <string>
 

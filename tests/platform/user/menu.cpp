@@ -75,7 +75,9 @@ TEST_F(MenuMode, KeysChooseCommandsAndTheHostsFocusLossEndsIt) {
        {Key(VK_RIGHT), Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)},
        {40006}},
       {"mnemonics open a pop-up and choose in it", {Key('F'), Key('P')}, {40002}},
-      {"Escape closes the pop-up, then the bar", {Key(VK_DOWN), Key(VK_ESCAPE), Key(VK_ESCAPE)}, {}},
+      {"Escape closes the pop-up, then the bar",
+       {Key(VK_DOWN), Key(VK_ESCAPE), Key(VK_ESCAPE)},
+       {}},
       {"the host takes the focus away", {Key(VK_DOWN), lost}, {}},
       {"the window manager moves the window", {moved}, {}},
   };

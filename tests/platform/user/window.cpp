@@ -241,7 +241,8 @@ TEST_F(Activation, KeysReachTheWindowThatTookOverAtOnce) {
 TEST_F(Activation, AnOwnedWindowGivesTheActivationBackToItsOwner) {
   // An owned window over "other": closing it activates its owner, main,
   // though "other" was active more recently.
-  HWND owned = CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
+  HWND owned =
+      CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
   ShowWindow(owned, SW_SHOW);
   SetFocus(other);
   SetFocus(owned);
@@ -295,7 +296,8 @@ TEST_F(Activation, TheHostsFocusActivatesAndAFocusLossEndsMenuMode) {
   EXPECT_EQ(GetFocus(), control);
   // A window the host activates while it waits for a modal window hands
   // the activation to that window.
-  HWND owned = CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
+  HWND owned =
+      CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
   ShowWindow(owned, SW_SHOW);
   EnableWindow(main, FALSE);
   HostEvent(display::InputEvent::Activated, other);
