@@ -56,22 +56,32 @@ make_tree() {
   convert -size 400x300 gradient:red-blue "$1/c/pics/a.jpg"
 }
 
+# Plays the scenario on a new server of SIZE at SCALE, first without a
+# window manager, then under openbox.
 passed=0
+play_both_ways() {
+  local size="$1" scale="$2" manager
+  xw_stop_server
+  xw_start_server "$size"
+  for manager in none openbox; do
+    if [ "$manager" = openbox ]; then
+      xw_start_window_manager || { xw_fail "openbox did not start"; return 1; }
+    fi
+    xw_start_program "$XW_WORK/tree" "$scale" 'c:\pics\..' && xw_play_real || return 1
+    passed=$((passed + 1))
+    echo "scale $scale, window manager $manager: $XW_STEP checks the same"
+  done
+}
+
 make_tree "$XW_WORK/tree" || { echo "skip: ImageMagick cannot write the pictures"; exit 77; }
 xw_play_headless "$XW_WORK/tree" || exit 1
 # Tall enough for the enlarged window below the place it was centred at.
-xw_start_server 1600x1200
-for manager in none openbox; do
-  if [ "$manager" = openbox ]; then
-    xw_start_window_manager || { xw_fail "openbox did not start"; break; }
-  fi
-  xw_start_program "$XW_WORK/tree" 1 'c:\pics\..' && xw_play_real || break
-  passed=$((passed + 1))
-  echo "window manager $manager: $XW_STEP screens the same"
-done
+play_both_ways 1600x1200 1
 [ "$XW_FAILED" -eq 0 ] || exit 1
 
 # Scale 2: the main window is taller than the screen; its top stays on it.
+# Its own pixels are not compared here: most of it is off the screen, where
+# Xvfb keeps none.
 scenario() {
   cat <<EOF2
 onscreen
@@ -86,17 +96,6 @@ EOF2
 XW_CLIENT_SHOT="$XW_SHOTS/01.png"
 XW_SHOTS="$XW_WORK/shots-2"
 xw_play_headless "$XW_WORK/tree" || exit 1
-xw_stop_server
-xw_start_server 1600x1000
-for manager in none openbox; do
-  if [ "$manager" = openbox ]; then
-    xw_start_window_manager || { xw_fail "openbox did not start"; break; }
-  fi
-  # The main window's own shot is not compared here: most of it is off the
-  # screen, where Xvfb keeps no pixels.
-  xw_start_program "$XW_WORK/tree" 2 'c:\pics\..' && xw_play_real || break
-  passed=$((passed + 1))
-  echo "scale 2, window manager $manager: placed on the screen"
-done
+play_both_ways 1600x1000 2
 [ "$XW_FAILED" -eq 0 ] || exit 1
 echo "$passed passed, 0 failed"

@@ -53,20 +53,14 @@ bool Choose(Window *w, Choices *s, int index) {
   return true;
 }
 
-template <typename T> T *StateOf(Window *w) {
-  if (!w->control)
-    w->control = new T;
-  return static_cast<T *>(w->control);
-}
-
 ListState *List(HWND h) {
   Window *w = GetWindow(h);
-  return w && w->windowClass->name == "LISTBOX" ? StateOf<ListState>(w) : nullptr;
+  return w && w->windowClass->name == "LISTBOX" ? ControlStateOf<ListState>(w) : nullptr;
 }
 
 ComboState *Combo(HWND h) {
   Window *w = GetWindow(h);
-  return w && w->windowClass->name == "COMBOBOX" ? StateOf<ComboState>(w) : nullptr;
+  return w && w->windowClass->name == "COMBOBOX" ? ControlStateOf<ComboState>(w) : nullptr;
 }
 
 Choices *ChoicesOf(HWND h) {
@@ -220,7 +214,7 @@ void PaintText(HDC dc, Window *w, const RECT &r, const std::string &text, bool s
 void PaintList(Window *w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w->handle, &ps);
-  ListState *s = StateOf<ListState>(w);
+  ListState *s = ControlStateOf<ListState>(w);
   Rect c = ClientRect(w);
   gdi::FillRectColor(dc, ToRECT(c), GetSysColor(IsTopLevel(w) ? COLOR_WINDOWFRAME : COLOR_WINDOW));
   Rect area = TextArea(w, s);
@@ -343,7 +337,7 @@ LRESULT CALLBACK ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   Window *w = GetWindow(window);
   if (!w)
     return 0;
-  ListState *s = StateOf<ListState>(w);
+  ListState *s = ControlStateOf<ListState>(w);
   int x = (int16_t)LOWORD(lParam), y = (int16_t)HIWORD(lParam);
   switch (message) {
   case WM_PAINT:
@@ -406,7 +400,7 @@ const char *const ComboArrowGlyph[] = {"xxxxxxx", " xxxxx ", "  xxx  ", "   x   
 void PaintCombo(Window *w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w->handle, &ps);
-  ComboState *s = StateOf<ComboState>(w);
+  ComboState *s = ControlStateOf<ComboState>(w);
   Rect c = ClientRect(w);
   int button = std::min(c.Height(), ScrollBarWidth);
   RECT frame{0, 0, (int16_t)c.right, (int16_t)c.bottom};
@@ -427,7 +421,7 @@ void SelectInCombo(Window *w, ComboState *s, int index, bool notify) {
 // reach beyond the dialog; the host keeps it on the screen (above the box
 // when there is no room below).
 void OpenDrop(Window *w) {
-  ComboState *s = StateOf<ComboState>(w);
+  ComboState *s = ControlStateOf<ComboState>(w);
   Window *top = TopLevelOf(w);
   if (s->drop || !top)
     return;
@@ -457,7 +451,7 @@ void OpenDrop(Window *w) {
 void CloseDrop(Window *combo, bool choose) {
   if (!combo)
     return;
-  ComboState *s = StateOf<ComboState>(combo);
+  ComboState *s = ControlStateOf<ComboState>(combo);
   if (!s->drop)
     return;
   HWND drop = s->drop;
@@ -474,7 +468,7 @@ LRESULT CALLBACK ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   Window *w = GetWindow(window);
   if (!w)
     return 0;
-  ComboState *s = StateOf<ComboState>(w);
+  ComboState *s = ControlStateOf<ComboState>(w);
   switch (message) {
   case WM_PAINT:
     PaintCombo(w);

@@ -15,12 +15,6 @@ struct StaticState : ControlState {
   bool iconLoaded = false;
 };
 
-StaticState *StateOf(Window *w) {
-  if (!w->control)
-    w->control = new StaticState;
-  return static_cast<StaticState *>(w->control);
-}
-
 bool IsIcon(const Window *w) {
   return (w->style & 0x0F) == SS_ICON;
 }
@@ -34,7 +28,7 @@ std::string IconResourceName(const std::string &text) {
 }
 
 HICON IconOf(Window *w) {
-  StaticState *s = StateOf(w);
+  StaticState *s = ControlStateOf<StaticState>(w);
   if (!s->iconLoaded) {
     s->icon = LoadIcon(w->instance, IconResourceName(w->text).c_str());
     s->iconLoaded = true;
@@ -43,7 +37,7 @@ HICON IconOf(Window *w) {
 }
 
 void ForgetIcon(Window *w) {
-  StaticState *s = StateOf(w);
+  StaticState *s = ControlStateOf<StaticState>(w);
   if (s->icon)
     DestroyIcon(s->icon);
   s->icon = 0;

@@ -65,6 +65,12 @@ struct Window {
 };
 
 Window *GetWindow(HWND window);
+// A built-in control's state, made on first use.
+template <typename T> T *ControlStateOf(Window *w) {
+  if (!w->control)
+    w->control = new T;
+  return static_cast<T *>(w->control);
+}
 bool IsTopLevel(const Window *w);
 Window *TopLevelOf(Window *w);
 // The client area in the window's own client coordinates and in surface coordinates.

@@ -43,12 +43,7 @@ inline LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 inline void RegisterRecorder(const char *name, UINT style = 0) {
-  WNDCLASS wc{};
-  wc.style = style;
-  wc.lpfnWndProc = Recorder;
-  wc.hbrBackground = COLOR_WINDOW + 1;
-  wc.lpszClassName = name;
-  RegisterClass(&wc);
+  user::RegisterBuiltinClass(name, Recorder, style);
 }
 
 // Pumps everything that is ready without waiting.
