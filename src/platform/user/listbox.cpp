@@ -395,8 +395,6 @@ LRESULT CALLBACK ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-const char *const ComboArrowGlyph[] = {"xxxxxxx", " xxxxx ", "  xxx  ", "   x   "};
-
 void PaintCombo(Window *w) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w->handle, &ps);
