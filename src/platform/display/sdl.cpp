@@ -682,9 +682,7 @@ private:
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface holds the whole window, so showing it again is all an
-      // uncovered window needs. Asking the program to repaint as well would
-      // make the window differ from the headless screen's: a dialog repaints
-      // its children first and then erases over them.
+      // uncovered window needs.
       windows[id].needsPresent = true;
       break;
     case SDL_WINDOWEVENT_SHOWN:

@@ -149,7 +149,8 @@ HWND GetFocusWindow();
 // gets WM_NCACTIVATE and WM_ACTIVATE(WA_INACTIVE), the new one the same
 // with how (WA_ACTIVE, WA_CLICKACTIVE), and its default handling gives the
 // focus back to the control that had it. The host is asked to raise and
-// focus the window unless the host itself brought the change.
+// focus the window unless the host itself brought the change (or brings
+// it, as for a window being shown).
 void ActivateWindow(HWND window, WPARAM how, bool fromHost = false);
 // Before a top-level window hides or goes: its owner, or else the most
 // recently active other window that can take it, becomes active.

@@ -567,10 +567,10 @@ BOOL ShowWindow(HWND window, int command) {
     if (show) {
       Invalidate(w, nullptr, true);
       EraseNow(w);
-      if (GetWindow(window) && GetActiveWindow() == window)
-        Backend()->Activate(w->backendId); // made active while hidden
-      else
-        ActivateWindow(window, WA_ACTIVE);
+      // A window coming up gets the host's focus from the host (its window
+      // manager, or the backend where there is none); asking for it before
+      // the host has the window up would race it.
+      ActivateWindow(window, WA_ACTIVE, true);
     }
   } else {
     if (show) {
