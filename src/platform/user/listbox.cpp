@@ -497,6 +497,16 @@ LRESULT CALLBACK ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     else if (wParam == VK_DOWN || wParam == VK_RIGHT)
       SelectInCombo(w, s, s->selection + 1, true);
     return 0;
+  case WM_SYSKEYDOWN:
+    // Alt with an arrow opens the list or closes it with the choice.
+    if (wParam == VK_DOWN || wParam == VK_UP) {
+      if (s->drop)
+        CloseDrop(w, true);
+      else
+        OpenDrop(w);
+      return 0;
+    }
+    break;
   case WM_CHAR:
     return 0;
   case WM_SETFOCUS:

@@ -179,7 +179,7 @@ TEST_F(Lists, AComboBoxListOpensBeyondItsDialogWithAllItsChoices) {
   EXPECT_EQ(notes[0].wParam, 8);
 }
 
-TEST_F(Lists, AComboBoxListClosesWithNoChoiceOnEscapeOrAClickElsewhere) {
+TEST_F(Lists, AComboBoxListOpensAndClosesByTheKeyboardAndClosesOnAClickElsewhere) {
   HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 10, 120, 20,
                             parent, (HMENU)8, 0, nullptr);
   user::ListSetItems(combo, Items(12), 2);
@@ -195,13 +195,25 @@ TEST_F(Lists, AComboBoxListClosesWithNoChoiceOnEscapeOrAClickElsewhere) {
   Drain();
   EXPECT_EQ(OpenDropList(), 0);
   EXPECT_EQ(user::ListSelection(combo), 2);
+  // Alt+Down opens it from the keyboard, Down moves in it, Alt+Up chooses.
+  HostKey(VK_DOWN, display::ModAlt);
+  Drain();
+  ASSERT_NE(OpenDropList(), 0);
+  HostKey(VK_DOWN);
+  Drain();
+  HostKey(VK_UP, display::ModAlt);
+  Drain();
+  EXPECT_EQ(OpenDropList(), 0);
+  EXPECT_EQ(user::ListSelection(combo), 3);
   HostClick(combo, 60, 10);
   Drain();
   ASSERT_NE(OpenDropList(), 0);
+  HostKey(VK_DOWN);
+  Drain();
   HostClick(parent, 300, 250);
   Drain();
   EXPECT_EQ(OpenDropList(), 0);
-  EXPECT_EQ(user::ListSelection(combo), 2);
+  EXPECT_EQ(user::ListSelection(combo), 3);
 }
 
 } // namespace
