@@ -481,6 +481,7 @@ DWORD GetSysColor(int index);
 #define SS_CENTER 0x01u
 #define SS_RIGHT 0x02u
 #define SS_ICON 0x03u
+#define SS_NOPREFIX 0x80u
 
 // Edit controls
 #define ES_LEFT 0x0000u

@@ -59,7 +59,8 @@ void Paint(Window *w) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     UINT align = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-    DrawText(dc, w->text.c_str(), -1, &r, align | DT_WORDBREAK);
+    UINT prefix = (w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    DrawText(dc, w->text.c_str(), -1, &r, align | prefix | DT_WORDBREAK);
   }
   EndPaint(w->handle, &ps);
 }
