@@ -59,14 +59,13 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 typedef void (*FARPROC)();
 
-#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w)&0xFF))
+#define LOBYTE(w) ((BYTE)((w) & 0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((DWORD)(WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)MAKELONG(lo, hi))
-#define RGB(r, g, b)                                                                               \
-  ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)((c) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
@@ -131,8 +130,8 @@ struct CREATESTRUCT {
 struct TEXTMETRIC {
   int16_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
   int16_t tmAveCharWidth, tmMaxCharWidth, tmWeight;
-  BYTE tmItalic, tmUnderlined, tmStruckOut, tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar,
-      tmPitchAndFamily, tmCharSet;
+  BYTE tmItalic, tmUnderlined, tmStruckOut, tmFirstChar, tmLastChar, tmDefaultChar,
+      tmBreakChar, tmPitchAndFamily, tmCharSet;
   int16_t tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
 };
 
@@ -239,8 +238,8 @@ LONG _llseek(HFILE file, LONG offset, int origin); // origin 0 start, 1 current,
 HFILE _lclose(HFILE file);
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
-                            LPCSTR file);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int size, LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 
@@ -273,15 +272,15 @@ struct find_t {
 
 unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found);
 unsigned _dos_findnext(find_t *found);
-int _getdrive();         // 1 = a:
-int _chdrive(int drive); // 1 = a:; 0 on success, -1 when the drive does not exist
+int _getdrive();          // 1 = a:
+int _chdrive(int drive);  // 1 = a:; 0 on success, -1 when the drive does not exist
 char *_getdcwd(int drive, char *buffer, int size); // drive 0 = current, 1 = a:
-int _chdir(const char *path);                      // 0 on success
+int _chdir(const char *path); // 0 on success
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
 char *_strlwr(char *text);
-int _dos_remove(const char *path);                         // files only; 0 on success
+int _dos_remove(const char *path);                      // files only; 0 on success
 int _dos_rename(const char *oldName, const char *newName); // never replaces; 0 on success
-FILE *_dos_fopen(const char *path, const char *mode);      // regular files only
+FILE *_dos_fopen(const char *path, const char *mode);   // regular files only
 [[noreturn]] void _dos_exit(int status);
 
 int lstrcmp(LPCSTR a, LPCSTR b);
@@ -370,7 +369,7 @@ LPSTR AnsiLower(LPSTR text);
 #define WS_TABSTOP 0x00010000u
 #define WS_MINIMIZEBOX 0x00020000u
 #define WS_MAXIMIZEBOX 0x00010000u
-#define WS_OVERLAPPEDWINDOW                                                                        \
+#define WS_OVERLAPPEDWINDOW                                                                    \
   (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define DS_MODALFRAME 0x80u
@@ -533,8 +532,8 @@ DWORD GetSysColor(int index);
 #define MB_TASKMODAL 0x2000
 
 ATOM RegisterClass(const WNDCLASS *wc);
-HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
@@ -685,9 +684,10 @@ HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+            DWORD rop);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
+                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format);

@@ -370,8 +370,7 @@ HFONT StockFont(int object) {
   // leads to our font is never handed out again.
   if (slot.handle && kernel::Lookup<Font>(slot.handle, kernel::HandleKind::Font) == slot.font)
     return slot.handle;
-  Font *font =
-      MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
+  Font *font = MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
   HFONT handle = RegisterFont(font);
   if (handle)
     slot = {handle, font};
