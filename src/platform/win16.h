@@ -303,6 +303,9 @@ LPSTR AnsiLower(LPSTR text);
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
@@ -319,6 +322,7 @@ LPSTR AnsiLower(LPSTR text);
 #define WM_QUERYNEWPALETTE 0x030F
 #define WM_PALETTECHANGED 0x0311
 #define WM_NCDESTROY 0x0082
+#define WM_NCACTIVATE 0x0086
 #define WM_NCLBUTTONDOWN 0x00A1
 #define HTMENU 5
 #define WM_GETDLGCODE 0x0087
@@ -477,6 +481,7 @@ DWORD GetSysColor(int index);
 #define SS_CENTER 0x01u
 #define SS_RIGHT 0x02u
 #define SS_ICON 0x03u
+#define SS_NOPREFIX 0x80u
 
 // Edit controls
 #define ES_LEFT 0x0000u
@@ -660,6 +665,7 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 #define DT_CENTER 0x0001
 #define DT_RIGHT 0x0002
 #define DT_VCENTER 0x0004
+#define DT_WORDBREAK 0x0010
 #define DT_SINGLELINE 0x0020
 #define DT_NOPREFIX 0x0800
 #define DT_CALCRECT 0x0400

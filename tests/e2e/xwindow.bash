@@ -3,9 +3,9 @@
 # comparisons, and scenarios played twice, on the headless screen through
 # quilvo-script and in the real window through xdotool.
 #
-# Xvfb runs no window manager, so the scripts give the input focus
-# themselves, as a window manager would when a window maps. Every wait is
-# bounded. Source this file after setting XW_WORK to a fresh folder and
+# Xvfb runs no window manager unless a script starts one (openbox), so
+# the scripts give the input focus themselves where a window manager would
+# when a window maps. Every wait is bounded. Source this file after setting XW_WORK to a fresh folder and
 # XW_QUILVO to the quilvo executable (XW_SCRIPT, quilvo-script, defaults to
 # the one beside it). XW_PREFS, when set, is the [Prefs] section both runs
 # start with, one KEY=VALUE a line.
@@ -15,6 +15,10 @@
 #   same TITLE        the main window shows what the headless screen showed
 #                     (its client area) and bears TITLE
 #   samedialog TITLE  the dialog titled TITLE shows what the headless one did
+#   windows TITLE N   N windows titled TITLE are shown (a box gone, say)
+#   menubar WIDTH     the main window's menu bar is drawn to its right edge
+#   onscreen          the window last checked (main or dialog), frame and
+#                     caption included, starts inside the screen
 # Coordinates are the main window's client coordinates, as in quilvo-script.
 
 XW_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -41,8 +45,12 @@ xw_stop_program() {
   XW_APP=""
 }
 
+XW_WM=""
+
 xw_cleanup() {
   xw_stop_program
+  [ -n "$XW_WM" ] && kill "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
+  XW_WM=""
   [ -n "$XW_SERVER" ] && kill "$XW_SERVER" 2>/dev/null && wait "$XW_SERVER" 2>/dev/null
   XW_SERVER=""
   # What a failed run saw stays for a look.
@@ -75,6 +83,32 @@ xw_start_server() {
   export DISPLAY
   unset WAYLAND_DISPLAY
   export SDL_VIDEODRIVER=x11
+}
+
+# Starts openbox on the server and waits until it manages the screen (it
+# names itself on the root window); false if it did not come up.
+xw_start_window_manager() {
+  local _
+  openbox --sm-disable >"$XW_WORK/openbox.log" 2>&1 &
+  XW_WM=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$XW_WM" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+xw_stop_window_manager() {
+  [ -n "$XW_WM" ] && kill "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
+  XW_WM=""
+}
+
+xw_stop_server() {
+  xw_stop_program
+  xw_stop_window_manager
+  [ -n "$XW_SERVER" ] && kill "$XW_SERVER" 2>/dev/null && wait "$XW_SERVER" 2>/dev/null
+  XW_SERVER=""
 }
 
 # xdotool searches by extended regular expression: a title with \ or . must
@@ -212,6 +246,21 @@ xw_headless_script() {
         "$XW_SHOTS" "$n"
       ;;
     close) printf 'close\nexpect exit 0\n' ;;
+    "windows "*)
+      # The headless screen shows one window of a title at a time.
+      local title="${line#windows }"
+      if [ "${title##* }" -eq 0 ]; then
+        echo "expect nodialog"
+      else
+        printf 'expect dialog %s\n' "${title% *}"
+      fi
+      ;;
+    onscreen) ;;
+    "menubar "*)
+      # The bar's last column: its grey, over its black bottom line.
+      printf 'expect pixel %s -3 C0C0C0\nexpect pixel %s -1 000000\n' \
+        $((${line#menubar } - 1)) $((${line#menubar } - 1))
+      ;;
     *) echo "$line" ;;
     esac
   done < <(scenario)
@@ -232,7 +281,8 @@ xw_play_headless() {
 
 # Starts quilvo in TREE/c/pics (drive c: at TREE/c) at SCALE, with XW_TAIL
 # as its argument; waits for its window, titled TITLE, and gives it the
-# focus. The client area's size is the headless run's.
+# focus. The client area's size is the headless run's (its first shot, or
+# XW_CLIENT_SHOT when the scenario's first check is not the main window).
 xw_start_program() {
   local tree="$1" title="$3" geometry client
   XW_SCALE="$2"
@@ -243,7 +293,7 @@ xw_start_program() {
   XW_APP=$!
   XW_MAIN=$(xw_await_window "$title") || { xw_fail "no window titled $title"; return 1; }
   XW_TARGET=$XW_MAIN
-  read -r -a client < <(xw_size "$XW_SHOTS/01.png")
+  read -r -a client < <(xw_size "${XW_CLIENT_SHOT:-$XW_SHOTS/01.png}")
   read -r -a geometry < <(xdotool getwindowgeometry "$XW_MAIN" |
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   XW_MENU_BAR=$((geometry[1] / XW_SCALE - client[1]))
@@ -313,7 +363,14 @@ xw_real_step() {
     ;;
   key)
     xw_focus "$XW_TARGET"
-    xdotool key "$(xw_x_key "${words[1]}")"
+    xdotool key --repeat "${words[2]:-1}" --delay 20 "$(xw_x_key "${words[1]}")"
+    ;;
+  windows) xw_await_count "${line#windows }" ;;
+  menubar) xw_check_menu_bar "${words[1]}" ;;
+  onscreen) xw_check_on_screen "$XW_TARGET" ;;
+  resize)
+    xdotool windowsize "$XW_MAIN" $((words[1] * XW_SCALE)) \
+      $(((words[2] + XW_MENU_BAR) * XW_SCALE))
     ;;
   type)
     xw_focus "$XW_TARGET"
@@ -341,6 +398,58 @@ xw_real_step() {
     return 1
     ;;
   esac
+}
+
+# "TITLE N": waits until N shown windows bear TITLE.
+xw_await_count() {
+  local count="${1##* }" title="${1% *}" pattern end=$((SECONDS + XW_WAIT))
+  pattern=$(xw_title_pattern "$title")
+  while [ "$SECONDS" -le "$end" ]; do
+    [ "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | wc -l)" -eq "$count" ] &&
+      return 0
+    sleep 0.1
+  done
+  xw_fail "not $count windows titled $title"
+  return 1
+}
+
+# The menu bar of the main window, WIDTH client pixels wide: its last
+# column is the bar's grey above its black line, and "Help" is drawn in
+# its right end, so it was painted to the new width.
+xw_check_menu_bar() {
+  local width="$1" bar=$((XW_MENU_BAR * XW_SCALE)) x end=$((SECONDS + XW_WAIT)) shot
+  shot="$XW_WORK/menubar"
+  x=$((width * XW_SCALE - 1))
+  while [ "$SECONDS" -le "$end" ]; do
+    if xwd -silent -id "$XW_MAIN" >"$shot.xwd" 2>/dev/null &&
+      convert "$shot.xwd" -crop "${x}x${bar}+0+0" +repage "png:$shot.png" 2>/dev/null; then
+      local grey ink
+      grey=$(convert "$shot.xwd" -format "%[hex:p{$x,$((2 * XW_SCALE))}]" info: 2>/dev/null)
+      ink=$(convert "$shot.png" -crop "$((60 * XW_SCALE))x$((bar - XW_SCALE))+$((x - 60 * XW_SCALE))+0" \
+        -format '%[fx:minima.r]' info: 2>/dev/null)
+      [ "$grey" = C0C0C0 ] && [ "$ink" = 0 ] && return 0
+    fi
+    sleep 0.1
+  done
+  xw_fail "the menu bar is not drawn to x $x (grey ${grey:-?}, ink ${ink:-?})"
+  return 1
+}
+
+# The window's frame (what a window manager adds above and left of it
+# included) starts inside the screen: its caption can be reached.
+xw_check_on_screen() {
+  local x y extents left=0 top=0
+  x=$(xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Absolute upper-left Y: *//p')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p')
+  if [ -n "$extents" ]; then
+    left=$(echo "$extents" | cut -d, -f1 | tr -d ' ')
+    top=$(echo "$extents" | cut -d, -f3 | tr -d ' ')
+  fi
+  if [ -z "$x" ] || [ $((x - left)) -lt 0 ] || [ $((y - top)) -lt 0 ]; then
+    xw_fail "window $1 at ${x:-?},${y:-?} with a frame of $left,$top is not on the screen"
+    return 1
+  fi
 }
 
 # Plays the scenario in the running program's window; false at the first

@@ -364,8 +364,9 @@ BOOL CALLBACK OpenDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                               ? std::string(State.ofn->lpstrFile)
                               : State.pattern;
     SetDlgItemText(dialog, FileNameBox, initial.c_str());
-    SetFocus(GetDlgItem(dialog, FileNameBox));
-    return FALSE;
+    // The dialog manager focuses the name box, its first tab stop, with its
+    // text selected: what the user types replaces the pattern.
+    return TRUE;
   }
   case WM_COMMAND:
     Command(dialog, (int)(int16_t)wParam, HIWORD(lParam));
@@ -388,10 +389,10 @@ user::DialogTemplate OpenTemplate(const char *title) {
   };
   add("STATIC", "File &Name:", -1, SS_LEFT, 6, 6, 76, 9);
   add("EDIT", "", FileNameBox, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 6, 16, 90, 12);
-  add("LISTBOX", "", FileList, WS_BORDER | WS_TABSTOP, 6, 32, 90, 68);
+  add("LISTBOX", "", FileList, WS_BORDER | WS_TABSTOP | WS_VSCROLL, 6, 32, 90, 68);
   add("STATIC", "&Directories:", -1, SS_LEFT, 110, 6, 92, 9);
   add("STATIC", "", PathLabel, SS_LEFT, 110, 18, 92, 9);
-  add("LISTBOX", "", DirectoryList, WS_BORDER | WS_TABSTOP, 110, 32, 92, 68);
+  add("LISTBOX", "", DirectoryList, WS_BORDER | WS_TABSTOP | WS_VSCROLL, 110, 32, 92, 68);
   add("STATIC", "List Files of &Type:", -1, SS_LEFT, 6, 104, 90, 9);
   add("COMBOBOX", "", TypeBox, WS_TABSTOP, 6, 114, 90, 13);
   add("STATIC", "Dri&ves:", -1, SS_LEFT, 110, 104, 92, 9);

@@ -65,9 +65,12 @@ struct InputEvent {
     MouseMove,
     MouseDown,
     MouseUp,
-    Close,   // the host's close box
-    Resized, // the host resized the window to width x height (surface pixels)
-    Exposed, // the host lost the window's contents
+    Close,       // the host's close box
+    Resized,     // the host resized the window to width x height (surface pixels)
+    Exposed,     // the host lost the window's contents
+    Activated,   // the host gave the window the input focus
+    Deactivated, // the host took the input focus away from the window
+    Moved,       // the host moved the window (its window manager did)
   } type = None;
   int window = 0;   // the id that Open returned
   int x = 0, y = 0; // surface pixels, already divided by the scale
@@ -78,12 +81,22 @@ struct InputEvent {
   std::string text;
 };
 
+// What a host window is to the window manager: a main window, a dialog
+// (transient for its owner, with no minimise or maximise buttons), or a
+// pop-up list that the backend places itself, next to a point of its owner.
+enum class WindowRole { Main, Dialog, PopupList };
+struct OpenOptions {
+  WindowRole role = WindowRole::Main;
+  int owner = 0; // the id of the owner's window; 0 for none
+};
+
 class Backend {
 public:
   virtual ~Backend() = default;
   virtual bool Headless() const = 0;
   // A top-level window shows surface, titled title; returns its id.
-  virtual int Open(Surface *surface, const std::string &title, bool visible) = 0;
+  virtual int Open(Surface *surface, const std::string &title, bool visible,
+                   OpenOptions options = {}) = 0;
   virtual void Close(int id) = 0;
   virtual void SetTitle(int id, const std::string &title) = 0;
   virtual void SetVisible(int id, bool visible) = 0;
@@ -91,6 +104,15 @@ public:
   // Whether the host may resize the window (windows open resizable).
   virtual void SetResizable(int, bool) {}
   virtual std::string Title(int id) const = 0;
+  // Raises the window and gives it the host's input focus, as the window
+  // system activated it.
+  virtual void Activate(int) {}
+  // The least size the user may give the window (surface pixels).
+  virtual void SetMinimumSize(int, int, int) {}
+  // A pop-up list's place: its top-left at (x, below) of its owner's
+  // surface, or its bottom at above when it would not fit on the screen
+  // below that.
+  virtual void PlacePopup(int, int, int, int) {}
   // Shows what changed since the last call, at most once per display frame.
   virtual void Present() = 0;
   // Waits up to timeoutMs (0: poll) for host input and appends it to events.

@@ -18,7 +18,7 @@ struct HeadlessWindow {
 class HeadlessBackend : public Backend {
 public:
   bool Headless() const override { return true; }
-  int Open(Surface *surface, const std::string &title, bool visible) override {
+  int Open(Surface *surface, const std::string &title, bool visible, OpenOptions = {}) override {
     windows[++lastId] = {surface, title, visible};
     return lastId;
   }

@@ -291,6 +291,9 @@ struct SdlWindow {
   Surface *surface = nullptr;
   std::string title;
   bool visible = false;
+  bool shownOnce = false;
+  WindowRole role = WindowRole::Main;
+  int owner = 0;
   SDL_Window *window = nullptr;
   SDL_Renderer *renderer = nullptr;
   SDL_Texture *texture = nullptr;
@@ -324,28 +327,52 @@ public:
 
   bool Headless() const override { return false; }
 
-  int Open(Surface *surface, const std::string &title, bool visible) override {
+  int Open(Surface *surface, const std::string &title, bool visible,
+           OpenOptions options = {}) override {
     SdlWindow &w = windows[++lastId];
     w.surface = surface;
     w.title = title;
     w.visible = visible;
+    w.shownOnce = visible;
+    w.role = options.role;
+    w.owner = Find(options.owner) ? options.owner : 0;
     auto [width, height] = HostSize(*surface);
-    w.window = SDL_CreateWindow(
-        HostTitle(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-        SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN));
+    uint32_t flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (w.role == WindowRole::PopupList)
+      flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    else
+      flags |= SDL_WINDOW_RESIZABLE;
+    // The window manager reads the kind when the window is made.
+    if (w.role == WindowRole::Dialog)
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+    SDL_Point at = Placement(w, width, height);
+    w.window = SDL_CreateWindow(HostTitle(title).c_str(), at.x, at.y, width, height, flags);
     if (w.window) {
+      // A renderer may make the host window anew (for OpenGL): the kind
+      // and the owner are given to the window that stays.
       w.renderer = SDL_CreateRenderer(w.window, -1, 0);
       if (!w.renderer)
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+      if (SdlWindow *owner = Find(w.owner); owner && owner->window && w.role == WindowRole::Dialog)
+        SDL_SetWindowModalFor(w.window, owner->window);
     }
+    if (w.role == WindowRole::Dialog)
+      SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     return lastId;
   }
 
   void Close(int id) override {
-    if (auto it = windows.find(id); it != windows.end()) {
-      Destroy(it->second);
-      windows.erase(it);
-    }
+    auto it = windows.find(id);
+    if (it == windows.end())
+      return;
+    bool handBack = it->second.role == WindowRole::PopupList && it->second.visible;
+    int owner = it->second.owner;
+    Destroy(it->second);
+    windows.erase(it);
+    // A pop-up list took the input focus where no window manager gives it;
+    // its owner gets it back.
+    if (SdlWindow *o = Find(owner); handBack && o && o->window && o->visible)
+      SDL_SetWindowInputFocus(o->window);
   }
 
   void SetTitle(int id, const std::string &title) override {
@@ -364,10 +391,50 @@ public:
     w->needsPresent = visible;
     if (!w->window)
       return;
-    if (visible)
+    if (visible && !w->shownOnce && w->role != WindowRole::PopupList) {
+      // The size is known for sure now: the place follows it.
+      auto [width, height] = HostSize(*w->surface);
+      SDL_Point at = Placement(*w, width, height);
+      SDL_SetWindowPosition(w->window, at.x, at.y);
+    }
+    if (visible) {
+      w->shownOnce = true;
       SDL_ShowWindow(w->window);
-    else
+    } else {
       SDL_HideWindow(w->window);
+    }
+  }
+
+  void Activate(int id) override {
+    SdlWindow *w = Find(id);
+    if (!w || !w->window || !w->visible)
+      return;
+    // Raising asks a window manager; the input focus is set as well, since
+    // without one nobody else would give it.
+    SDL_RaiseWindow(w->window);
+    SDL_SetWindowInputFocus(w->window);
+  }
+
+  void SetMinimumSize(int id, int width, int height) override {
+    if (SdlWindow *w = Find(id); w && w->window)
+      SDL_SetWindowMinimumSize(w->window, std::max(1, width) * scale, std::max(1, height) * scale);
+  }
+
+  void PlacePopup(int id, int x, int below, int above) override {
+    SdlWindow *w = Find(id);
+    SdlWindow *owner = w ? Find(w->owner) : nullptr;
+    if (!w || !w->window || !owner || !owner->window)
+      return;
+    int ox, oy;
+    SDL_GetWindowPosition(owner->window, &ox, &oy);
+    auto [width, height] = HostSize(*w->surface);
+    SDL_Rect area = UsableArea(owner->window);
+    SDL_Point at{ox + x * scale, oy + below * scale};
+    if (at.y + height > area.y + area.h)
+      at.y = oy + above * scale - height;
+    at.x = std::clamp(at.x, area.x, std::max(area.x, area.x + area.w - width));
+    at.y = std::clamp(at.y, area.y, std::max(area.y, area.y + area.h - height));
+    SDL_SetWindowPosition(w->window, at.x, at.y);
   }
 
   void SetResizable(int id, bool resizable) override {
@@ -435,6 +502,41 @@ public:
 private:
   std::pair<int, int> HostSize(const Surface &s) const {
     return {std::max(1, s.width) * scale, std::max(1, s.height) * scale};
+  }
+
+  // The screen's area that panels and docks leave free, on the display of
+  // the given window (the first display without one).
+  static SDL_Rect UsableArea(SDL_Window *on) {
+    int index = on ? std::max(0, SDL_GetWindowDisplayIndex(on)) : 0;
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(index, &area) != 0 || area.w <= 0 || area.h <= 0)
+      SDL_GetDisplayBounds(index, &area);
+    return area;
+  }
+
+  // Centred on its owner (or on the screen) and inside the usable area; a
+  // window taller or wider than that keeps its top-left corner, where the
+  // caption and the menu bar are, on the screen.
+  SDL_Point Placement(const SdlWindow &w, int width, int height) {
+    SdlWindow *owner = Find(w.owner);
+    SDL_Window *ownerWindow = owner ? owner->window : nullptr;
+    SDL_Rect area = UsableArea(ownerWindow);
+    if (area.w <= 0 || area.h <= 0)
+      return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED};
+    SDL_Rect around = area;
+    if (ownerWindow && owner->visible) {
+      SDL_GetWindowPosition(ownerWindow, &around.x, &around.y);
+      SDL_GetWindowSize(ownerWindow, &around.w, &around.h);
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (ownerWindow)
+      SDL_GetWindowBordersSize(ownerWindow, &top, &left, &bottom, &right);
+    SDL_Point at{around.x + (around.w - width) / 2, around.y + (around.h - height) / 2};
+    at.x =
+        std::clamp(at.x, area.x + left, std::max(area.x + left, area.x + area.w - width - right));
+    at.y =
+        std::clamp(at.y, area.y + top, std::max(area.y + top, area.y + area.h - height - bottom));
+    return at;
   }
 
   SdlWindow *Find(int id) {
@@ -580,13 +682,20 @@ private:
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface holds the whole window, so showing it again is all an
-      // uncovered window needs. Asking the program to repaint as well would
-      // make the window differ from the headless screen's: a dialog repaints
-      // its children first and then erases over them.
+      // uncovered window needs.
       windows[id].needsPresent = true;
       break;
     case SDL_WINDOWEVENT_SHOWN:
       windows[id].needsPresent = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Add(events, InputEvent::Activated, id);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Add(events, InputEvent::Deactivated, id);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      Add(events, InputEvent::Moved, id);
       break;
     }
   }

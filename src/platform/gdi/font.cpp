@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 namespace gdi {
 
@@ -119,14 +120,21 @@ void ScaleFont(Font &font, FT_Face face, int height, int width) {
     font.ascent = (int)std::lround(e.ascender * emPixels / em);
     font.descent = std::max(0, (int)std::lround(e.descender * emPixels / em));
   }
-  FT_F26Dot6 emHeight = std::max<FT_F26Dot6>(64, std::lround(emPixels * 64));
+  // The rasterizer works at a whole number of pixels per em, as the
+  // period's did: a font's hinting is made for those, and at fractions
+  // of a pixel its stems come out one pixel wide in one letter and two in
+  // the next.
+  FT_F26Dot6 emHeight = std::max<FT_F26Dot6>(64, std::lround(emPixels) * 64);
   FT_F26Dot6 emWidth = emHeight;
   if (width > 0)
     emWidth = std::max<FT_F26Dot6>(64, std::lround(width * 64.0 * em / AverageWidthUnits(face)));
   FT_Set_Char_Size(face, emWidth, emHeight, 72, 72);
+  font.glyphs->sizeX64 = emWidth;
+  font.glyphs->sizeY64 = emHeight;
   font.glyphs->emPixels = (int)std::lround(emPixels);
   FT_Fixed xScale = face->size->metrics.x_scale;
-  font.averageWidth = width > 0 ? width : RoundedPixels(FT_MulFix(AverageWidthUnits(face), xScale));
+  font.averageWidth64 = width > 0 ? width * 64 : (int)FT_MulFix(AverageWidthUnits(face), xScale);
+  font.averageWidth = RoundedPixels(font.averageWidth64);
   font.maxWidth = RoundedPixels(FT_MulFix(face->max_advance_width, xScale));
 }
 
@@ -138,6 +146,7 @@ void ScaleWithoutFace(Font &font, int height) {
   font.descent = cell - font.ascent;
   font.glyphs->emPixels = height > 0 ? cell * 4 / 5 : -height;
   font.averageWidth = std::max(1, cell / 2);
+  font.averageWidth64 = font.averageWidth * 64;
   font.maxWidth = cell;
 }
 
@@ -258,12 +267,92 @@ bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFa
   return true;
 }
 
+namespace {
+
+// fontconfig's answer for a character: a face of the font's kind that
+// holds it, its charset deciding before the family.
+bool AskFontconfigFor(const Font &font, uint32_t code, FontChoice *choice) {
+  FcPattern *pattern = FcPatternCreate();
+  FcCharSet *wanted = FcCharSetCreate();
+  bool found = false;
+  if (pattern && wanted && FcCharSetAddChar(wanted, code)) {
+    if (!font.face.empty())
+      FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)font.face.c_str());
+    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)GenericFamily(font.pitchAndFamily));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(font.weight, 1, 1000)));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
+      FcCharSet *has = nullptr;
+      if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+          FcCharSetHasChar(has, code)) {
+        choice->file = PatternString(match, FC_FILE);
+        choice->index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &choice->index);
+        found = !choice->file.empty();
+      }
+      FcPatternDestroy(match);
+    }
+  }
+  if (wanted)
+    FcCharSetDestroy(wanted);
+  if (pattern)
+    FcPatternDestroy(pattern);
+  return found;
+}
+
+// Characters that no installed face has: asked about once, in a bounded set.
+constexpr size_t MaxMissingCharacters = 1024;
+std::unordered_set<uint32_t> MissingEverywhere;
+
+void CloseFallbacks(Font *font) {
+  for (FallbackFace &f : font->glyphs->fallbacks)
+    if (f.ftFace) {
+      FT_Done_Face((FT_Face)f.ftFace);
+      --LiveFaces;
+    }
+  font->glyphs->fallbacks.clear();
+}
+
+} // namespace
+
+void *FallbackFaceFor(Font &font, uint32_t code) {
+  GlyphCache &cache = *font.glyphs;
+  for (FallbackFace &f : cache.fallbacks)
+    if (f.ftFace && FT_Get_Char_Index((FT_Face)f.ftFace, code) != 0)
+      return f.ftFace;
+  if (!font.ftFace || MissingEverywhere.count(code))
+    return nullptr;
+  FontChoice choice;
+  if (!AskFontconfigFor(font, code, &choice)) {
+    if (MissingEverywhere.size() >= MaxMissingCharacters)
+      MissingEverywhere.clear();
+    MissingEverywhere.insert(code);
+    return nullptr;
+  }
+  for (FallbackFace &f : cache.fallbacks)
+    if (f.file == choice.file && f.index == choice.index)
+      return nullptr; // that face was asked for already and lacks it after all
+  if (cache.fallbacks.size() >= MaxFallbackFaces)
+    CloseFallbacks(&font);
+  FT_Face face = OpenFace(choice);
+  if (!face)
+    return nullptr;
+  FT_Set_Char_Size(face, cache.sizeX64, cache.sizeY64, 72, 72);
+  cache.fallbacks.push_back({choice.file, choice.index, face});
+  return FT_Get_Char_Index(face, code) != 0 ? face : nullptr;
+}
+
 void DestroyFontObject(Font *font) {
   if (!font)
     return;
   for (StockFontSlot &slot : StockFonts)
     if (slot.font == font)
       slot = StockFontSlot{};
+  CloseFallbacks(font);
   if (font->ftFace) {
     FT_Done_Face((FT_Face)font->ftFace);
     --LiveFaces;
@@ -310,6 +399,11 @@ Font *FontOfDC(HDC dc) {
 int FontHeight(HFONT font) {
   Font *f = GetFont(font ? font : SystemFont());
   return f ? f->ascent + f->descent : 0;
+}
+
+int AverageCharWidth64(HFONT font) {
+  Font *f = GetFont(font ? font : SystemFont());
+  return f ? f->averageWidth64 : 0;
 }
 
 std::string FontFamily(HFONT font) {

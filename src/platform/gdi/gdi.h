@@ -69,6 +69,7 @@ struct Font {
   int faceIndex = 0;
   void *ftFace = nullptr; // FT_Face, owned
   int ascent = 0, descent = 0, averageWidth = 0, maxWidth = 0;
+  int averageWidth64 = 0;       // averageWidth before rounding, in 1/64 pixel
   GlyphCache *glyphs = nullptr; // owned
 };
 
@@ -152,6 +153,8 @@ void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 // DC's colours. Texts are bytes: UTF-8, with Windows-1252 for bad sequences.
 int TextWidth(HFONT font, const char *text, int length);
 int FontHeight(HFONT font);
+// The font's average character width in 1/64 pixel, unrounded.
+int AverageCharWidth64(HFONT font);
 HFONT SystemFont();
 // Font objects belong to the text unit: made by CreateFont, freed here by DeleteObject.
 void DestroyFontObject(Font *font);

@@ -54,8 +54,14 @@ Glyph Render(Font &font, uint32_t code) {
     glyph.advance = font.averageWidth;
     return glyph;
   }
-  // A character the face lacks gets glyph 0, the face's own "missing" box.
+  // A character the face lacks comes from another installed face; when no
+  // face has it, it gets glyph 0, the font's own "missing" box.
   FT_UInt index = FT_Get_Char_Index(face, code);
+  if (index == 0 && code >= 0x80)
+    if (auto fallback = (FT_Face)FallbackFaceFor(font, code)) {
+      face = fallback;
+      index = FT_Get_Char_Index(face, code);
+    }
   if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 &&
       (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_TARGET_MONO) != 0))
     return glyph;

@@ -1,6 +1,6 @@
 // Text output: TextOut at the top-left of the character cell, DrawText with
-// alignment, lines and '&' mnemonics, and the extent of a text. Ink stays in
-// the rows of the cell and in the DC's visible part.
+// alignment, lines, breaks between words and '&' mnemonics, and the extent of a
+// text. Ink stays in the rows of the cell and in the DC's visible part.
 #include "gdi/text.h"
 
 #include <algorithm>
@@ -132,9 +132,39 @@ int NextLine(const char *text, int length, int *start) {
   return end - at;
 }
 
+int WidthOfBytes(Font &font, const char *text, int length, bool prefixes) {
+  DecodeLine(text, length, prefixes, Pieces);
+  return WidthOf(font, Pieces);
+}
+
+// The bytes of the first line that fits width when a line may break only
+// at spaces: the words up to the last that fits (at least one word, which
+// is clipped if it is wider than the line). *next skips the spaces at the
+// break.
+int WrappedLength(Font &font, const char *text, int length, int width, bool prefixes, int *next) {
+  int fits = 0, at = 0;
+  while (at < length) {
+    int end = at;
+    while (end < length && text[end] == ' ')
+      ++end;
+    while (end < length && text[end] != ' ')
+      ++end;
+    if (fits > 0 && WidthOfBytes(font, text, end, prefixes) > width)
+      break;
+    fits = at = end;
+  }
+  *next = fits;
+  while (*next < length && text[*next] == ' ')
+    ++*next;
+  return fits;
+}
+
 // Lines that DrawText shows: a break ends a line, so a text that ends with a
-// break has no empty line after it; an empty text is one empty line.
-template <typename Visit> int ForEachLine(const char *text, int length, bool single, Visit visit) {
+// break has no empty line after it; an empty text is one empty line. With
+// a wrap width, a line longer than that breaks between words.
+template <typename Visit>
+int ForEachLine(const char *text, int length, bool single, Font &font, int wrapWidth, bool prefixes,
+                Visit visit) {
   if (single) {
     visit(text, length, 0);
     return 1;
@@ -143,7 +173,17 @@ template <typename Visit> int ForEachLine(const char *text, int length, bool sin
   for (int start = 0; lines == 0 || start < length;) {
     int begin = start;
     int count = NextLine(text, length, &start);
-    visit(text + begin, count, lines++);
+    if (wrapWidth <= 0 || count == 0) {
+      visit(text + begin, count, lines++);
+      continue;
+    }
+    for (int offset = 0; offset < count;) {
+      int next = 0;
+      int part =
+          WrappedLength(font, text + begin + offset, count - offset, wrapWidth, prefixes, &next);
+      visit(text + begin + offset, part, lines++);
+      offset += std::max(next, 1);
+    }
   }
   return lines;
 }
@@ -178,12 +218,14 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
   ForgetOtherGlyphsIfFull(*font);
   bool prefixes = !(format & DT_NOPREFIX), single = (format & DT_SINGLELINE) != 0;
   int lineHeight = CellHeight(*font);
+  int wrapWidth = (format & DT_WORDBREAK) ? std::max(1, rect->right - rect->left) : 0;
   if (format & DT_CALCRECT) {
     int widest = 0;
-    int lines = ForEachLine(text, length, single, [&](const char *line, int count, int) {
-      DecodeLine(line, count, prefixes, Pieces);
-      widest = std::max(widest, WidthOf(*font, Pieces));
-    });
+    int lines = ForEachLine(text, length, single, *font, wrapWidth, prefixes,
+                            [&](const char *line, int count, int) {
+                              DecodeLine(line, count, prefixes, Pieces);
+                              widest = std::max(widest, WidthOf(*font, Pieces));
+                            });
     int height = LinesHeight(lines, lineHeight);
     rect->right = (int16_t)std::min(rect->left + widest, MaxExtent);
     rect->bottom = (int16_t)std::min(rect->top + height, MaxExtent);
@@ -199,18 +241,19 @@ int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format) {
     top = box.top + (box.Height() - lineHeight) / 2;
   else if (single && (format & DrawTextBottom))
     top = box.bottom - lineHeight;
-  int lines = ForEachLine(text, length, single, [&](const char *line, int count, int index) {
-    if ((long long)index * lineHeight >= box.Height())
-      return; // below the rectangle, which clips
-    DecodeLine(line, count, prefixes, Pieces);
-    int width = WidthOf(*font, Pieces);
-    int x = box.left;
-    if (format & DT_CENTER)
-      x = box.left + (box.Width() - width) / 2;
-    else if (format & DT_RIGHT)
-      x = box.right - width;
-    DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
-  });
+  int lines = ForEachLine(text, length, single, *font, wrapWidth, prefixes,
+                          [&](const char *line, int count, int index) {
+                            if ((long long)index * lineHeight >= box.Height())
+                              return; // below the rectangle, which clips
+                            DecodeLine(line, count, prefixes, Pieces);
+                            int width = WidthOf(*font, Pieces);
+                            int x = box.left;
+                            if (format & DT_CENTER)
+                              x = box.left + (box.Width() - width) / 2;
+                            else if (format & DT_RIGHT)
+                              x = box.right - width;
+                            DrawLine(dc, *d, target, *font, Pieces, x, top + index * lineHeight);
+                          });
   return LinesHeight(lines, lineHeight);
 }
 

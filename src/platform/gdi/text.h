@@ -30,9 +30,19 @@ struct Glyph {
   std::vector<InkSpan> ink;
 };
 
+// A face that holds characters the font's own face lacks, at its size.
+struct FallbackFace {
+  std::string file;
+  int index = 0;
+  void *ftFace = nullptr; // FT_Face, owned
+};
+constexpr size_t MaxFallbackFaces = 8;
+
 struct GlyphCache {
   bool emboldened = false, slanted = false; // the face lacks the weight or the slant asked for
   int emPixels = 0;                         // rounded, for the internal leading
+  long sizeX64 = 0, sizeY64 = 0;            // the em as FT_Set_Char_Size had it
+  std::vector<FallbackFace> fallbacks;
   // Glyphs of the first 256 code points sit in a table, the rest in a map that
   // is emptied when it grows past a bound, so odd names cannot fill memory.
   Glyph latin[256];
@@ -40,6 +50,11 @@ struct GlyphCache {
   std::unordered_map<uint32_t, Glyph> others;
 };
 constexpr size_t MaxOtherGlyphs = 2048;
+
+// The face that draws a character the font's face lacks: another installed
+// face that fontconfig's fallback finds for it (FT_Face), null when none has
+// it.
+void *FallbackFaceFor(Font &font, uint32_t code);
 
 // The glyph of a code point, rendered on first use.
 const Glyph &GlyphFor(Font &font, uint32_t code);

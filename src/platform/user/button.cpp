@@ -59,12 +59,16 @@ const char *const RadioRing[] = {
 };
 const char *const RadioDot[] = {"  ", " xx ", "xxxx", "xxxx", " xx "};
 
+} // namespace
+
 void DrawGlyph(HDC dc, int x, int y, const char *const *rows, int count, COLORREF ink, char mark) {
   for (int r = 0; r < count; ++r)
     for (int c = 0; rows[r][c]; ++c)
       if (rows[r][c] == mark)
         SetPixel(dc, x + c, y + r, ink);
 }
+
+namespace {
 
 void DrawPush(Window *w, HDC dc, ButtonState *s) {
   Rect c = ClientRect(w);

@@ -15,6 +15,8 @@ void EraseBackground(Window *w, HDC dc) {
   Rect c = ClientRect(w);
   RECT r{0, 0, (int16_t)c.right, (int16_t)c.bottom};
   FillRect(dc, &r, brush);
+  gdi::DC *record = gdi::GetDC(dc);
+  RepaintChildrenUnder(w, record && record->hasPaintClip ? record->paintClip : c);
 }
 
 LRESULT SetText(Window *w, LPARAM lParam) {
@@ -44,6 +46,12 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CLOSE:
     DestroyWindow(window);
+    return 0;
+  case WM_NCACTIVATE:
+    return TRUE;
+  case WM_ACTIVATE:
+    if (wParam != WA_INACTIVE && IsTopLevel(w))
+      RestoreFocus(w);
     return 0;
   case WM_ERASEBKGND:
     EraseBackground(w, wParam);

@@ -291,7 +291,7 @@ void ArrowInGroup(HWND dialog, HWND focus, bool backwards) {
     if (!w || !w->visible || !w->enabled || ButtonKind(w) == BS_GROUPBOX ||
         w->windowClass->name == "STATIC")
       continue;
-    SetFocus(next);
+    FocusControl(next);
     if (ButtonKind(w) == BS_AUTORADIOBUTTON || ButtonKind(w) == BS_RADIOBUTTON)
       PressButton(dialog, next);
     return;
@@ -321,12 +321,12 @@ bool Mnemonic(HWND dialog, char letter) {
       // A label's mnemonic moves to the control after it.
       for (size_t j = i + 1; j < c.size(); ++j)
         if (Focusable(GetWindow(c[j]))) {
-          SetFocus(c[j]);
+          FocusControl(c[j]);
           return true;
         }
       return false;
     }
-    SetFocus(c[i]);
+    FocusControl(c[i]);
     PressButton(dialog, c[i]);
     return true;
   }
@@ -368,7 +368,7 @@ bool DialogFilter(MSG &msg) {
     if (wants & DLGC_WANTTAB)
       return false;
     if (HWND next = NextTabStop(dialog, GetFocus(), (Modifiers() & display::ModShift) != 0))
-      SetFocus(next);
+      FocusControl(next);
     return true;
   case VK_LEFT:
   case VK_UP:
@@ -403,6 +403,8 @@ LRESULT CALLBACK DialogWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     Rect c = ClientRect(w);
     RECT rect{0, 0, (int16_t)c.right, (int16_t)c.bottom};
     gdi::FillRectColor(wParam, rect, GetSysColor(COLOR_BTNFACE));
+    gdi::DC *record = gdi::GetDC(wParam);
+    RepaintChildrenUnder(w, record && record->hasPaintClip ? record->paintClip : c);
     return 1;
   }
   case WM_CLOSE:
@@ -475,10 +477,15 @@ bool ParseDialogTemplate(const std::vector<std::string> &header,
   return true;
 }
 
-void DialogBaseUnits(HFONT font, int *baseX, int *baseY) {
-  static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  int width = gdi::TextWidth(font, Alphabet, 52);
-  *baseX = std::max(1, (width / 26 + 1) / 2);
+void FocusControl(HWND control) {
+  SetFocus(control);
+  if (GetWindow(control) && GetFocus() == control &&
+      (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF)); // from the start to the end
+}
+
+void DialogBaseUnits(HFONT font, int *baseX64, int *baseY) {
+  *baseX64 = std::max(64, gdi::AverageCharWidth64(font));
   *baseY = std::max(1, gdi::FontHeight(font));
 }
 
@@ -495,14 +502,14 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
     if (!font)
       font = gdi::SystemFont();
   }
-  int bx = 4, by = 8;
+  int bx64 = 4 * 64, by = 8;
   if (!t.pixels)
-    DialogBaseUnits(font, &bx, &by);
-  auto px = [&](int v) { return t.pixels ? v : v * bx / 4; };
+    DialogBaseUnits(font, &bx64, &by);
+  auto px = [&](int v) { return t.pixels ? v : (int)(((int64_t)v * bx64 + 128) / 256); };
   auto py = [&](int v) { return t.pixels ? v : v * by / 8; };
   DWORD style = (t.style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
   HWND dialog = CreateWindow("#32770", t.caption.c_str(), style, px(t.x), py(t.y), px(t.width),
-                             py(t.height), owner, 0, 0, nullptr);
+                             py(t.height), owner, 0, t.instance, nullptr);
   Window *w = GetWindow(dialog);
   if (!w) {
     if (ownsFont)
@@ -518,13 +525,13 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
   for (const DialogItem &item : t.items) {
     HWND control = CreateWindow(item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
                                 px(item.x), py(item.y), px(item.width), py(item.height), dialog,
-                                (HMENU)(WORD)item.id, 0, nullptr);
+                                (HMENU)(WORD)item.id, t.instance, nullptr);
     if (control)
       SendMessage(control, WM_SETFONT, font, 0);
   }
   HWND first = NextTabStop(dialog, 0, false);
   if (proc(dialog, WM_INITDIALOG, first, initParam) && first && GetWindow(first))
-    SetFocus(first);
+    FocusControl(first);
   return dialog;
 }
 
@@ -559,11 +566,12 @@ int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM ini
 
 using namespace user;
 
-int DialogBox(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc) {
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc) {
   const kernel::Resource *r = kernel::FindResource("DIALOG", templateName);
   DialogTemplate t;
   if (!r || !proc || !ParseDialogTemplate(r->header, r->lines, &t))
     return -1;
+  t.instance = instance;
   return RunModalDialog(t, owner, proc, 0);
 }
 

@@ -25,7 +25,8 @@ struct DialogTemplate {
   int pointSize = 0;
   int x = 0, y = 0, width = 0, height = 0; // dialog units
   std::vector<DialogItem> items;
-  bool pixels = false; // geometry given in pixels (built-in dialogs)
+  bool pixels = false;    // geometry given in pixels (built-in dialogs)
+  HINSTANCE instance = 0; // the module whose resources the controls show
 };
 
 // Reads a DIALOG resource's lines; false for one it cannot read.
@@ -40,7 +41,14 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
 // dialog could not be made).
 int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam);
 
-// The pixel size of a dialog unit for a font.
-void DialogBaseUnits(HFONT font, int *baseX, int *baseY);
+// How the dialog manager gives a control the focus: an edit control that
+// answers DLGC_HASSETSEL gets its whole text selected, so typing replaces it.
+void FocusControl(HWND control);
+
+// The dialog base units of a font: the average character width (in 1/64
+// pixel, so that a long text keeps the room its font gives it) and the
+// character height. A dialog unit is a quarter of the one, an eighth of the
+// other.
+void DialogBaseUnits(HFONT font, int *baseX64, int *baseY);
 
 } // namespace user

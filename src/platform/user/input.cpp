@@ -134,8 +134,13 @@ void HandleMouse(const display::InputEvent &e) {
   LPARAM point = MAKELPARAM((int16_t)x, (int16_t)y);
   UINT message = WM_MOUSEMOVE;
   if (e.type == display::InputEvent::MouseDown) {
-    if (GetActiveWindow() != top->handle || !GetFocus())
-      SetActive(top->handle);
+    if (!IsPopupList(top))
+      CloseDropDowns(target); // a click on its own box closes it there
+    if (GetActiveWindow() != top->handle)
+      ActivateWindow(top->handle, WA_CLICKACTIVE);
+    w = GetWindow(target);
+    if (!w)
+      return;
     message = e.button == 1 ? WM_LBUTTONDOWN : e.button == 2 ? WM_RBUTTONDOWN : 0;
     if (e.button == 1 && (w->windowClass->style & CS_DBLCLKS)) {
       uint32_t now = platform::Now();
@@ -215,6 +220,16 @@ void HandleInputEvent(const display::InputEvent &e) {
     break;
   case display::InputEvent::Exposed:
     InvalidateTree(TopLevelById(e.window));
+    break;
+  case display::InputEvent::Activated:
+    HostActivated(TopLevelById(e.window));
+    break;
+  case display::InputEvent::Deactivated:
+  case display::InputEvent::Moved:
+    // The window manager took the window away (another program came up) or
+    // moved it by its caption: a menu being tracked closes, as a click on
+    // the caption or elsewhere did.
+    EndMenuMode();
     break;
   case display::InputEvent::None:
     break;

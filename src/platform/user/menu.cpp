@@ -525,6 +525,15 @@ void TrackMenu(Window *w, int popupIndex, bool fromMouse) {
     PostMessage(handle, WM_COMMAND, (WPARAM)command, 0);
 }
 
+void EndMenuMode() {
+  if (Active.done || !Active.window)
+    return;
+  HWND window = Active.window->handle;
+  EndTracking(0);
+  // The menu loop wakes up to see that it ended.
+  PostMessage(window, WM_NULL, 0, 0);
+}
+
 bool OpenPopupByMnemonic(Window *w, char letter) {
   if (!w || !w->menu)
     return false;

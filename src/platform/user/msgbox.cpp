@@ -17,6 +17,7 @@ constexpr int Margin = 16;
 constexpr int ButtonWidth = 72;
 constexpr int ButtonHeight = 24;
 constexpr int ButtonGap = 12;
+constexpr int MaxTextWidth = 480;
 
 UINT IconKind = 0;
 
@@ -132,11 +133,15 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   IconKind = type & 0xF0;
   HFONT font = gdi::SystemFont();
-  int textWidth = std::max(gdi::TextWidth(font, body.c_str(), (int)body.size()), 40);
-  int textHeight = gdi::FontHeight(font);
-  for (char c : body)
-    if (c == '\n')
-      textHeight += gdi::FontHeight(font);
+  // The text's lines as they are, each broken between words where it would
+  // make the box wider than MaxTextWidth.
+  RECT calc{0, 0, MaxTextWidth, 0};
+  HDC dc = GetDC(0);
+  SelectObject(dc, font);
+  DrawText(dc, body.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ReleaseDC(0, dc);
+  int textWidth = std::max((int)calc.right, 40);
+  int textHeight = std::max((int)calc.bottom, gdi::FontHeight(font));
   std::vector<ButtonSpec> buttons = ButtonsFor(type);
   bool hasIcon = IconKind != 0;
   int textLeft = Margin + (hasIcon ? IconSize + Margin : 0);
@@ -155,8 +160,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     t.items.push_back({"QuilvoMessageIcon", "", IconId, WS_CHILD | WS_VISIBLE, Margin, Margin,
                        IconSize, IconSize});
   int textTop = Margin + (contentHeight - textHeight) / 2;
-  t.items.push_back({"STATIC", body, -1, WS_CHILD | WS_VISIBLE | SS_LEFT, textLeft, textTop,
-                     textWidth + 4, textHeight});
+  t.items.push_back({"STATIC", body, -1, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                     textTop, textWidth + 4, textHeight});
   int x = (width - buttonsWidth) / 2;
   int y = Margin + contentHeight + Margin;
   for (size_t i = 0; i < buttons.size(); ++i) {

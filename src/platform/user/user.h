@@ -41,6 +41,7 @@ struct Window {
   int id = 0;
   HWND parent = 0;            // child windows
   HWND owner = 0;             // top-level windows owned by another
+  HINSTANCE instance = 0;     // the module whose resources it draws (icons)
   std::vector<HWND> children; // bottom of the z-order first
   Rect rect;                  // window rectangle in the parent's client coordinates
   std::string text;
@@ -56,6 +57,7 @@ struct Window {
   int backendId = 0;
   Menu *menu = nullptr;
   int menuBarHeight = 0;
+  HWND lastFocus = 0; // the focus it had while last active, given back when it is again
   // Built-in controls and dialogs
   ControlState *control = nullptr;
   DLGPROC dialogProc = nullptr;
@@ -63,6 +65,12 @@ struct Window {
 };
 
 Window *GetWindow(HWND window);
+// A built-in control's state, made on first use.
+template <typename T> T *ControlStateOf(Window *w) {
+  if (!w->control)
+    w->control = new T;
+  return static_cast<T *>(w->control);
+}
 bool IsTopLevel(const Window *w);
 Window *TopLevelOf(Window *w);
 // The client area in the window's own client coordinates and in surface coordinates.
@@ -127,6 +135,8 @@ void ForgetLastClick();
 // The 3-D look of the period.
 void DrawRaisedEdge(HDC dc, const RECT &r, bool pressed);
 void DrawFocusRect(HDC dc, const RECT &r);
+// An ASCII-art glyph: every character mark of the rows is a pixel of ink.
+void DrawGlyph(HDC dc, int x, int y, const char *const *rows, int count, COLORREF ink, char mark);
 
 void StartUser(std::unique_ptr<display::Backend> backend);
 void ResetUser();
@@ -134,8 +144,32 @@ void ResetWindows();
 void ResetInput();
 void ResetDialogs();
 void ResetMessageBoxes();
-void SetActive(HWND window);
 HWND GetFocusWindow();
+// Activation as the period's window system did it: the old active window
+// gets WM_NCACTIVATE and WM_ACTIVATE(WA_INACTIVE), the new one the same
+// with how (WA_ACTIVE, WA_CLICKACTIVE), and its default handling gives the
+// focus back to the control that had it. The host is asked to raise and
+// focus the window unless the host itself brought the change (or brings
+// it, as for a window being shown).
+void ActivateWindow(HWND window, WPARAM how, bool fromHost = false);
+// Before a top-level window hides or goes: its owner, or else the most
+// recently active other window that can take it, becomes active.
+void ActivateAnotherThan(HWND leaving);
+// WM_ACTIVATE's default: the focus goes back to the control that had it
+// while the window was last active, if it can still take it; else to the
+// window itself.
+void RestoreFocus(Window *w);
+// A parent that does not clip its children erased over them: those under
+// the erased part (client coordinates) paint again.
+void RepaintChildrenUnder(Window *w, const Rect &clientRect);
+// The host activated a window: a disabled one (the owner of a modal
+// dialog) hands the activation to the window it waits for.
+void HostActivated(Window *top);
+// A combo box's list, a top-level window of its own that never becomes
+// active.
+bool IsPopupList(const Window *w);
+void EndMenuMode();                   // a menu being tracked closes with no command
+void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice
 void PresentAll();
 // When the next timer falls due; any is false when no timer runs.
 uint32_t NextTimerDue(bool *any);

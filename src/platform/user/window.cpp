@@ -17,6 +17,12 @@ namespace {
 std::vector<std::unique_ptr<WindowClass>> Classes;
 HWND FocusWindow = 0;
 HWND ActiveWindow = 0;
+// Top-level windows in the order they were last active, the latest last.
+std::vector<HWND> ActivationOrder;
+
+// The least size a sizable window may be given: a quarter of the period's
+// VGA screen, where the menu bar and the list still make sense.
+constexpr int MinimumTrackWidth = 320, MinimumTrackHeight = 240;
 
 WindowClass *FindClass(const char *name) {
   for (auto &c : Classes)
@@ -34,12 +40,33 @@ void SendSize(Window *w) {
   SendMessage(w->handle, WM_SIZE, 0, MAKELPARAM(c.Width(), c.Height()));
 }
 
+// A new size repaints the non-client area whole at once, as the period's
+// WM_NCPAINT did: a window that paints its client area from WM_SIZE leaves
+// no WM_PAINT to wait for.
 void ResizeTopLevelSurface(Window *w) {
   int width = std::max(0, w->rect.Width());
   int height = std::max(0, w->rect.Height());
   w->surface.Resize(width, height);
   if (w->backendId)
     Backend()->SurfaceResized(w->backendId);
+  DrawMenuBar(w);
+}
+
+display::WindowRole RoleOf(const Window *w) {
+  if (IsPopupList(w))
+    return display::WindowRole::PopupList;
+  return w->owner ? display::WindowRole::Dialog : display::WindowRole::Main;
+}
+
+void Forget(std::vector<HWND> &order, HWND window) {
+  order.erase(std::remove(order.begin(), order.end(), window), order.end());
+}
+
+// Whether a window may become active in place of the one leaving.
+bool CanTakeActivation(HWND candidate, HWND leaving) {
+  Window *w = GetWindow(candidate);
+  return w && candidate != leaving && IsTopLevel(w) && !IsPopupList(w) && w->visible &&
+         w->enabled && w->owner != leaving;
 }
 
 void DestroyRecursively(HWND handle);
@@ -223,13 +250,109 @@ void ResetWindows() {
   });
   Classes.clear();
   FocusWindow = ActiveWindow = 0;
+  ActivationOrder.clear();
 }
 
 HWND GetFocusWindow() {
   return FocusWindow;
 }
-void SetActive(HWND window) {
+
+// The focus comes back to the control that had it while the window was
+// last active, if it can still take it; else to the window itself.
+void RestoreFocus(Window *w) {
+  Window *focus = GetWindow(FocusWindow);
+  if (focus && TopLevelOf(focus) == w)
+    return;
+  Window *last = GetWindow(w->lastFocus);
+  bool usable = last && TopLevelOf(last) == w && last->enabled && ReallyVisible(last);
+  SetFocus(usable ? last->handle : w->handle);
+}
+
+void RepaintChildrenUnder(Window *w, const Rect &clientRect) {
+  if (!w || (w->style & WS_CLIPCHILDREN))
+    return;
+  Rect parent = ClientRectOnSurface(w);
+  for (HWND c : w->children) {
+    Window *child = GetWindow(c);
+    if (!child || !child->visible)
+      continue;
+    Rect on = ClientRectOnSurface(child);
+    Rect local{clientRect.left + parent.left - on.left, clientRect.top + parent.top - on.top,
+               clientRect.right + parent.left - on.left, clientRect.bottom + parent.top - on.top};
+    Invalidate(child, &local, true);
+    RepaintChildrenUnder(child, local);
+  }
+}
+
+bool IsPopupList(const Window *w) {
+  return IsTopLevel(w) && w->owner && w->windowClass && w->windowClass->name == "LISTBOX";
+}
+
+void ActivateWindow(HWND window, WPARAM how, bool fromHost) {
+  Window *w = GetWindow(window);
+  if (!w || !IsTopLevel(w) || IsPopupList(w) || !w->enabled || ActiveWindow == window)
+    return;
+  HWND old = GetWindow(ActiveWindow) ? ActiveWindow : 0;
   ActiveWindow = window;
+  Forget(ActivationOrder, window);
+  ActivationOrder.push_back(window);
+  if (old) {
+    SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(window, 0));
+  }
+  if (ActiveWindow != window || !(w = GetWindow(window)))
+    return; // the old window's handler activated another one, or ended this one
+  if (!fromHost && w->visible && Backend())
+    Backend()->Activate(w->backendId);
+  SendMessage(window, WM_NCACTIVATE, TRUE, 0);
+  SendMessage(window, WM_ACTIVATE, how, MAKELPARAM(old, 0));
+}
+
+void ActivateAnotherThan(HWND leaving) {
+  Window *l = GetWindow(leaving);
+  Window *focus = GetWindow(FocusWindow);
+  bool focusInside = focus && l && TopLevelOf(focus) == l;
+  if (!l || (ActiveWindow != leaving && !focusInside))
+    return;
+  HWND next = 0;
+  if (CanTakeActivation(l->owner, leaving))
+    next = l->owner;
+  for (auto it = ActivationOrder.rbegin(); !next && it != ActivationOrder.rend(); ++it)
+    if (CanTakeActivation(*it, leaving))
+      next = *it;
+  if (next) {
+    ActivateWindow(next, WA_ACTIVE);
+    return;
+  }
+  // Nothing left to take it: no window is active and none has the focus.
+  if (ActiveWindow == leaving) {
+    ActiveWindow = 0;
+    SendMessage(leaving, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(leaving, WM_ACTIVATE, WA_INACTIVE, 0);
+  }
+  if (Window *f = GetWindow(FocusWindow); f && TopLevelOf(f) == GetWindow(leaving))
+    SetFocus(0);
+}
+
+void HostActivated(Window *top) {
+  if (!top || IsPopupList(top) || !top->visible)
+    return;
+  if (top->enabled) {
+    ActivateWindow(top->handle, WA_ACTIVE, true);
+    return;
+  }
+  // The most recent enabled window owned by it, or by a window it owns.
+  for (auto it = ActivationOrder.rbegin(); it != ActivationOrder.rend(); ++it) {
+    Window *w = GetWindow(*it);
+    for (Window *o = w; o; o = GetWindow(o->owner))
+      if (o->owner == top->handle && w->enabled && w->visible) {
+        if (ActiveWindow == w->handle)
+          Backend()->Activate(w->backendId); // the host's focus belongs there
+        else
+          ActivateWindow(w->handle, WA_ACTIVE);
+        return;
+      }
+  }
 }
 
 namespace {
@@ -252,6 +375,7 @@ void DestroyRecursively(HWND handle) {
     FocusWindow = 0;
   if (ActiveWindow == handle)
     ActiveWindow = 0;
+  Forget(ActivationOrder, handle);
   w->destroyed = true;
 }
 
@@ -309,6 +433,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   w->proc = cls->proc;
   w->style = style;
   w->text = text ? text : "";
+  w->instance = instance;
   w->handle = kernel::AllocHandle(kernel::HandleKind::Window, w);
   if (!w->handle) {
     delete w;
@@ -340,9 +465,14 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
   if (IsTopLevel(w)) {
     w->surface.Allocate(w->rect.Width(), w->rect.Height(), gdi::ScreenDepth());
-    w->backendId = Backend()->Open(&w->surface, w->text, false);
+    Window *owner = GetWindow(w->owner);
+    w->backendId =
+        Backend()->Open(&w->surface, w->text, false, {RoleOf(w), owner ? owner->backendId : 0});
     // Only a window with a sizing frame may be resized by the user.
     Backend()->SetResizable(w->backendId, (style & WS_THICKFRAME) != 0);
+    if (style & WS_THICKFRAME)
+      Backend()->SetMinimumSize(w->backendId, std::min(MinimumTrackWidth, w->rect.Width()),
+                                std::min(MinimumTrackHeight, w->rect.Height()));
   }
   CREATESTRUCT cs{};
   cs.lpCreateParams = param;
@@ -389,10 +519,14 @@ BOOL DestroyWindow(HWND window) {
       Invalidate(p, &local, true);
     }
   }
-  // Owned windows (dialogs, message boxes) end before their owner.
-  if (topLevel)
+  // Owned windows (dialogs, message boxes) end before their owner; the
+  // activation moves on before the window hears of its end, as it did when
+  // the period's system hid a window on its way out.
+  if (topLevel) {
     for (HWND o : OwnedBy(window))
       DestroyWindow(o);
+    ActivateAnotherThan(window);
+  }
   DestroyRecursively(window);
   w = kernel::Lookup<Window>(window, kernel::HandleKind::Window);
   if (w && !topLevel)
@@ -425,16 +559,18 @@ BOOL ShowWindow(HWND window, int command) {
     w->style &= ~WS_VISIBLE;
   SendMessage(window, WM_SHOWWINDOW, show, 0);
   if (IsTopLevel(w)) {
+    if (!show)
+      ActivateAnotherThan(window);
+    if (!(w = GetWindow(window)))
+      return was;
     Backend()->SetVisible(w->backendId, show);
     if (show) {
       Invalidate(w, nullptr, true);
       EraseNow(w);
-      if (!(w->style & WS_CHILD) && !(w->style & WS_DISABLED)) {
-        SetActive(window);
-        if (!GetFocusWindow() || !GetWindow(GetFocusWindow()) ||
-            TopLevelOf(GetWindow(GetFocusWindow())) != w)
-          SetFocus(window);
-      }
+      // A window coming up gets the host's focus from the host (its window
+      // manager, or the backend where there is none); asking for it before
+      // the host has the window up would race it.
+      ActivateWindow(window, WA_ACTIVE, true);
     }
   } else {
     if (show) {
@@ -595,7 +731,11 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (!enable && GetFocusWindow() == window)
       SetFocus(0);
     SendMessage(window, WM_ENABLE, enable, 0);
-    Invalidate(w, nullptr, true);
+    // A control shows its state; a top-level window (the owner of a modal
+    // dialog) looks the same either way, and repainting it would only
+    // erase over its children.
+    if (Window *again = GetWindow(window); again && !IsTopLevel(again))
+      Invalidate(again, nullptr, true);
   }
   return wasDisabled;
 }
@@ -621,14 +761,22 @@ HWND SetFocus(HWND window) {
     return old;
   if (old == window)
     return old;
+  // The focus in another top-level window activates that window first;
+  // its default handling may move the focus already.
+  if (Window *top = TopLevelOf(w); top && top->handle != ActiveWindow && !IsPopupList(top)) {
+    ActivateWindow(top->handle, WA_ACTIVE);
+    old = FocusWindow;
+    w = GetWindow(window);
+    if (!w || old == window)
+      return old;
+  }
   FocusWindow = window;
+  if (Window *top = TopLevelOf(w))
+    top->lastFocus = window;
   if (GetWindow(old))
     SendMessage(old, WM_KILLFOCUS, window, 0);
-  if (w) {
-    if (Window *top = TopLevelOf(w))
-      ActiveWindow = top->handle;
+  if (GetWindow(window) && FocusWindow == window)
     SendMessage(window, WM_SETFOCUS, old, 0);
-  }
   return old;
 }
 

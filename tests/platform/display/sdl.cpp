@@ -431,4 +431,148 @@ TEST_F(Xvfb, WindowSizeFollowsTheSurfaceAndReportsOnlyTheHostsResizes) {
     }
 }
 
+// Where the host's windows appear on the 640 x 480 screen, which has no
+// window manager: inside it, centred, and with the top-left corner (the
+// caption and the menu bar) on it when the window is larger.
+TEST_F(Xvfb, WindowsArePlacedInsideTheScreenAtEveryScale) {
+  struct Case {
+    const char *name;
+    int scale, width, height;
+    int x, y;
+  } cases[] = {
+      {"centred", 1, 200, 100, 220, 190},
+      {"centred at scale 2", 2, 150, 100, 170, 140},
+      {"too tall at scale 2: its top stays on the screen", 2, 200, 300, 120, 0},
+      {"larger both ways", 3, 400, 300, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.scale);
+    display::Surface s = PatternSurface(c.width, c.height, 24);
+    int id = backend->Open(&s, "Quilvo place test", false);
+    backend->SetVisible(id, true);
+    std::string window = FindWindow("Quilvo place test");
+    ASSERT_FALSE(window.empty());
+    std::string geometry = Output("xdotool getwindowgeometry --shell " + window);
+    int x = -1, y = -1;
+    sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d", &x, &y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    backend.reset();
+  }
+}
+
+TEST_F(Xvfb, DialogsAreOfTheDialogKindAndTransientForTheirOwner) {
+  if (!testsupport::HaveCommand("xprop"))
+    GTEST_SKIP() << "xprop is not installed";
+  Start(1);
+  display::Surface main = PatternSurface(300, 200, 24), dialog = PatternSurface(100, 60, 24);
+  int mainId = backend->Open(&main, "Quilvo owner", true);
+  std::string mainWindow = FindWindow("Quilvo owner");
+  int dialogId =
+      backend->Open(&dialog, "Quilvo dialog", false, {display::WindowRole::Dialog, mainId});
+  backend->SetVisible(dialogId, true);
+  std::string dialogWindow = FindWindow("Quilvo dialog");
+  ASSERT_FALSE(dialogWindow.empty());
+  std::string type = Output("xprop -id " + dialogWindow + " _NET_WM_WINDOW_TYPE");
+  EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
+  std::string transient = Output("xprop -id " + dialogWindow + " WM_TRANSIENT_FOR");
+  char hex[32];
+  snprintf(hex, sizeof hex, "0x%lx", strtoul(mainWindow.c_str(), nullptr, 10));
+  EXPECT_NE(transient.find(hex), std::string::npos) << transient;
+  std::string mainType = Output("xprop -id " + mainWindow + " _NET_WM_WINDOW_TYPE");
+  EXPECT_NE(mainType.find("_NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos) << mainType;
+  // Centred over its owner.
+  int mx, my, dx, dy;
+  sscanf(Output("xdotool getwindowgeometry --shell " + mainWindow).c_str(), "WINDOW=%*d X=%d Y=%d",
+         &mx, &my);
+  sscanf(Output("xdotool getwindowgeometry --shell " + dialogWindow).c_str(),
+         "WINDOW=%*d X=%d Y=%d", &dx, &dy);
+  EXPECT_EQ(dx, mx + 100);
+  EXPECT_EQ(dy, my + 70);
+}
+
+TEST_F(Xvfb, ASizableWindowHasItsLeastSizeAtItsScale) {
+  if (!testsupport::HaveCommand("xprop"))
+    GTEST_SKIP() << "xprop is not installed";
+  Start(2);
+  display::Surface s = PatternSurface(200, 150, 24);
+  int id = backend->Open(&s, "Quilvo least size", true);
+  backend->SetResizable(id, true);
+  backend->SetMinimumSize(id, 160, 120);
+  std::string window = FindWindow("Quilvo least size");
+  ASSERT_FALSE(window.empty());
+  std::string hints;
+  for (int attempt = 0; attempt < 50 && hints.find("minimum size: 320 by 240") == std::string::npos;
+       ++attempt) {
+    Pump();
+    hints = Output("xprop -id " + window + " WM_NORMAL_HINTS");
+  }
+  EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
+}
+
+TEST_F(Xvfb, APopupListOpensBelowItsPointOrAboveWhenThereIsNoRoom) {
+  Start(1);
+  display::Surface main = PatternSurface(300, 400, 24), list = PatternSurface(80, 120, 24);
+  int mainId = backend->Open(&main, "Quilvo popup owner", true);
+  std::string mainWindow = FindWindow("Quilvo popup owner");
+  int mx, my;
+  sscanf(Output("xdotool getwindowgeometry --shell " + mainWindow).c_str(), "WINDOW=%*d X=%d Y=%d",
+         &mx, &my);
+  struct Case {
+    const char *name;
+    int below, above;
+    int y; // on the screen
+  } cases[] = {
+      {"room below", 50, 30, my + 50},
+      {"no room below: above", 380, 360, my + 360 - 120},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int id = backend->Open(&list, "Quilvo popup", false, {display::WindowRole::PopupList, mainId});
+    backend->PlacePopup(id, 10, c.below, c.above);
+    backend->SetVisible(id, true);
+    std::string window = FindWindow("Quilvo popup");
+    ASSERT_FALSE(window.empty());
+    int x = -1, y = -1;
+    sscanf(Output("xdotool getwindowgeometry --shell " + window).c_str(), "WINDOW=%*d X=%d Y=%d",
+           &x, &y);
+    EXPECT_EQ(x, mx + 10);
+    EXPECT_EQ(y, c.y);
+    backend->Close(id);
+  }
+}
+
+TEST_F(Xvfb, TheHostsFocusArrivesAsActivationAndActivateTakesIt) {
+  Start(1);
+  display::Surface a = PatternSurface(60, 40, 24), b = PatternSurface(60, 40, 24);
+  int idA = backend->Open(&a, "Quilvo focus a", true);
+  int idB = backend->Open(&b, "Quilvo focus b", true);
+  std::string windowA = FindWindow("Quilvo focus a"), windowB = FindWindow("Quilvo focus b");
+  ASSERT_FALSE(windowA.empty());
+  ASSERT_FALSE(windowB.empty());
+  std::vector<InputEvent> events;
+  testsupport::Run("xdotool windowfocus --sync " + windowA + " 2>/dev/null");
+  EXPECT_TRUE(AwaitEvent(events, [&](const InputEvent &e) {
+    return e.type == InputEvent::Activated && e.window == idA;
+  }));
+  events.clear();
+  testsupport::Run("xdotool windowfocus --sync " + windowB + " 2>/dev/null");
+  EXPECT_TRUE(AwaitEvent(events, [&](const InputEvent &e) {
+    return e.type == InputEvent::Activated && e.window == idB;
+  }));
+  bool lostA = false;
+  for (const InputEvent &e : events)
+    lostA = lostA || (e.type == InputEvent::Deactivated && e.window == idA);
+  EXPECT_TRUE(lostA);
+  // The window system activates A: the host's focus follows.
+  backend->Activate(idA);
+  std::string focused;
+  for (int attempt = 0; attempt < 50 && focused != windowA; ++attempt) {
+    Pump();
+    focused = Output("xdotool getwindowfocus 2>/dev/null");
+  }
+  EXPECT_EQ(focused, windowA);
+}
+
 } // namespace

@@ -200,6 +200,38 @@ TEST_F(Fonts, DeletingAFontFreesItsHandle) {
   EXPECT_EQ(SelectObject(m.dc, font), 0) << "a deleted font cannot be selected";
 }
 
+bool SameInk(const gdi::Glyph &a, const gdi::Glyph &b) {
+  if (a.ink.size() != b.ink.size())
+    return false;
+  for (size_t i = 0; i < a.ink.size(); ++i)
+    if (a.ink[i].y != b.ink[i].y || a.ink[i].x0 != b.ink[i].x0 || a.ink[i].x1 != b.ink[i].x1)
+      return false;
+  return true;
+}
+
+// scripts/setup installs a CJK face; the list font's face has no CJK.
+TEST_F(Fonts, ACharacterTheFaceLacksComesFromAnInstalledFaceThatHasIt) {
+  if (!testsupport::Run("fc-list ':charset=732b' | grep -q ."))
+    GTEST_SKIP() << "no installed font has U+732B";
+  HFONT font = MakeListFont();
+  gdi::Font *f = gdi::GetFont(font);
+  ASSERT_EQ(FT_Get_Char_Index(FaceOf(font), 0x732B), 0u) << "the list face has CJK after all";
+  const gdi::Glyph cat = gdi::GlyphFor(*f, 0x732B);          // 猫
+  const gdi::Glyph nowhere = gdi::GlyphFor(*f, 0x10FFFD);    // a private code no face has
+  const gdi::Glyph nowhereToo = gdi::GlyphFor(*f, 0x10FFFC); // the same box
+  EXPECT_FALSE(cat.ink.empty());
+  EXPECT_GT(cat.advance, f->averageWidth) << "a CJK character is about an em wide";
+  EXPECT_FALSE(SameInk(cat, nowhere)) << "the character is drawn as the missing box";
+  EXPECT_TRUE(SameInk(nowhere, nowhereToo)) << "characters that no face has share the box";
+  EXPECT_FALSE(nowhere.ink.empty());
+  // Its ink stays in the font's cell.
+  for (const gdi::InkSpan &span : cat.ink) {
+    EXPECT_GE(span.y, -f->ascent);
+    EXPECT_LT(span.y, f->descent);
+  }
+  EXPECT_EQ(gdi::GetFont(font)->glyphs->fallbacks.size(), 1u);
+}
+
 TEST(TextDecoding, UTF8WithWindows1252ForEveryOtherByte) {
   struct Case {
     const char *name;

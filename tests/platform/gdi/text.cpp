@@ -297,6 +297,56 @@ TEST_F(TextOutput, DrawTextBreaksLinesAndMeasuresThem) {
   EXPECT_EQ(Pixels(drawn.bitmap), Pixels(expected.bitmap));
 }
 
+TEST_F(TextOutput, DrawTextWithWordBreaksWrapsBetweenWordsWithinTheRectangle) {
+  MemoryDC m = MakeTextDC(4, 4);
+  auto extent = [&](const char *t) { return (int)LOWORD(GetTextExtent(m.dc, t, (int)strlen(t))); };
+  int oneTwo = extent("one two"), three = extent("three");
+  struct Case {
+    const char *name;
+    const char *text;
+    int boxWidth;
+    std::vector<const char *> lines; // what each line shows
+  } cases[] = {
+      {"what fits stays on one line", "one two three", extent("one two three"), {"one two three"}},
+      {"a break between words, the space dropped",
+       "one two three",
+       oneTwo + 2,
+       {"one two", "three"}},
+      {"each word alone when only one fits", "one two three", three, {"one", "two", "three"}},
+      {"a word wider than the box stays whole", "onetwothree", three, {"onetwothree"}},
+      {"hard breaks still break", "one\ntwo three", extent("two three"), {"one", "two three"}},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    int lineHeight = 14, boxHeight = 60;
+    RECT calc{5, 4, (int16_t)(5 + row.boxWidth), 4};
+    EXPECT_EQ(DrawText(m.dc, row.text, -1, &calc, DT_LEFT | DT_WORDBREAK | DT_CALCRECT),
+              (int)row.lines.size() * lineHeight);
+    MemoryDC drawn = MakeTextDC(200, boxHeight + 8), expected = MakeTextDC(200, boxHeight + 8);
+    RECT box{5, 4, (int16_t)(5 + row.boxWidth), (int16_t)(4 + boxHeight)};
+    DrawText(drawn.dc, row.text, -1, &box, DT_LEFT | DT_WORDBREAK);
+    // Each line as a single line of its own, clipped to the box's width.
+    for (size_t i = 0; i < row.lines.size(); ++i) {
+      RECT line{box.left, (int16_t)(box.top + i * lineHeight), box.right,
+                (int16_t)(box.top + (i + 1) * lineHeight)};
+      DrawText(expected.dc, row.lines[i], -1, &line, DT_LEFT | DT_SINGLELINE);
+    }
+    EXPECT_EQ(Pixels(drawn.bitmap), Pixels(expected.bitmap));
+  }
+}
+
+TEST_F(TextOutput, CentredWrappedLinesCentreEachLine) {
+  MemoryDC m = MakeTextDC(4, 4);
+  int width = LOWORD(GetTextExtent(m.dc, "three", 5));
+  MemoryDC drawn = MakeTextDC(120, 40), expected = MakeTextDC(120, 40);
+  RECT box{0, 0, (int16_t)(width + 10), 40};
+  DrawText(drawn.dc, "one three", -1, &box, DT_CENTER | DT_WORDBREAK);
+  int one = LOWORD(GetTextExtent(m.dc, "one", 3));
+  TextOut(expected.dc, (width + 10 - one) / 2, 0, "one", 3);
+  TextOut(expected.dc, 5, 14, "three", 5);
+  EXPECT_EQ(Pixels(drawn.bitmap), Pixels(expected.bitmap));
+}
+
 TEST_F(TextOutput, AnAmpersandUnderlinesTheNextCharacter) {
   MemoryDC probe = MakeTextDC(4, 4);
   auto calcWidth = [&](const char *text, UINT format) {

@@ -1,40 +1,14 @@
 // The window manager and the queue, by the messages a recording window
 // procedure sees, on the virtual clock.
-#include "test_support.h"
+#include "recorder.h"
 
-#include "platform.h"
-#include "user/user.h"
-#include "win16.h"
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Seen {
-  HWND window;
-  UINT message;
-  WPARAM wParam;
-};
-std::vector<Seen> Log;
-HWND CreatingWindow = 0;
-
-LRESULT CALLBACK Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE)
-    CreatingWindow = window;
-  if (message != WM_GETDLGCODE)
-    Log.push_back({window, message, wParam});
-  return DefWindowProc(window, message, wParam, lParam);
-}
-
-void RegisterRecorder(const char *name, UINT style = 0) {
-  WNDCLASS wc{};
-  wc.style = style;
-  wc.lpfnWndProc = Recorder;
-  wc.hbrBackground = COLOR_WINDOW + 1;
-  wc.lpszClassName = name;
-  RegisterClass(&wc);
-}
+using namespace recorder;
 
 std::vector<UINT> MessagesTo(HWND window) {
   std::vector<UINT> out;
@@ -44,21 +18,11 @@ std::vector<UINT> MessagesTo(HWND window) {
   return out;
 }
 
-// Pumps everything that is ready without waiting.
-void Drain() {
-  MSG msg;
-  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
 class WindowTest : public PlatformTest {
 protected:
   void SetUp() override {
     PlatformTest::SetUp();
     Log.clear();
-    CreatingWindow = 0;
     RegisterRecorder("Recorder", CS_DBLCLKS);
   }
 };
@@ -67,7 +31,6 @@ TEST_F(WindowTest, CreateSendsCreateBeforeReturningAndSizeAfter) {
   HWND w = CreateWindow("Recorder", "Title", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT,
                         0, 0, 0, 0, nullptr);
   ASSERT_NE(w, 0);
-  EXPECT_EQ(CreatingWindow, w);
   std::vector<UINT> seen = MessagesTo(w);
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[0], (UINT)WM_CREATE);
@@ -215,6 +178,176 @@ TEST_F(WindowTest, ClientAreaOfABorderedChildIsInsideItsBorder) {
   GetClientRect(child, &r);
   EXPECT_EQ(r.right, 0);
   EXPECT_EQ(r.bottom, 0);
+}
+
+// Activation when a top-level window closes or hides: the owner, else the
+// last active window, becomes active with the period's messages, and the
+// focus goes back to the control that had it.
+class Activation : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    main = CreateWindow("Recorder", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, 0);
+    control = CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, main, 0, 0, 0);
+    other = CreateWindow("Recorder", "Other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+    ShowWindow(main, SW_SHOW);
+    SetFocus(control);
+    ShowWindow(other, SW_SHOW);
+    Drain();
+  }
+  // The activation and focus messages since the last clear.
+  std::vector<Seen> Sequence() {
+    return Only({WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS});
+  }
+  HWND main = 0, control = 0, other = 0;
+};
+
+TEST_F(Activation, ClosingTheActiveWindowActivatesTheLastActiveOneAndItsFocus) {
+  EXPECT_EQ(GetActiveWindow(), other);
+  Log.clear();
+  DestroyWindow(other);
+  std::vector<Seen> expected = {
+      {other, WM_NCACTIVATE, Sent, FALSE, 0},
+      {other, WM_ACTIVATE, Sent, WA_INACTIVE, MAKELPARAM(main, 0)},
+      {main, WM_NCACTIVATE, Sent, TRUE, 0},
+      {main, WM_ACTIVATE, Sent, WA_ACTIVE, MAKELPARAM(other, 0)},
+      {other, WM_KILLFOCUS, Sent, control, 0},
+      {control, WM_SETFOCUS, Sent, other, 0},
+  };
+  std::vector<Seen> seen = Sequence();
+  EXPECT_EQ(seen, expected) << Describe(seen);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), control);
+  // The deactivation came before the window heard of its end.
+  std::vector<UINT> order = MessagesTo(other);
+  auto destroy = std::find(order.begin(), order.end(), (UINT)WM_DESTROY);
+  auto activate = std::find(order.begin(), order.end(), (UINT)WM_ACTIVATE);
+  EXPECT_LT(activate, destroy);
+}
+
+TEST_F(Activation, KeysReachTheWindowThatTookOverAtOnce) {
+  DestroyWindow(other);
+  Drain();
+  Log.clear();
+  HostKey(VK_DOWN);
+  Drain();
+  std::vector<Seen> keys = Only({WM_KEYDOWN, WM_KEYUP});
+  ASSERT_EQ(keys.size(), 2u) << Describe(Log);
+  EXPECT_EQ(keys[0].window, control);
+  EXPECT_EQ(keys[0].how, Posted);
+  EXPECT_EQ(keys[0].wParam, VK_DOWN);
+}
+
+TEST_F(Activation, AnOwnedWindowGivesTheActivationBackToItsOwner) {
+  // An owned window over "other": closing it activates its owner, main,
+  // though "other" was active more recently.
+  HWND owned =
+      CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
+  ShowWindow(owned, SW_SHOW);
+  SetFocus(other);
+  SetFocus(owned);
+  Log.clear();
+  DestroyWindow(owned);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), control);
+}
+
+TEST_F(Activation, HidingTheActiveWindowMovesTheActivationToo) {
+  Log.clear();
+  ShowWindow(other, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), control);
+  std::vector<Seen> seen = Only({WM_ACTIVATE});
+  std::vector<Seen> expected = {
+      {other, WM_ACTIVATE, Sent, WA_INACTIVE, MAKELPARAM(main, 0)},
+      {main, WM_ACTIVATE, Sent, WA_ACTIVE, MAKELPARAM(other, 0)},
+  };
+  EXPECT_EQ(seen, expected) << Describe(seen);
+}
+
+TEST_F(Activation, ADisabledWindowIsPassedOverAndTheLastWindowLeavesNoneActive) {
+  EnableWindow(main, FALSE);
+  DestroyWindow(other);
+  EXPECT_EQ(GetActiveWindow(), 0);
+  EXPECT_EQ(GetFocus(), 0);
+  EnableWindow(main, TRUE);
+  DestroyWindow(main);
+  EXPECT_EQ(GetActiveWindow(), 0);
+}
+
+TEST_F(Activation, AClickActivatesAnInactiveWindow) {
+  Log.clear();
+  HostClick(main, 100, 100);
+  Drain();
+  std::vector<Seen> seen = Only({WM_ACTIVATE, WM_LBUTTONDOWN});
+  std::vector<Seen> expected = {
+      {other, WM_ACTIVATE, Sent, WA_INACTIVE, MAKELPARAM(main, 0)},
+      {main, WM_ACTIVATE, Sent, WA_CLICKACTIVE, MAKELPARAM(other, 0)},
+      {main, WM_LBUTTONDOWN, Posted, MK_LBUTTON, MAKELPARAM(100, 100)},
+  };
+  EXPECT_EQ(seen, expected) << Describe(seen);
+  EXPECT_EQ(GetFocus(), control);
+}
+
+TEST_F(Activation, TheHostsFocusActivatesAndAFocusLossEndsMenuMode) {
+  Log.clear();
+  HostEvent(display::InputEvent::Activated, main);
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), control);
+  // A window the host activates while it waits for a modal window hands
+  // the activation to that window.
+  HWND owned =
+      CreateWindow("Recorder", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
+  ShowWindow(owned, SW_SHOW);
+  EnableWindow(main, FALSE);
+  HostEvent(display::InputEvent::Activated, other);
+  HostEvent(display::InputEvent::Activated, main);
+  EXPECT_EQ(GetActiveWindow(), owned);
+}
+
+// A parent that does not clip its children (a dialog) erases over them:
+// they paint again after it, so nothing is left blank.
+TEST_F(WindowTest, ChildrenPaintAgainAfterTheirParentErasesOverThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = COLOR_BTNFACE + 1;
+  wc.lpszClassName = "Panel";
+  RegisterClass(&wc);
+  HWND panel = CreateWindow("Panel", "", WS_POPUP | WS_CAPTION, 0, 0, 200, 100, 0, 0, 0, 0);
+  HWND label = CreateWindow("STATIC", "Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 100, 20,
+                            panel, 0, 0, nullptr);
+  ShowWindow(panel, SW_SHOW);
+  Drain();
+  user::Window *top = user::GetWindow(panel);
+  display::Rect box = user::ClientRectOnSurface(user::GetWindow(label));
+  auto inked = [&] {
+    int ink = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        display::Rgb p = top->surface.PixelRgb(x, y);
+        ink += RGB(p.r, p.g, p.b) == GetSysColor(COLOR_WINDOWTEXT);
+      }
+    return ink;
+  };
+  ASSERT_GT(inked(), 0);
+  struct Case {
+    const char *name;
+    void (*uncover)(HWND);
+  } cases[] = {
+      {"the parent invalidated whole", [](HWND p) { InvalidateRect(p, nullptr, TRUE); }},
+      {"a modal window over it ended (disabled and enabled again)",
+       [](HWND p) {
+         EnableWindow(p, FALSE);
+         EnableWindow(p, TRUE);
+         InvalidateRect(p, nullptr, TRUE);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.uncover(panel);
+    Drain();
+    EXPECT_GT(inked(), 0) << "the label was erased and not painted again";
+  }
 }
 
 } // namespace
