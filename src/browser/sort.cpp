@@ -150,7 +150,8 @@ SortKey KeyOf(Pass pass, int16_t k) {
   return {0, 0};
 }
 
-// The exchange sort of ExchangeSort, on the keys of one pass. The ranks are
+// The exchange sort, on the keys of one pass: for each place i in turn,
+// every later j whose entry goes before i's swaps with it. The ranks are
 // taken afresh, as the pass before may have moved the entries.
 void SortPass(Pass pass) {
   int16_t count = SortedCount();
@@ -182,26 +183,6 @@ void SortPass(Pass pass) {
 }
 
 } // namespace
-
-void ExchangeSort(SortRule rule) {
-  if (!EntryTable)
-    return;
-  int16_t count = SortedCount();
-  ResetSortOrder(count);
-  bool moved = false;
-  for (int16_t i = 0; i + 1 < count; ++i) {
-    for (int16_t j = i + 1; j < count; ++j) {
-      if (rule(EntryTable[SortOrder[i]], EntryTable[SortOrder[j]])) {
-        int16_t swap = SortOrder[i];
-        SortOrder[i] = SortOrder[j];
-        SortOrder[j] = swap;
-        moved = true;
-      }
-    }
-  }
-  if (moved)
-    ApplySortOrder(count);
-}
 
 void SortEntries(uint16_t mode) {
   if (EntryTable) {
