@@ -553,8 +553,3 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
   return GetWindowText(GetDlgItem(dialog, id), buffer, size);
 }
-
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? SendMessage(item, message, wParam, lParam) : 0;
-}

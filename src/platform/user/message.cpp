@@ -428,10 +428,6 @@ bool KeyForCharacter(char c, int *vk, bool *shift) {
 
 } // namespace user
 
-DWORD GetTickCount() {
-  return platform::Now();
-}
-
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
   if (window && !GetWindow(window))
     return 0;
@@ -494,23 +490,6 @@ void InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
   } else {
     Invalidate(w, nullptr, erase);
   }
-}
-
-void ValidateRect(HWND window, const RECT *) {
-  if (Window *w = GetWindow(window)) {
-    w->update = {};
-    w->erase = false;
-  }
-}
-
-BOOL GetUpdateRect(HWND window, RECT *rect, BOOL) {
-  Window *w = GetWindow(window);
-  if (!w)
-    return FALSE;
-  if (rect)
-    *rect = {(int16_t)w->update.left, (int16_t)w->update.top, (int16_t)w->update.right,
-             (int16_t)w->update.bottom};
-  return !w->update.Empty();
 }
 
 HDC GetDC(HWND window) {

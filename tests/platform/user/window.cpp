@@ -165,6 +165,52 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTranslateIntoCharacters) {
   EXPECT_EQ(toChild[1].wParam, 'Q');
 }
 
+TEST_F(WindowTest, KeyStateFollowsTheModifiersOfTheLastInput) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
+  ShowWindow(w, SW_SHOW);
+  SetFocus(w);
+  struct Case {
+    const char *name;
+    int modifiers;
+    bool shift, control, alt;
+  } cases[] = {
+      {"nothing held", 0, false, false, false},
+      {"shift", display::ModShift, true, false, false},
+      {"control and alt", display::ModControl | display::ModAlt, false, true, true},
+      {"released again", 0, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    display::InputEvent key;
+    key.type = display::InputEvent::KeyDown;
+    key.vk = 'Q';
+    key.modifiers = c.modifiers;
+    user::HandleInputEvent(key);
+    Drain();
+    EXPECT_EQ(GetKeyState(VK_SHIFT) < 0, c.shift);
+    EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, c.control);
+    EXPECT_EQ(GetKeyState(VK_MENU) < 0, c.alt);
+    EXPECT_EQ(GetKeyState('Q'), 0); // only the modifiers are followed
+  }
+}
+
+TEST_F(WindowTest, AControlKnowsItsIdAndWhetherItIsEnabled) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
+  HWND child =
+      CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, w, (HMENU)(WORD)1007, 0, 0);
+  EXPECT_EQ(GetDlgCtrlID(child), 1007);
+  EXPECT_EQ(GetDlgItem(w, 1007), child);
+  EXPECT_TRUE(IsWindowEnabled(child));
+  EXPECT_FALSE(EnableWindow(child, FALSE)); // it was enabled
+  EXPECT_FALSE(IsWindowEnabled(child));
+  EXPECT_TRUE(GetWindowLong(child, GWL_STYLE) & WS_DISABLED);
+  EXPECT_TRUE(EnableWindow(child, TRUE)); // it was disabled
+  EXPECT_TRUE(IsWindowEnabled(child));
+  DestroyWindow(w);
+  EXPECT_EQ(GetDlgCtrlID(child), 0); // a stale handle
+  EXPECT_FALSE(IsWindowEnabled(child));
+}
+
 TEST_F(WindowTest, ClientAreaOfABorderedChildIsInsideItsBorder) {
   HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, 0, 0, 0, 0);
   HWND child =
