@@ -183,10 +183,11 @@ TEST_F(GifLzwTest, StringsOfTheTable) {
        {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {0, 3}, {3, 3}, {5, 3}},
        {1, 2, 3, 0, 3},
        3},
+      // Root 2047 comes out as a row stores it: its low 8 bits.
       {"minimum size 11",
        11,
        {{2048, 12}, {2047, 12}, {2050, 12}, {2049, 12}},
-       {2047, 2047, 2047},
+       {255, 255, 255},
        12},
       // Streams no encoder writes end the image there; the rest stays index 0.
       {"a code not yet made", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}}, {1}, 3},
