@@ -61,11 +61,6 @@ std::string Self() {
   return path;
 }
 
-// ImageMagick's own binary: the plain name may be a wrapper script.
-std::string ImageMagick() {
-  return HaveProgram("convert-im6.q16") ? "convert-im6.q16" : "convert";
-}
-
 // The runs take turns, after one of each to warm caches and buffers (and
 // to tell how many turns the figures need), so that a change of machine
 // load hits all alike; a run's set-up is not timed. The CPU times of each
@@ -185,17 +180,24 @@ double QuilvoDecodeMs(const std::string &name, const Size &size, bool drawn = fa
   return ms;
 }
 
+void GifRow(const std::string &name, const Size &size, const std::string &what, double maxRatio) {
+  Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
+  Rows.push_back(RatioRow("GIF", size.tag + what, decode.quilvo, "giflib DGifSlurp", decode.peer,
+                          maxRatio, DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
+  Rows.back().pairedRatio = decode.ratio;
+}
+
+// The level of the fastest GIF decoders; on a photograph's dither, whose
+// strings are shortest, they do less well against giflib.
+constexpr double GifRatio = 0.30, PhotoGifRatio = 0.50;
+
 void GifRows() {
-  for (const PictureFiles *files : {&Work.big, &Work.hd})
-    for (bool interlaced : {false, true}) {
-      const std::string &name = interlaced ? files->interlacedGif : files->gif;
-      const Size &size = files->size;
-      Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
-      Rows.push_back(RatioRow("GIF", size.tag + (interlaced ? " interlaced" : ""), decode.quilvo,
-                              "giflib DGifSlurp", decode.peer, 1.0,
-                              DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
-      Rows.back().pairedRatio = decode.ratio;
-    }
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    GifRow(files->gif, files->size, "", GifRatio);
+    GifRow(files->interlacedGif, files->size, " interlaced", GifRatio);
+    if (!files->photoGif.empty())
+      GifRow(files->photoGif, files->size, " photographic, 256 colours", PhotoGifRatio);
+  }
 }
 
 std::string JpegOptionText(const JpegOptions &options) {
@@ -474,8 +476,9 @@ void DecodeSections() {
 // compare, taking turns with its peer and its drawn self.
 int Profile(const std::string &name, bool compare) {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
-    for (const std::string *file : {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif,
-                                    &files->interlacedGif, &files->bmp8, &files->bmp24})
+    for (const std::string *file :
+         {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif, &files->interlacedGif,
+          &files->photoGif, &files->bmp8, &files->bmp24})
       if (*file == name) {
         StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
         std::function<bool()> peer = [] { return true; };
