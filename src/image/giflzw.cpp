@@ -80,28 +80,33 @@ inline void TakeEightBytes(BitReader &in) {
   in.count |= 56;
 }
 
-[[gnu::noinline]] BitReader RefillFromSubBlocks(BitReader in) {
-  SaveBitReader(in);
+// Refills CodeBits from the last bytes of CodeBytes and the sub-blocks
+// after them, as far as they go; kept out of line, so that the bit reader
+// of the loops stays in registers.
+[[gnu::noinline]] void RefillFromSubBlocks() {
   if (!CodeDataEnded)
     DeblockSubBlocks();
-  in = LoadBitReader();
+  BitReader in = LoadBitReader();
   if (in.end - in.next >= 8) {
     TakeEightBytes(in);
-    return in;
+  } else {
+    // The last bytes of the data, one at a time.
+    while (in.count <= 56 && in.next < in.end) {
+      in.bits |= (uint64_t)*in.next++ << in.count;
+      in.count += 8;
+    }
   }
-  // The last bytes of the data, one at a time.
-  while (in.count <= 56 && in.next < in.end) {
-    in.bits |= (uint64_t)*in.next++ << in.count;
-    in.count += 8;
-  }
-  return in;
+  SaveBitReader(in);
 }
 
 inline void Refill(BitReader &in) {
-  if (in.end - in.next >= 8)
+  if (in.end - in.next >= 8) {
     TakeEightBytes(in);
-  else
-    in = RefillFromSubBlocks(in);
+    return;
+  }
+  SaveBitReader(in);
+  RefillFromSubBlocks();
+  in = LoadBitReader();
 }
 
 // The next code of width bits (mask: width ones), or -1 once the data has ended.
@@ -273,14 +278,7 @@ int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t 
         break;
       }
       uint32_t code = (uint32_t)taken;
-      if (code < clear) {
-        // A root: one index, which always fits the row.
-        addEntry((uint8_t)code);
-        row[x++] = (uint8_t)code;
-        previous = code;
-        continue;
-      }
-      if (code <= end || code >= nextFree) {
+      if (code - clear <= end - clear || code >= nextFree) {
         if (code == clear) {
           if (takeFirstCode())
             continue;
