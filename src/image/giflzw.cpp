@@ -8,8 +8,13 @@
 #include "image/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+
+// The code reader's loads and the table's pieces of 8 indices take the
+// first byte in memory as the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 int16_t InterlacePass = 0;
 int16_t LzwClearCode = 0;
@@ -74,7 +79,7 @@ void DeblockSubBlocks() {
 // so or-ing a load over them changes nothing.
 inline void TakeEightBytes(BitReader &in) {
   uint64_t word;
-  memcpy(&word, in.next, 8); // little-endian: the first byte lowest
+  memcpy(&word, in.next, 8);
   in.bits |= word << in.count;
   in.next += (63 - in.count) >> 3;
   in.count |= 56;
@@ -195,7 +200,6 @@ int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t 
     return 0;
   BitReader in = LoadBitReader();
   const uint32_t clear = (uint32_t)LzwClearCode;
-  const uint32_t end = clear + 1;
   uint32_t codeWidth = (uint32_t)LzwCodeWidth;
   uint32_t mask = CodeMask(codeWidth);
   uint32_t widthLimit = (uint32_t)WidthLimit;
@@ -278,7 +282,10 @@ int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t 
         break;
       }
       uint32_t code = (uint32_t)taken;
-      if (code - clear <= end - clear || code >= nextFree) {
+      // Roots and entries go straight on; the clear and the end code (the
+      // only ones just above the roots) and codes from the next free one
+      // on are told apart here.
+      if (code - clear < 2 || code >= nextFree) {
         if (code == clear) {
           if (takeFirstCode())
             continue;
