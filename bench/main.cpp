@@ -4,7 +4,7 @@
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
 //                [--profile PICTURE | --compare PICTURE]
 //
-// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing. The
+// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing, loop. The
 // inputs are made at the start in a fresh folder under /tmp and removed at
 // the end; --keep leaves them, --inputs takes such a kept folder again, and
 // --profile decodes one of its pictures over and over for a profiler
@@ -326,13 +326,16 @@ void PacingRows() {
     const PictureFiles *files;
     std::string name;
     bool oneRowPerTick;
+    // The library reads every scan inside the selection, before the first
+    // row can be drawn: the ticks come after that read, not beside it.
+    bool readsAllScansFirst;
   };
   std::vector<Paced> pictures;
   for (const PictureFiles *files : {&Work.big, &Work.hd}) {
-    pictures.push_back({files, files->gif, false});
-    pictures.push_back({files, files->interlacedGif, true});
-    pictures.push_back({files, files->jpeg, false});
-    pictures.push_back({files, files->progressiveJpeg, false});
+    pictures.push_back({files, files->gif, false, false});
+    pictures.push_back({files, files->interlacedGif, true, false});
+    pictures.push_back({files, files->jpeg, false, false});
+    pictures.push_back({files, files->progressiveJpeg, false, true});
   }
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
   std::vector<double> cpu;
@@ -347,21 +350,63 @@ void PacingRows() {
     int ticks = p.oneRowPerTick ? height : (height + 15) / 16;
     std::vector<double> times, selections;
     for (int r = 0; r < pacedReps; ++r) {
-      double selection = None;
-      times.push_back(ShowPaced(p.name, &selection));
+      double selection = None, showCpu = None;
+      times.push_back(ShowPaced(p.name, &selection, &showCpu));
       selections.push_back(selection);
     }
-    double reference = std::max((double)ticks, cpu[i]);
-    // A picture the library must read whole before its first row (several
-    // scans) spends that reading in the selection; the ticks follow it.
     char text[128];
     snprintf(text, sizeof text,
              "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself; selection + ticks: "
              "%.0f ms",
              ticks, cpu[i], Median(selections), Median(selections) + ticks);
-    Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
-                                reference, 0.10, text));
+    if (p.readsAllScansFirst)
+      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "selection + ticks x 1 ms",
+                                  Median(selections) + ticks, 0.05, text));
+    else
+      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
+                                  std::max((double)ticks, cpu[i]), 0.10, text));
   }
+  StopQuilvo();
+}
+
+// The message loop with the real clock: what a pass that finds nothing to
+// do costs, and what the loop and the timer add to a decode of one row a
+// tick. Between two ticks the thread sleeps, which the system charges for
+// and which leaves the caches cold for the next row, whatever the loop
+// does: the reference is the same steps, each timer message sent right
+// after a bare wait for the next millisecond. The runs take turns with the
+// decode alone (the steps back to back), whose figure goes into the note
+// with that of the bare waits alone.
+void LoopRows() {
+  constexpr int IdlePasses = 100000;
+  StartQuilvo(Work, true, WindowWidth, WindowHeight, "c:\\pics");
+  Rows.push_back(LimitRow("Loop", "one pass through GetMessage with nothing to do",
+                          IdlePassUs(IdlePasses, Reps), "us", 1.0,
+                          "real clock; CPU time, the median of " + std::to_string(Reps) +
+                              " rounds of " + std::to_string(IdlePasses) + " passes"));
+  const PictureFiles &big = Work.big;
+  const std::string &name = big.interlacedGif;
+  const int ticks = big.size.height;
+  std::vector<double> shown, afterWaits, alone;
+  // Sleeps cost what the machine's load makes them cost: more turns than
+  // the pacing rows take.
+  for (int r = 0; r < std::max(1, std::min(Reps, 5)); ++r) {
+    double selection = None, cpu = None;
+    shown.push_back(std::isnan(ShowPaced(name, &selection, &cpu)) ? None : cpu);
+    afterWaits.push_back(ShowStepsAfterWaitsCpu(name));
+    double start = CpuMs();
+    alone.push_back(ShowAndDecode(name, big.size.width, big.size.height) ? CpuMs() - start : None);
+  }
+  double loop = Median(shown), decode = Median(alone), wait = TimerWaitsCpuMs(ticks);
+  char text[200];
+  snprintf(text, sizeof text,
+           "%d ticks, the rows drawn; the decode alone %.1f ms (the loop's figure x%.2f), the "
+           "bare waits alone %.1f ms (%.1f us each)",
+           ticks, decode, loop / decode, wait, wait * 1000 / ticks);
+  Rows.push_back(RatioRow("Loop", "whole CPU of showing " + name + " through the loop and timer",
+                          loop, "the same steps after bare 1 ms waits", Median(afterWaits), 1.10,
+                          text));
+  Rows.back().pairedRatio = PairedRatio(shown, afterWaits);
   StopQuilvo();
 }
 
@@ -440,14 +485,20 @@ void MemoryRows() {
     double peak = ok ? peakKb / 1024.0 : None;
     double buffer = ok ? bufferBytes / Megabyte : None;
     std::string note = "budget: the ImageBuffer + 24 MB";
+    double limit = buffer + MemoryAllowanceMb;
+    // Every block's coefficients, which the format asks the library to
+    // keep until the last scan.
     if (shown.name == big.progressiveJpeg) {
+      double coefficients = JpegCoefficientBytes(Pic(shown.name)) / Megabyte;
       char text[96];
-      snprintf(text, sizeof text, "; libjpeg's coefficients of all scans: %.1f MB",
-               JpegCoefficientBytes(Pic(shown.name)) / Megabyte);
-      note += text;
+      snprintf(text, sizeof text,
+               "budget: the ImageBuffer + libjpeg's coefficients of all scans (%.1f MB) + 24 MB",
+               coefficients);
+      note = text;
+      limit += coefficients;
     }
     Rows.push_back(LimitRow("Memory", "peak RSS, " + big.size.tag + " " + shown.what, peak, "MB",
-                            buffer + MemoryAllowanceMb, note, "its ImageBuffer", buffer));
+                            limit, note, "its ImageBuffer", buffer));
   }
 }
 
@@ -584,14 +635,17 @@ int main(int argc, char **argv) {
   DecodeSections();
   if (Wanted("pacing"))
     PacingRows();
+  if (Wanted("loop"))
+    LoopRows();
   PrintMachine();
   PrintTable(Rows);
   fprintf(stderr, "bench: %.0f s; inputs in %s%s\n", (WallMs() - start) / 1000, Work.root.c_str(),
           keep ? "" : " (removed)");
   if (!keep)
     RemoveInputs(Work);
+  // A budget that could not be measured has not been met either.
   for (const Row &row : Rows)
-    if (Verdict(row) == "MISS")
+    if (Verdict(row) == "MISS" || Verdict(row) == "n/a")
       return 1;
   return 0;
 }
