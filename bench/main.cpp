@@ -257,18 +257,21 @@ struct Peer {
   double pairedRatio = None; // Quilvo against it, when they took turns
 };
 
-// The fastest of the independent decoders of one file, and the others'
-// figures for the note.
+// The budget against the fastest of the independent decoders of one file,
+// or against the one named budgetPeer; the others' figures for the note.
 void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
-                      const std::string &note, std::vector<Peer> peers, double readAndCopy) {
+                      const std::string &note, std::vector<Peer> peers, double readAndCopy,
+                      double maxRatio, const std::string &budgetPeer) {
   Peer best{"", None};
   std::string others;
   for (const Peer &peer : peers) {
-    if (std::isnan(peer.ms))
+    if (budgetPeer.empty() ? std::isnan(peer.ms) : peer.name != budgetPeer)
       continue;
     if (std::isnan(best.ms) || peer.ms < best.ms)
       best = peer;
   }
+  if (best.name.empty())
+    best.name = budgetPeer;
   for (const Peer &peer : peers)
     if (peer.name != best.name) {
       char text[96];
@@ -276,15 +279,18 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
                peer.ms);
       others += text;
     }
-  Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
-                          (others.empty() ? "" : "others: " + others + "; ") + note));
+  Rows.push_back(RatioRow(section, what, quilvo,
+                          (budgetPeer.empty() ? "fastest peer: " : "") + best.name, best.ms,
+                          maxRatio, (others.empty() ? "" : "others: " + others + "; ") + note));
   Rows.back().pairedRatio = best.pairedRatio;
   Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
                               readAndCopy, "for reference: one read(2), one memcpy"));
 }
 
 // PCX and BMP pictures are complete when the selection returns: the figure
-// is the whole of ShowSelectedFile.
+// is the whole of ShowSelectedFile. A PCX is held against netpbm at the
+// level of the fastest GIF decoders, a BMP against the fastest reader there
+// is.
 void PaletteFileRows(const std::string &section, const PictureFiles &files, const std::string &name,
                      const std::string &tiny, bool bmp, int bytesPerPixel) {
   const Size &size = files.size;
@@ -304,7 +310,8 @@ void PaletteFileRows(const std::string &section, const PictureFiles &files, cons
   double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
   std::string what = size.tag + (bmp ? (bytesPerPixel == 1 ? " 8-bit" : " 24-bit") : " 8-bit");
   std::string note = DrawnNote(decode.drawn) + (bmp ? "" : ZeroingNote(size, 1));
-  RowsAgainstPeers(section, what, decode.quilvo, note, peers, floor);
+  RowsAgainstPeers(section, what, decode.quilvo, note, peers, floor, bmp ? 1.0 : 0.25,
+                   bmp ? "" : "netpbm pcxtoppm");
 }
 
 void PcxRows() {
