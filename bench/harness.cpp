@@ -186,6 +186,10 @@ bool HaveProgram(const std::string &name) {
   return Shell("command -v '" + name + "' >/dev/null 2>&1");
 }
 
+std::string ImageMagick() {
+  return HaveProgram("convert-im6.q16") ? "convert-im6.q16" : "convert";
+}
+
 bool Shell(const std::string &command) {
   fflush(stdout);
   return system(command.c_str()) == 0;

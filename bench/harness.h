@@ -40,6 +40,8 @@ double MedianProcessExcess(int reps, const std::vector<std::string> &argv,
                            const std::vector<std::string> &baseline,
                            const std::vector<std::string> &environment = {});
 bool HaveProgram(const std::string &name);
+// ImageMagick's own binary: the plain name may be a wrapper script.
+std::string ImageMagick();
 // Runs a shell command line; true when it exited 0.
 bool Shell(const std::string &command);
 

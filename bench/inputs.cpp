@@ -109,6 +109,7 @@ void NamePictures(const Size &size, PictureFiles *files) {
   files->interlacedGif = size.tag + "-interlaced.gif";
   files->bmp8 = size.tag + "-8.bmp";
   files->bmp24 = size.tag + "-24.bmp";
+  files->photoGif = size.tag == BigPicture.tag ? size.tag + "-photo.gif" : "";
 }
 
 // Every file of one size, from the same two source pictures.
@@ -128,6 +129,12 @@ bool MakePictures(const std::string &pics, const Size &size, Noise &noise, Pictu
             Encode("ppmtopcx -8bit " + Quote(indexedPpm) + " > " + in(files->pcx)) &&
             Encode("pamtogif " + Quote(indexedPpm) + " > " + in(files->gif)) &&
             Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif));
+  // ImageMagick's plasma fractal (a fixed seed: the same picture every
+  // time), cut to its own 256 colours and dithered by ImageMagick: the
+  // grain of a photograph, whose short strings cost a GIF decoder most.
+  if (ok && !files->photoGif.empty())
+    ok = Encode(ImageMagick() + " -seed 42 -size " + std::to_string(size.width) + "x" +
+                std::to_string(size.height) + " plasma:fractal -colors 256 " + in(files->photoGif));
   unlink(photoPpm.c_str());
   unlink(indexedPpm.c_str());
   return ok;
@@ -249,7 +256,7 @@ bool MakeInputs(Inputs *inputs) {
     return false;
   fprintf(ini, "[display]\ndepth=24\nbackend=headless\n[drives]\nc=%s\n", inputs->driveC.c_str());
   fclose(ini);
-  for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif"})
+  for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif", "convert"})
     if (!HaveProgram(tool)) {
       fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n", tool);
       return false;

@@ -1,6 +1,7 @@
 // The benchmark's inputs, made afresh at every run and the same every time:
 // photographic-like pictures (gradients, soft waves and noise) encoded by
-// independent encoders (cjpeg, netpbm), and a folder of 1251 entries.
+// independent encoders (cjpeg, netpbm), a plasma fractal of ImageMagick's
+// as a 256-colour GIF, and a folder of 1251 entries.
 #pragma once
 
 #include <string>
@@ -19,6 +20,9 @@ extern const Size HdPicture;
 struct PictureFiles {
   Size size;
   std::string jpeg, progressiveJpeg, pcx, gif, interlacedGif, bmp8, bmp24;
+  // A photograph-like picture of 256 colours, made and encoded by
+  // ImageMagick: the large size only.
+  std::string photoGif;
 };
 
 // The work tree: windows/ (the Windows directory), and drive c: holding

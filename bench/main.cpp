@@ -4,7 +4,7 @@
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
 //                [--profile PICTURE | --compare PICTURE]
 //
-// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing. The
+// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing, loop. The
 // inputs are made at the start in a fresh folder under /tmp and removed at
 // the end; --keep leaves them, --inputs takes such a kept folder again, and
 // --profile decodes one of its pictures over and over for a profiler
@@ -60,11 +60,6 @@ std::string Self() {
     return "quilvo-bench";
   path[length] = 0;
   return path;
-}
-
-// ImageMagick's own binary: the plain name may be a wrapper script.
-std::string ImageMagick() {
-  return HaveProgram("convert-im6.q16") ? "convert-im6.q16" : "convert";
 }
 
 // The runs take turns, after one of each to warm caches and buffers (and
@@ -186,17 +181,24 @@ double QuilvoDecodeMs(const std::string &name, const Size &size, bool drawn = fa
   return ms;
 }
 
+void GifRow(const std::string &name, const Size &size, const std::string &what, double maxRatio) {
+  Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
+  Rows.push_back(RatioRow("GIF", size.tag + what, decode.quilvo, "giflib DGifSlurp", decode.peer,
+                          maxRatio, DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
+  Rows.back().pairedRatio = decode.ratio;
+}
+
+// The level of the fastest GIF decoders; on a photograph's dither, whose
+// strings are shortest, they do less well against giflib.
+constexpr double GifRatio = 0.30, PhotoGifRatio = 0.50;
+
 void GifRows() {
-  for (const PictureFiles *files : {&Work.big, &Work.hd})
-    for (bool interlaced : {false, true}) {
-      const std::string &name = interlaced ? files->interlacedGif : files->gif;
-      const Size &size = files->size;
-      Decode decode = CompareDecode(name, size, [&] { return GiflibSlurp(Pic(name)); });
-      Rows.push_back(RatioRow("GIF", size.tag + (interlaced ? " interlaced" : ""), decode.quilvo,
-                              "giflib DGifSlurp", decode.peer, 1.0,
-                              DrawnNote(decode.drawn) + ZeroingNote(size, 1)));
-      Rows.back().pairedRatio = decode.ratio;
-    }
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    GifRow(files->gif, files->size, "", GifRatio);
+    GifRow(files->interlacedGif, files->size, " interlaced", GifRatio);
+    if (!files->photoGif.empty())
+      GifRow(files->photoGif, files->size, " photographic, 256 colours", PhotoGifRatio);
+  }
 }
 
 std::string JpegOptionText(const JpegOptions &options) {
@@ -256,18 +258,21 @@ struct Peer {
   double pairedRatio = None; // Quilvo against it, when they took turns
 };
 
-// The fastest of the independent decoders of one file, and the others'
-// figures for the note.
+// The budget against the fastest of the independent decoders of one file,
+// or against the one named budgetPeer; the others' figures for the note.
 void RowsAgainstPeers(const std::string &section, const std::string &what, double quilvo,
-                      const std::string &note, std::vector<Peer> peers, double readAndCopy) {
+                      const std::string &note, std::vector<Peer> peers, double readAndCopy,
+                      double maxRatio, const std::string &budgetPeer) {
   Peer best{"", None};
   std::string others;
   for (const Peer &peer : peers) {
-    if (std::isnan(peer.ms))
+    if (budgetPeer.empty() ? std::isnan(peer.ms) : peer.name != budgetPeer)
       continue;
     if (std::isnan(best.ms) || peer.ms < best.ms)
       best = peer;
   }
+  if (best.name.empty())
+    best.name = budgetPeer;
   for (const Peer &peer : peers)
     if (peer.name != best.name) {
       char text[96];
@@ -275,15 +280,18 @@ void RowsAgainstPeers(const std::string &section, const std::string &what, doubl
                peer.ms);
       others += text;
     }
-  Rows.push_back(RatioRow(section, what, quilvo, "fastest peer: " + best.name, best.ms, 1.0,
-                          (others.empty() ? "" : "others: " + others + "; ") + note));
+  Rows.push_back(RatioRow(section, what, quilvo,
+                          (budgetPeer.empty() ? "fastest peer: " : "") + best.name, best.ms,
+                          maxRatio, (others.empty() ? "" : "others: " + others + "; ") + note));
   Rows.back().pairedRatio = best.pairedRatio;
   Rows.push_back(ReferenceRow(section, what, quilvo, "one read and copy of the pixel bytes",
                               readAndCopy, "for reference: one read(2), one memcpy"));
 }
 
 // PCX and BMP pictures are complete when the selection returns: the figure
-// is the whole of ShowSelectedFile.
+// is the whole of ShowSelectedFile. A PCX is held against netpbm at the
+// level of the fastest GIF decoders, a BMP against the fastest reader there
+// is.
 void PaletteFileRows(const std::string &section, const PictureFiles &files, const std::string &name,
                      const std::string &tiny, bool bmp, int bytesPerPixel) {
   const Size &size = files.size;
@@ -303,7 +311,8 @@ void PaletteFileRows(const std::string &section, const PictureFiles &files, cons
   double floor = MedianCpu(Reps, [&] { ReadAndCopy(Pic(name), pixelBytes); });
   std::string what = size.tag + (bmp ? (bytesPerPixel == 1 ? " 8-bit" : " 24-bit") : " 8-bit");
   std::string note = DrawnNote(decode.drawn) + (bmp ? "" : ZeroingNote(size, 1));
-  RowsAgainstPeers(section, what, decode.quilvo, note, peers, floor);
+  RowsAgainstPeers(section, what, decode.quilvo, note, peers, floor, bmp ? 1.0 : 0.25,
+                   bmp ? "" : "netpbm pcxtoppm");
 }
 
 void PcxRows() {
@@ -325,13 +334,16 @@ void PacingRows() {
     const PictureFiles *files;
     std::string name;
     bool oneRowPerTick;
+    // The library reads every scan inside the selection, before the first
+    // row can be drawn: the ticks come after that read, not beside it.
+    bool readsAllScansFirst;
   };
   std::vector<Paced> pictures;
   for (const PictureFiles *files : {&Work.big, &Work.hd}) {
-    pictures.push_back({files, files->gif, false});
-    pictures.push_back({files, files->interlacedGif, true});
-    pictures.push_back({files, files->jpeg, false});
-    pictures.push_back({files, files->progressiveJpeg, false});
+    pictures.push_back({files, files->gif, false, false});
+    pictures.push_back({files, files->interlacedGif, true, false});
+    pictures.push_back({files, files->jpeg, false, false});
+    pictures.push_back({files, files->progressiveJpeg, false, true});
   }
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
   std::vector<double> cpu;
@@ -346,21 +358,63 @@ void PacingRows() {
     int ticks = p.oneRowPerTick ? height : (height + 15) / 16;
     std::vector<double> times, selections;
     for (int r = 0; r < pacedReps; ++r) {
-      double selection = None;
-      times.push_back(ShowPaced(p.name, &selection));
+      double selection = None, showCpu = None;
+      times.push_back(ShowPaced(p.name, &selection, &showCpu));
       selections.push_back(selection);
     }
-    double reference = std::max((double)ticks, cpu[i]);
-    // A picture the library must read whole before its first row (several
-    // scans) spends that reading in the selection; the ticks follow it.
     char text[128];
     snprintf(text, sizeof text,
              "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself; selection + ticks: "
              "%.0f ms",
              ticks, cpu[i], Median(selections), Median(selections) + ticks);
-    Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
-                                reference, 0.10, text));
+    if (p.readsAllScansFirst)
+      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "selection + ticks x 1 ms",
+                                  Median(selections) + ticks, 0.05, text));
+    else
+      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
+                                  std::max((double)ticks, cpu[i]), 0.10, text));
   }
+  StopQuilvo();
+}
+
+// The message loop with the real clock: what a pass that finds nothing to
+// do costs, and what the loop and the timer add to a decode of one row a
+// tick. Between two ticks the thread sleeps, which the system charges for
+// and which leaves the caches cold for the next row, whatever the loop
+// does: the reference is the same steps, each timer message sent right
+// after a bare wait for the next millisecond. The runs take turns with the
+// decode alone (the steps back to back), whose figure goes into the note
+// with that of the bare waits alone.
+void LoopRows() {
+  constexpr int IdlePasses = 100000;
+  StartQuilvo(Work, true, WindowWidth, WindowHeight, "c:\\pics");
+  Rows.push_back(LimitRow("Loop", "one pass through GetMessage with nothing to do",
+                          IdlePassUs(IdlePasses, Reps), "us", 1.0,
+                          "real clock; CPU time, the median of " + std::to_string(Reps) +
+                              " rounds of " + std::to_string(IdlePasses) + " passes"));
+  const PictureFiles &big = Work.big;
+  const std::string &name = big.interlacedGif;
+  const int ticks = big.size.height;
+  std::vector<double> shown, afterWaits, alone;
+  // Sleeps cost what the machine's load makes them cost: more turns than
+  // the pacing rows take.
+  for (int r = 0; r < std::max(1, std::min(Reps, 5)); ++r) {
+    double selection = None, cpu = None;
+    shown.push_back(std::isnan(ShowPaced(name, &selection, &cpu)) ? None : cpu);
+    afterWaits.push_back(ShowStepsAfterWaitsCpu(name));
+    double start = CpuMs();
+    alone.push_back(ShowAndDecode(name, big.size.width, big.size.height) ? CpuMs() - start : None);
+  }
+  double loop = Median(shown), decode = Median(alone), wait = TimerWaitsCpuMs(ticks);
+  char text[200];
+  snprintf(text, sizeof text,
+           "%d ticks, the rows drawn; the decode alone %.1f ms (the loop's figure x%.2f), the "
+           "bare waits alone %.1f ms (%.1f us each)",
+           ticks, decode, loop / decode, wait, wait * 1000 / ticks);
+  Rows.push_back(RatioRow("Loop", "whole CPU of showing " + name + " through the loop and timer",
+                          loop, "the same steps after bare 1 ms waits", Median(afterWaits), 1.10,
+                          text));
+  Rows.back().pairedRatio = PairedRatio(shown, afterWaits);
   StopQuilvo();
 }
 
@@ -448,14 +502,20 @@ void MemoryRows() {
     double peak, buffer;
     MeasureMemory(shown.name, big.size.width, big.size.height, 24, &peak, &buffer);
     std::string note = "budget: the ImageBuffer + 24 MB";
+    double limit = buffer + MemoryAllowanceMb;
+    // Every block's coefficients, which the format asks the library to
+    // keep until the last scan.
     if (shown.name == big.progressiveJpeg) {
+      double coefficients = JpegCoefficientBytes(Pic(shown.name)) / Megabyte;
       char text[96];
-      snprintf(text, sizeof text, "; libjpeg's coefficients of all scans: %.1f MB",
-               JpegCoefficientBytes(Pic(shown.name)) / Megabyte);
-      note += text;
+      snprintf(text, sizeof text,
+               "budget: the ImageBuffer + libjpeg's coefficients of all scans (%.1f MB) + 24 MB",
+               coefficients);
+      note = text;
+      limit += coefficients;
     }
     Rows.push_back(LimitRow("Memory", "peak RSS, " + big.size.tag + " " + shown.what, peak, "MB",
-                            buffer + MemoryAllowanceMb, note, "its ImageBuffer", buffer));
+                            limit, note, "its ImageBuffer", buffer));
   }
   // Files of a few bytes whose headers claim a gigabyte of pixels: memory
   // follows the rows the file holds, not the claim.
@@ -496,8 +556,9 @@ void DecodeSections() {
 // compare, taking turns with its peer and its drawn self.
 int Profile(const std::string &name, bool compare) {
   for (const PictureFiles *files : {&Work.big, &Work.hd})
-    for (const std::string *file : {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif,
-                                    &files->interlacedGif, &files->bmp8, &files->bmp24})
+    for (const std::string *file :
+         {&files->jpeg, &files->progressiveJpeg, &files->pcx, &files->gif, &files->interlacedGif,
+          &files->photoGif, &files->bmp8, &files->bmp24})
       if (*file == name) {
         StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
         std::function<bool()> peer = [] { return true; };
@@ -603,14 +664,17 @@ int main(int argc, char **argv) {
   DecodeSections();
   if (Wanted("pacing"))
     PacingRows();
+  if (Wanted("loop"))
+    LoopRows();
   PrintMachine();
   PrintTable(Rows);
   fprintf(stderr, "bench: %.0f s; inputs in %s%s\n", (WallMs() - start) / 1000, Work.root.c_str(),
           keep ? "" : " (removed)");
   if (!keep)
     RemoveInputs(Work);
+  // A budget that could not be measured has not been met either.
   for (const Row &row : Rows)
-    if (Verdict(row) == "MISS")
+    if (Verdict(row) == "MISS" || Verdict(row) == "n/a")
       return 1;
   return 0;
 }

@@ -94,9 +94,9 @@ bool ShowAndDecode(const std::string &name, int width, int height) {
   return ImageBufferPtr && PictureWidth() == width && PictureHeight() == height;
 }
 
-double ShowPaced(const std::string &name, double *selection) {
+double ShowPaced(const std::string &name, double *selection, double *cpu) {
   SelectPicture(name);
-  double start = WallMs();
+  double start = WallMs(), startCpu = CpuMs();
   ShowSelectedFile();
   *selection = WallMs() - start;
   MSG msg;
@@ -105,9 +105,55 @@ double ShowPaced(const std::string &name, double *selection) {
     DispatchMessage(&msg);
   }
   double elapsed = WallMs() - start;
+  *cpu = CpuMs() - startCpu;
   bool complete = LastRowDrawn();
   StopImage(); // the tick that would close the file is not part of the wait
   return complete ? elapsed : None;
+}
+
+double ShowStepsAfterWaitsCpu(const std::string &name) {
+  SelectPicture(name);
+  double start = CpuMs();
+  ShowSelectedFile();
+  while (Decoding() && !LastRowDrawn()) {
+    platform::SleepUntil(platform::Now() + 1);
+    SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+  }
+  double cpu = CpuMs() - start;
+  bool complete = LastRowDrawn();
+  StopImage();
+  return complete ? cpu : None;
+}
+
+double TimerWaitsCpuMs(int ticks) {
+  double start = CpuMs();
+  for (int i = 0; i < ticks; ++i)
+    platform::SleepUntil(platform::Now() + 1);
+  return CpuMs() - start;
+}
+
+double IdlePassUs(int passes, int reps) {
+  int left = 0;
+  // Called where the loop would wait: every call is one pass that found
+  // nothing; the last one ends the loop.
+  platform::SetIdleHook([&left] {
+    if (--left == 0)
+      PostQuitMessage(0);
+    return platform::Idle::Continue;
+  });
+  std::vector<double> times;
+  for (int r = 0; r < reps; ++r) {
+    left = passes;
+    double start = CpuMs();
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    times.push_back((CpuMs() - start) * 1000 / passes);
+  }
+  platform::SetIdleHook(nullptr);
+  return Median(times);
 }
 
 double DragMoveMs(int moves) {

@@ -32,8 +32,19 @@ bool ShowAndDecode(const std::string &name, int width, int height);
 
 // The same through the real 1 ms timer and the message loop: the wall time
 // from the selection to the drawing of the picture's last row; selection
-// gets the time ShowSelectedFile itself took.
-double ShowPaced(const std::string &name, double *selection);
+// gets the time ShowSelectedFile itself took, cpu the CPU time of it all.
+double ShowPaced(const std::string &name, double *selection, double *cpu);
+// The same steps without the message loop: each timer message sent right
+// after a bare wait for the next millisecond. The CPU time from the
+// selection to the drawing of the last row.
+double ShowStepsAfterWaitsCpu(const std::string &name);
+
+// The CPU time of ticks bare waits for the next millisecond: what the
+// system charges for the sleeps themselves.
+double TimerWaitsCpuMs(int ticks);
+// The CPU time of one pass through GetMessage that finds nothing to do, in
+// microseconds: the median of reps rounds of passes passes.
+double IdlePassUs(int passes, int reps);
 
 // The median wall time of one move of a drag across the picture shown.
 double DragMoveMs(int moves);

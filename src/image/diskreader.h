@@ -23,10 +23,11 @@ extern bool ReaderRanOut;
 void PrimeReader();
 // The next block, once the current one is used up; false at the end of the file.
 bool RefillReader();
+// ReadByte once the block may be used up. The PCX rows take the block's
+// bytes through a pointer of their own and come here at its end.
 uint8_t ReadByteAfterBlock();
 
-// The inner step of the PCX run-length decoder and the GIF code reader: one
-// comparison and one load while the block lasts.
+// One comparison and one load while the block lasts.
 inline uint8_t ReadByte() {
   if (ReaderPosition < ReaderLimit)
     return ReaderBuffer[ReaderPosition++];

@@ -17,10 +17,10 @@ void ResetCodeReader();
 // ended (its terminator, or the end of the file).
 int16_t ReadCode(int16_t width);
 
-// The LZW decoder. Its tables and stack are fixed arrays that keep their
-// state between timer ticks.
+// The LZW decoder. Its tables, and the part of a string that did not fit
+// the row it ended, are fixed arrays that keep their state between timer
+// ticks.
 constexpr int16_t LzwTableSize = 4096;
-constexpr int16_t LzwStackSize = 8192;
 // What LzwNextIndex gives once the image data has ended: after an end code,
 // at the end of the data, or at a code that no valid stream holds.
 constexpr int16_t LzwNoIndex = -2;
@@ -32,6 +32,7 @@ extern int16_t LzwNextFreeCode;
 extern bool LzwEnded;
 
 void LzwInit(uint8_t minimumCodeSize);
+// The next index, as a row stores it (8 bits), or LzwNoIndex.
 int16_t LzwNextIndex();
 // Decodes one image row; pixels the data does not reach stay index 0.
 void GifFillRow(int16_t row);

@@ -8,7 +8,13 @@
 #include "image/image.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+
+// The code reader's loads and the table's pieces of 8 indices take the
+// first byte in memory as the lowest.
+static_assert(std::endian::native == std::endian::little);
 
 int16_t InterlacePass = 0;
 int16_t LzwClearCode = 0;
@@ -19,33 +25,130 @@ bool LzwEnded = false;
 
 namespace {
 
-// The code reader. The buffer holds the last two bytes of the previous
-// sub-block (the unread bits of a code that straddles two sub-blocks never
-// need more), then the current sub-block, then slack: a code is taken as
-// three bytes from its first, and the bytes past the data are never used.
-constexpr int16_t CarriedBytes = 2;
-uint8_t CodeBuffer[CarriedBytes + 255 + 2];
-int16_t CodeByteCount = 0;
-int16_t CodeBitPosition = 0;
-int16_t CodeBitLimit = 0;
-bool CodeDataEnded = false;
+// The code reader. The data sub-blocks are copied end to end into
+// CodeBytes, as many as fit at a time, and codes are cut from a 64-bit
+// buffer of bits that takes eight of those bytes in one load.
+constexpr uint16_t CodeBytesSize = 4096;
+uint8_t CodeBytes[CodeBytesSize];
+uint16_t CodeBytesNext = 0; // the first byte not yet in CodeBits
+uint16_t CodeBytesEnd = 0;
+bool CodeDataEnded = false; // the terminator or the end of the file was met
+uint64_t CodeBits = 0;      // the next unread bits of the stream, lowest first
+uint32_t CodeBitCount = 0;
 
-// The decoder. Each entry is a string: the string of its prefix code and
-// one index more. The prefix of every entry is a smaller code (a stream
-// that names a code not yet made is cut off there), so no chain loops and
-// a string is at most 4096 indices long; with its length and its first
-// index kept, a string can be written straight into a row.
-struct LzwEntry {
-  uint16_t prefix;
-  uint16_t suffix; // the string's last index
+// The code reader in locals, for a whole band of rows.
+struct BitReader {
+  uint64_t bits;
+  uint32_t count; // how many of bits hold data
+  const uint8_t *next, *end;
 };
-LzwEntry Table[LzwTableSize];
-uint16_t Length[LzwTableSize];
-uint16_t First[LzwTableSize];
-// The indices of a string that the row being filled could not hold, last
-// index at the bottom, so they come off the top in order.
-uint16_t Stack[LzwStackSize];
-int16_t StackTop = 0;
+
+BitReader LoadBitReader() {
+  return {CodeBits, CodeBitCount, CodeBytes + CodeBytesNext, CodeBytes + CodeBytesEnd};
+}
+
+void SaveBitReader(const BitReader &in) {
+  CodeBits = in.bits;
+  CodeBitCount = in.count;
+  CodeBytesNext = (uint16_t)(in.next - CodeBytes);
+}
+
+// Moves the bytes not yet taken to the front and appends sub-blocks behind
+// them up to the terminator or the end of the file, whichever comes first;
+// nothing after the terminator is read.
+void DeblockSubBlocks() {
+  uint16_t left = CodeBytesEnd - CodeBytesNext;
+  memmove(CodeBytes, CodeBytes + CodeBytesNext, left);
+  CodeBytesNext = 0;
+  CodeBytesEnd = left;
+  while (!CodeDataEnded && CodeBytesEnd <= CodeBytesSize - 255) {
+    uint8_t length = ReadByte();
+    if (length == 0 || ReaderRanOut) {
+      CodeDataEnded = true;
+      break;
+    }
+    uint16_t got = ReadBlock(CodeBytes + CodeBytesEnd, length);
+    CodeBytesEnd += got;
+    if (got < length)
+      CodeDataEnded = true;
+  }
+}
+
+// Tops the bit buffer up to 56 bits or more. The bits above count are the
+// stream's next bits too (the last byte loaded is taken again next time),
+// so or-ing a load over them changes nothing.
+inline void TakeEightBytes(BitReader &in) {
+  uint64_t word;
+  memcpy(&word, in.next, 8);
+  in.bits |= word << in.count;
+  in.next += (63 - in.count) >> 3;
+  in.count |= 56;
+}
+
+// Refills CodeBits from the last bytes of CodeBytes and the sub-blocks
+// after them, as far as they go; kept out of line, so that the bit reader
+// of the loops stays in registers.
+[[gnu::noinline]] void RefillFromSubBlocks() {
+  if (!CodeDataEnded)
+    DeblockSubBlocks();
+  BitReader in = LoadBitReader();
+  if (in.end - in.next >= 8) {
+    TakeEightBytes(in);
+  } else {
+    // The last bytes of the data, one at a time.
+    while (in.count <= 56 && in.next < in.end) {
+      in.bits |= (uint64_t)*in.next++ << in.count;
+      in.count += 8;
+    }
+  }
+  SaveBitReader(in);
+}
+
+inline void Refill(BitReader &in) {
+  if (in.end - in.next >= 8) {
+    TakeEightBytes(in);
+    return;
+  }
+  SaveBitReader(in);
+  RefillFromSubBlocks();
+  in = LoadBitReader();
+}
+
+// The next code of width bits (mask: width ones), or -1 once the data has ended.
+inline int32_t TakeCode(BitReader &in, uint32_t width, uint32_t mask) {
+  if (in.count < width) {
+    Refill(in);
+    if (in.count < width)
+      return -1;
+  }
+  int32_t code = (int32_t)(in.bits & mask);
+  in.bits >>= width;
+  in.count -= width;
+  return code;
+}
+
+uint32_t CodeMask(uint32_t width) {
+  return (1u << width) - 1;
+}
+
+// The decoder. A code's string is kept in pieces of 8 indices: its last
+// piece (1 to 8 indices) in suffix, the pieces before it as the string of
+// its prefix code, so a string of n indices is written with (n + 7) / 8
+// stores of 8 bytes, the last piece first, and the low byte of the piece
+// written last is its first index. The prefix of every entry is a smaller
+// code (a stream that names a code not yet made is cut off there), so no
+// chain loops, and a string is at most 4096 indices long.
+struct LzwTables {
+  uint64_t suffix[LzwTableSize]; // the last piece, its first index lowest; bytes past it are 0
+  uint16_t prefix[LzwTableSize]; // the code of the string without its last piece
+  uint16_t lm1[LzwTableSize];    // the length - 1; the last piece begins at lm1 & ~7
+};
+LzwTables Table;
+// A string that reaches past the row being filled is written here whole;
+// what the row could not take waits at Spill + PendingStart for the next.
+uint8_t Spill[LzwTableSize + 8];
+uint16_t PendingStart = 0;
+uint16_t PendingCount = 0;
 uint8_t MinimumCodeSize = 0;
 int16_t WidthLimit = 0;
 uint16_t PreviousCode = 0;
@@ -56,198 +159,234 @@ constexpr uint8_t LargestMinimumCodeSize = 11;
 constexpr int16_t PassFirstRow[4] = {0, 4, 2, 1};
 constexpr int16_t PassStep[4] = {8, 8, 4, 2};
 
-// Loads the next data sub-block behind the unread bits; false at the
-// terminator or the end of the file, which both end the image data.
-bool LoadSubBlock() {
-  if (CodeDataEnded)
-    return false;
-  uint8_t length = ReadByte();
-  if (length == 0 || ReaderRanOut) {
-    CodeDataEnded = true;
-    return false;
+// Writes the string of code to to[0 .. lm1], and zeros up to the next
+// multiple of 8 bytes; gives its first index.
+inline uint32_t WriteString(uint8_t *to, uint32_t code, uint32_t lm1) {
+  uint32_t at = lm1 & ~7u;
+  uint64_t piece = Table.suffix[code];
+  memcpy(to + at, &piece, 8);
+  while (at > 0) {
+    at -= 8;
+    code = Table.prefix[code];
+    piece = Table.suffix[code];
+    memcpy(to + at, &piece, 8);
   }
-  if (CodeByteCount >= CarriedBytes) {
-    CodeBuffer[0] = CodeBuffer[CodeByteCount - 2];
-    CodeBuffer[1] = CodeBuffer[CodeByteCount - 1];
-  }
-  uint16_t got = ReadBlock(CodeBuffer + CarriedBytes, length);
-  if (got < length)
-    CodeDataEnded = true;
-  CodeBitPosition = CodeBitPosition - CodeBitLimit + 8 * CarriedBytes;
-  CodeByteCount = CarriedBytes + got;
-  CodeBitLimit = 8 * CodeByteCount;
-  return got > 0;
+  return (uint8_t)piece;
 }
 
-// The next code of width bits, or -1 once the data has ended.
-inline int16_t TakeCode(int16_t width) {
-  while (CodeBitPosition + width > CodeBitLimit)
-    if (!LoadSubBlock())
-      return -1;
-  const uint8_t *bytes = CodeBuffer + (CodeBitPosition >> 3);
-  uint32_t bits = bytes[0] | bytes[1] << 8 | bytes[2] << 16;
-  int16_t code = (int16_t)((bits >> (CodeBitPosition & 7)) & ((1u << width) - 1));
-  CodeBitPosition += width;
-  return code;
+uint32_t FirstIndexOf(uint32_t code) {
+  for (uint32_t at = Table.lm1[code] & ~7u; at > 0; at -= 8)
+    code = Table.prefix[code];
+  return (uint8_t)Table.suffix[code];
 }
 
-int16_t EndImageData() {
-  LzwEnded = true;
-  StackTop = 0;
-  return -1;
+// Makes entry code: the string of previous and one index more.
+inline void AddEntry(uint32_t code, uint32_t previous, uint32_t index) {
+  uint32_t lm1 = Table.lm1[previous] + 1u;
+  uint32_t place = lm1 & 7; // of the new index in the last piece; 0 starts a piece
+  uint64_t grown = Table.suffix[previous] | (uint64_t)index << (8 * place);
+  Table.suffix[code] = place ? grown : index;
+  Table.prefix[code] = (uint16_t)(place ? Table.prefix[previous] : previous);
+  Table.lm1[code] = (uint16_t)lm1;
+}
+
+// Fills rowCount rows of width indices, the first at row and each next one
+// step bytes further, with the pending string and then decoded ones; the
+// rest of a row that the data does not reach stays as it is (index 0).
+// Returns how many indices it stored. The decoder's state stays in locals
+// for all the rows and is written back once at the end.
+int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t width) {
+  if (width <= 0 || rowCount <= 0)
+    return 0;
+  BitReader in = LoadBitReader();
+  const uint32_t clear = (uint32_t)LzwClearCode;
+  uint32_t codeWidth = (uint32_t)LzwCodeWidth;
+  uint32_t mask = CodeMask(codeWidth);
+  uint32_t widthLimit = (uint32_t)WidthLimit;
+  uint32_t nextFree = (uint32_t)LzwNextFreeCode;
+  uint32_t previous = PreviousCode;
+  bool firstPending = FirstCodePending;
+  bool ended = LzwEnded;
+  uint32_t pendingStart = PendingStart, pendingCount = PendingCount;
+  int64_t stored = 0;
+  int32_t x = 0;
+
+  // The first code after a clear stands for itself and makes no entry, so
+  // it must be a root; clear codes before it are passed over.
+  auto takeFirstCode = [&]() -> bool {
+    for (;;) {
+      codeWidth = MinimumCodeSize + 1u;
+      mask = CodeMask(codeWidth);
+      widthLimit = 2 * clear;
+      nextFree = clear + 2;
+      int32_t code = TakeCode(in, codeWidth, mask);
+      if (code == (int32_t)clear)
+        continue;
+      if (code < 0 || code > (int32_t)clear)
+        return false;
+      firstPending = false;
+      previous = (uint32_t)code;
+      row[x++] = (uint8_t)code;
+      return true;
+    }
+  };
+  // The entry that the previous string and the first index of the
+  // incoming one make.
+  auto addEntry = [&](uint32_t first) {
+    if (nextFree + 1 < widthLimit) {
+      AddEntry(nextFree++, previous, first);
+      return;
+    }
+    if (nextFree >= (uint32_t)LzwTableSize)
+      return; // a full table takes no entries until a clear code
+    AddEntry(nextFree++, previous, first);
+    // The width grows only once the entry that fills it exists.
+    if (nextFree >= widthLimit && widthLimit < (uint32_t)LzwTableSize) {
+      widthLimit *= 2;
+      mask = CodeMask(++codeWidth);
+    }
+  };
+  // Writes the string of code at x; gives its first index.
+  auto writeString = [&](uint32_t code) -> uint32_t {
+    uint32_t lm1 = Table.lm1[code];
+    if (x + (int32_t)(lm1 | 7) < width) {
+      uint32_t first = WriteString(row + x, code, lm1);
+      x += (int32_t)lm1 + 1;
+      return first;
+    }
+    // Near the end of the row: the 8-byte stores must not reach the row
+    // above, which the bitmap keeps right after this one.
+    uint32_t first = WriteString(Spill, code, lm1);
+    uint32_t fit = std::min<uint32_t>(lm1 + 1, (uint32_t)(width - x));
+    memcpy(row + x, Spill, fit);
+    x += (int32_t)fit;
+    pendingStart = fit;
+    pendingCount = lm1 + 1 - fit;
+    return first;
+  };
+
+  for (int32_t r = 0; r < rowCount && !ended; ++r, row += step) {
+    x = (int32_t)std::min<uint32_t>(pendingCount, (uint32_t)width);
+    memcpy(row, Spill + pendingStart, (size_t)x);
+    pendingStart += (uint32_t)x;
+    pendingCount -= (uint32_t)x;
+    if (firstPending && x < width && !takeFirstCode()) {
+      stored += x;
+      ended = true;
+      break;
+    }
+    while (x < width) {
+      int32_t taken = TakeCode(in, codeWidth, mask);
+      if (taken < 0) {
+        ended = true;
+        break;
+      }
+      uint32_t code = (uint32_t)taken;
+      // Roots and entries go straight on; the clear and the end code (the
+      // only ones just above the roots) and codes from the next free one
+      // on are told apart here.
+      if (code - clear < 2 || code >= nextFree) {
+        if (code == clear) {
+          if (takeFirstCode())
+            continue;
+          ended = true;
+          break;
+        }
+        // The end code, or a code not yet made, ends the image data.
+        if (code != nextFree) {
+          ended = true;
+          break;
+        }
+        // The next free code names the entry this very code makes: the
+        // previous string followed by its own first index.
+        addEntry(FirstIndexOf(previous));
+        writeString(code);
+        previous = code;
+        continue;
+      }
+      addEntry(writeString(code));
+      previous = code;
+    }
+    stored += x;
+  }
+  SaveBitReader(in);
+  LzwCodeWidth = (int16_t)codeWidth;
+  WidthLimit = (int16_t)widthLimit;
+  LzwNextFreeCode = (int16_t)nextFree;
+  PreviousCode = (uint16_t)previous;
+  FirstCodePending = firstPending;
+  LzwEnded = ended;
+  PendingStart = (uint16_t)pendingStart;
+  PendingCount = ended ? 0 : (uint16_t)pendingCount;
+  return stored;
+}
+
+// Image rows first, first + 1, ... (rowCount of them), which lie one
+// stride apart downwards in the bottom-up bitmap.
+void FillRows(int32_t first, int32_t rowCount) {
+  const int32_t width = ImageHeader()->biWidth;
+  DecodeRows(ImageRow(first), -(std::ptrdiff_t)RowStride((uint32_t)width), rowCount, width);
 }
 
 void StartTable() {
   LzwCodeWidth = MinimumCodeSize + 1;
   WidthLimit = 2 * LzwClearCode;
   LzwNextFreeCode = LzwClearCode + 2;
-  StackTop = 0;
+  PendingCount = 0;
   FirstCodePending = true;
-}
-
-// The entry that the previous string and the first index of the incoming
-// one make. A code equal to the next free code names this very entry: the
-// previous string followed by its own first index.
-void AddEntry(uint16_t code) {
-  if (LzwNextFreeCode >= LzwTableSize)
-    return; // a full table takes no entries until a clear code
-  uint16_t first = code == LzwNextFreeCode ? First[PreviousCode] : First[code];
-  Table[LzwNextFreeCode] = {PreviousCode, first};
-  Length[LzwNextFreeCode] = Length[PreviousCode] + 1;
-  First[LzwNextFreeCode] = First[PreviousCode];
-  ++LzwNextFreeCode;
-  // The width grows only once the entry that fills it exists.
-  if (LzwNextFreeCode >= WidthLimit && WidthLimit < LzwTableSize) {
-    WidthLimit *= 2;
-    ++LzwCodeWidth;
-  }
-}
-
-// Reads codes until one stands for a string and gives that code, its entry
-// made; -1 once the image data has ended.
-int16_t NextString() {
-  while (!LzwEnded) {
-    int16_t code = TakeCode(LzwCodeWidth);
-    if (code < 0 || code == LzwEndCode)
-      return EndImageData();
-    if (code == LzwClearCode) {
-      StartTable();
-      continue;
-    }
-    if (FirstCodePending) {
-      // The first code after a clear stands for itself and makes no entry,
-      // so it must be a root.
-      if (code >= LzwClearCode)
-        return EndImageData();
-      FirstCodePending = false;
-    } else {
-      if (code > LzwNextFreeCode)
-        return EndImageData();
-      AddEntry(code);
-    }
-    PreviousCode = code;
-    return code;
-  }
-  return -1;
-}
-
-// Writes the string of code into to[0] ... to[length - 1], walking its
-// chain from the last index back to the first; with step -1 the last index
-// goes to to[0] and the first to to[length - 1], as the stack wants them.
-template <typename Index> void WriteString(Index *to, uint16_t code, uint16_t length, int step) {
-  Index *at = step > 0 ? to + length - 1 : to;
-  for (uint16_t i = 1; i < length; ++i) {
-    *at = (Index)Table[code].suffix;
-    at -= step;
-    code = Table[code].prefix;
-  }
-  *at = (Index)code;
-}
-
-// Moves indices from the stack into the row, as many as fit.
-int32_t PopInto(uint8_t *out, int32_t room) {
-  int16_t top = StackTop;
-  int32_t count = std::min<int32_t>(top, room);
-  for (int32_t i = 0; i < count; ++i)
-    out[i] = (uint8_t)Stack[top - 1 - i];
-  StackTop = (int16_t)(top - count);
-  return count;
-}
-
-void PushString(uint16_t code) {
-  WriteString(Stack + StackTop, code, Length[code], -1);
-  StackTop += Length[code];
 }
 
 } // namespace
 
 void ResetCodeReader() {
-  CodeByteCount = 0;
-  CodeBitPosition = 0;
-  CodeBitLimit = 0;
+  CodeBytesNext = 0;
+  CodeBytesEnd = 0;
   CodeDataEnded = false;
+  CodeBits = 0;
+  CodeBitCount = 0;
 }
 
 int16_t ReadCode(int16_t width) {
-  return TakeCode(width);
+  BitReader in = LoadBitReader();
+  int32_t code = TakeCode(in, (uint32_t)width, CodeMask((uint32_t)width));
+  SaveBitReader(in);
+  return (int16_t)code;
 }
 
 void LzwInit(uint8_t minimumCodeSize) {
   ResetCodeReader();
   LzwEnded = minimumCodeSize > LargestMinimumCodeSize;
-  if (LzwEnded) {
-    StackTop = 0;
+  PendingCount = 0;
+  if (LzwEnded)
     return;
-  }
   MinimumCodeSize = minimumCodeSize;
   LzwClearCode = 1 << minimumCodeSize;
   LzwEndCode = LzwClearCode + 1;
+  // Roots above 255 (minimum code sizes above 8) are kept as the rows
+  // store them: their low 8 bits.
   for (uint16_t i = 0; i < LzwClearCode; ++i) {
-    Table[i] = {0, i};
-    Length[i] = 1;
-    First[i] = i;
+    Table.suffix[i] = (uint8_t)i;
+    Table.prefix[i] = Table.lm1[i] = 0;
   }
   StartTable();
 }
 
 int16_t LzwNextIndex() {
-  if (StackTop == 0) {
-    int16_t code = NextString();
-    if (code < 0)
-      return LzwNoIndex;
-    PushString(code);
-  }
-  return Stack[--StackTop];
+  uint8_t index;
+  return DecodeRows(&index, 0, 1, 1) > 0 ? index : LzwNoIndex;
 }
 
 void GifFillRow(int16_t row) {
-  uint8_t *out = ImageRow(row);
-  const int32_t width = ImageHeader()->biWidth;
-  // First what is left of a string that ended the previous row.
-  int32_t x = PopInto(out, width);
-  while (x < width) {
-    int16_t code = NextString();
-    if (code < 0)
-      return; // the rest of the row stays index 0
-    uint16_t length = Length[code];
-    if (length <= width - x) {
-      WriteString(out + x, code, length, 1);
-      x += length;
-    } else {
-      PushString(code);
-      x += PopInto(out + x, width - x);
-    }
-  }
+  FillRows(row, 1);
 }
 
 void GifStepSequential() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height)
     return;
-  do {
-    GifFillRow(CurrentRow);
-    ++CurrentRow;
-  } while (CurrentRow < height && CurrentRow % 16 != 0);
+  int32_t rows = std::min<int32_t>(16 - CurrentRow % 16, height - CurrentRow);
+  FillRows(CurrentRow, rows);
+  CurrentRow = (int16_t)(CurrentRow + rows);
   if (CurrentRow % 16 == 0)
     DrawImageRows(CurrentRow - 16, 16, (int16_t)(height - CurrentRow));
   else
@@ -290,11 +429,10 @@ void ResetGif() {
   LzwClearCode = LzwEndCode = LzwCodeWidth = LzwNextFreeCode = 0;
   LzwEnded = false;
   ResetCodeReader();
-  memset(CodeBuffer, 0, sizeof CodeBuffer);
-  memset(Table, 0, sizeof Table);
-  memset(Length, 0, sizeof Length);
-  memset(First, 0, sizeof First);
-  StackTop = 0;
+  memset(CodeBytes, 0, sizeof CodeBytes);
+  Table = {};
+  memset(Spill, 0, sizeof Spill);
+  PendingStart = PendingCount = 0;
   MinimumCodeSize = 0;
   WidthLimit = 0;
   PreviousCode = 0;

@@ -7,6 +7,7 @@
 #include "image/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 uint16_t PaletteBits = 0;
@@ -75,9 +76,60 @@ void ReadColorMap() {
   }
 }
 
+namespace {
+
+// Most of a picture's bytes come while the row and the DiskReader's block
+// both have room. Then the codes are taken eight bytes at a time: the
+// literals before the first run code go to the row in one store, the run
+// in one or four 16-byte stores (bytes past a code's own pixels are
+// written over by the codes after it). Leaves when fewer than 72 pixels of
+// the row or 9 bytes of the block are left.
+void DecodeRunsInRoom(uint8_t *row, int32_t width, int32_t &x, const uint8_t *&next,
+                      const uint8_t *end) {
+  constexpr uint64_t TopBits = 0x8080808080808080u;
+  while (width - x >= 72 && end - next >= 9) {
+    uint64_t bytes;
+    memcpy(&bytes, next, 8);
+    memcpy(row + x, &bytes, 8);
+    // The top bit of each byte whose two top bits are set: the run codes.
+    uint64_t runCodes = bytes & bytes << 1 & TopBits;
+    if (runCodes == 0) {
+      x += 8;
+      next += 8;
+      continue;
+    }
+    int literals = std::countr_zero(runCodes) / 8;
+    x += literals;
+    next += literals;
+    int32_t count = next[0] & 0x3F;
+    uint8_t value = next[1];
+    next += 2;
+    memset(row + x, value, 16);
+    if (count > 16)
+      memset(row + x + 16, value, 48);
+    x += count;
+  }
+}
+
+} // namespace
+
 void PcxDecodeRows() {
   const int32_t width = ImageHeader()->biWidth;
   const int32_t height = ImageHeader()->biHeight;
+  // The DiskReader's block through a local pointer and limit; its own
+  // ReadByte takes over at the end of the block, which refills it or
+  // reads past the end of the file.
+  const uint8_t *next = ReaderBuffer + ReaderPosition;
+  const uint8_t *end = ReaderBuffer + ReaderLimit;
+  auto takeByte = [&]() -> uint8_t {
+    if (next < end)
+      return *next++;
+    ReaderPosition = ReaderLimit;
+    uint8_t byte = ReadByteAfterBlock();
+    next = ReaderBuffer + ReaderPosition;
+    end = ReaderBuffer + ReaderLimit;
+    return byte;
+  };
   // A run does not stop at the end of a row: what is left of it goes on
   // into the next one, and what reaches past the last pixel is dropped.
   uint8_t value = 0;
@@ -87,13 +139,14 @@ void PcxDecodeRows() {
     int32_t x = 0;
     while (x < width) {
       if (run == 0) {
-        uint8_t code = ReadByte();
+        DecodeRunsInRoom(row, width, x, next, end);
+        uint8_t code = takeByte();
         if ((code & RunMark) != RunMark) {
           row[x++] = code;
           continue;
         }
         run = code & 0x3F;
-        value = ReadByte();
+        value = takeByte();
       }
       int32_t count = std::min(run, width - x);
       memset(row + x, value, count);
@@ -107,6 +160,7 @@ void PcxDecodeRows() {
     ++CurrentRow;
     DrawFinishedBand(height);
   }
+  ReaderPosition = (uint16_t)(next - ReaderBuffer);
   // Rows that a short file did not bring stay index 0 and are shown as such.
   int16_t drawn = CurrentRow & ~15;
   DrawImageRows(drawn, (int16_t)(height - drawn), 0);

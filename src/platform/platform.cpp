@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 namespace platform {
 
@@ -136,6 +137,17 @@ uint32_t Now() {
 
 void AdvanceClock(uint32_t milliseconds) {
   VirtualNow += milliseconds;
+}
+
+void SleepUntil(uint32_t when) {
+  if (Virtual)
+    return;
+  // To the start of that millisecond of the clock, which wraps as Now does.
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - Epoch);
+  int32_t ahead = (int32_t)(when - (uint32_t)elapsed.count());
+  if (ahead > 0)
+    std::this_thread::sleep_until(Epoch + elapsed + std::chrono::milliseconds(ahead));
 }
 
 bool AdvanceToNextTimer() {

@@ -51,6 +51,8 @@ uint32_t Now();
 void AdvanceClock(uint32_t milliseconds);
 // Moves the virtual clock to the next timer that falls due; false when no timer runs.
 bool AdvanceToNextTimer();
+// The real clock: sleeps until Now() reaches when (at once if it has).
+void SleepUntil(uint32_t when);
 
 int DisplayDepth();
 // The client size of a main window created with CW_USEDEFAULT.

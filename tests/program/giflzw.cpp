@@ -183,10 +183,11 @@ TEST_F(GifLzwTest, StringsOfTheTable) {
        {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 4}, {0, 3}, {3, 3}, {5, 3}},
        {1, 2, 3, 0, 3},
        3},
+      // Root 2047 comes out as a row stores it: its low 8 bits.
       {"minimum size 11",
        11,
        {{2048, 12}, {2047, 12}, {2050, 12}, {2049, 12}},
-       {2047, 2047, 2047},
+       {255, 255, 255},
        12},
       // Streams no encoder writes end the image there; the rest stays index 0.
       {"a code not yet made", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}}, {1}, 3},
@@ -233,6 +234,34 @@ TEST_F(GifLzwTest, LongestStringsFitTheStack) {
     allOnes = allOnes && index == 1;
   EXPECT_TRUE(allOnes);
   EXPECT_EQ(count, (size_t)4091 * 4092 / 2) << "1, then 2, 3, ... 4091 indices";
+}
+
+// Strings are written 8 indices a step, and one that reaches past the end
+// of its row goes on at the start of the next: pictures of long strings
+// (one colour; a gradient of a few) at widths that put the end of a row at
+// every place of a step of 8, and narrower than the strings, as ImageMagick
+// writes and reads them.
+TEST_F(GifLzwTest, LongStringsAcrossTheEndsOfRows) {
+  struct Kind {
+    const char *name;
+    const char *picture;
+  };
+  const Kind kinds[] = {
+      {"one colour", "xc:SteelBlue"},
+      {"a gradient of 4 colours", "gradient:red-blue +dither -colors 4"},
+      {"a gradient of 4 colours, interlaced", "gradient:red-blue +dither -colors 4 -interlace GIF"},
+  };
+  for (const Kind &kind : kinds)
+    for (int width : {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 301}) {
+      SCOPED_TRACE(std::string(kind.name) + ", width " + std::to_string(width));
+      ASSERT_TRUE(
+          Make("convert -size " + std::to_string(width) + "x37 " + kind.picture + " x.gif"));
+      RgbPicture expected = Decoded("x.gif");
+      ASSERT_EQ(expected.width, width);
+      Show("x.gif");
+      RunDecode();
+      EXPECT_TRUE(BufferRgb() == expected);
+    }
 }
 
 // 100 rows: bands of 16 at ticks 1 to 6, rows 96 to 99 at the 7th; the 8th

@@ -66,6 +66,14 @@ TEST_F(PcxTest, FilesOfIndependentEncodersShowAsTheyDecode) {
       {"netpbm", "convert rose: -colors 200 ppm:- | ppmtopcx -8bit >x.pcx"},
       {"ImageMagick, 256 colours of noise",
        "convert -size 61x33 xc: +noise random -type palette PCX:x.pcx"},
+      // Rows wide enough for the reader's eight-byte steps, across blocks
+      // of the DiskReader: literals, runs of one, runs of every length.
+      {"ImageMagick, noise in rows of 300 over 27 KB",
+       "convert -size 300x90 xc: +noise random -type palette PCX:x.pcx"},
+      {"ImageMagick, a plasma of 16 colours",
+       "convert -seed 7 -size 333x50 plasma:fractal +dither -colors 16 -type palette PCX:x.pcx"},
+      {"netpbm, the long runs of a gradient",
+       "convert -size 320x30 gradient: -colors 8 ppm:- | ppmtopcx -8bit >x.pcx"},
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);

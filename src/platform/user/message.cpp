@@ -2,7 +2,6 @@
 // window with an update area, then WM_TIMER for a timer that is due (one
 // pending per timer). Modal loops pump the same queue, so timers go on
 // underneath dialogs, message boxes and menus.
-#include "kernel/handles.h"
 #include "kernel/kernel.h"
 #include "platform.h"
 #include "user/listbox.h"
@@ -57,24 +56,31 @@ Window *FindPaintWindow(Window *w) {
   return w->update.Empty() ? nullptr : w;
 }
 
-std::vector<HWND> TopLevels;
+// Every window with an update area, and perhaps some whose area was
+// emptied since (by BeginPaint, ValidateRect or a paint) or that are gone:
+// an area becomes non-empty only in Invalidate, which lists the window, so
+// finding none costs nothing however many handles there are.
+std::vector<HWND> PaintListed;
 
-std::vector<HWND> AllTopLevels() {
-  TopLevels.clear();
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (!w->destroyed && IsTopLevel(w))
-      TopLevels.push_back(h);
-  });
-  return TopLevels;
+// The top-level window of w when w and all its ancestors are visible.
+Window *ShownTopLevel(Window *w) {
+  return ReallyVisible(w) ? TopLevelOf(w) : nullptr;
 }
 
+// The top-level windows are taken in the order of their handles, each with
+// its tree before the next; the listed windows say which trees to look in.
 bool NextPaint(MSG *msg) {
-  for (HWND top : AllTopLevels()) {
-    if (Window *w = FindPaintWindow(GetWindow(top))) {
-      *msg = MakeMsg(w->handle, WM_PAINT, 0, 0);
-      return true;
-    }
+  std::erase_if(PaintListed, [](HWND h) {
+    Window *w = GetWindow(h);
+    return !w || w->update.Empty();
+  });
+  Window *first = nullptr;
+  for (HWND h : PaintListed)
+    if (Window *top = ShownTopLevel(GetWindow(h)); top && (!first || top->handle < first->handle))
+      first = top;
+  if (Window *w = FindPaintWindow(first)) {
+    *msg = MakeMsg(w->handle, WM_PAINT, 0, 0);
+    return true;
   }
   return false;
 }
@@ -149,6 +155,14 @@ void WaitForSomething() {
       throw platform::RunAbandoned{};
     return;
   }
+  if (TheBackend->Headless()) {
+    // No input ever comes: only a timer can end the wait, and it ends it
+    // at the very millisecond the timer falls due.
+    bool any = false;
+    uint32_t due = NextTimerDue(&any);
+    platform::SleepUntil(any ? due : platform::Now() + 100);
+    return;
+  }
   int timeout = MillisecondsToNextTimer();
   std::vector<display::InputEvent> events;
   TheBackend->Wait(timeout < 0 ? 100 : timeout, events);
@@ -169,9 +183,11 @@ void Invalidate(Window *w, const Rect *clientRect, bool erase) {
   Rect r = clientRect ? display::Intersect(*clientRect, client) : client;
   if (r.Empty())
     return;
-  if (w->update.Empty())
+  if (w->update.Empty()) {
     w->update = r;
-  else
+    if (std::find(PaintListed.begin(), PaintListed.end(), w->handle) == PaintListed.end())
+      PaintListed.push_back(w->handle);
+  } else
     w->update = {std::min(w->update.left, r.left), std::min(w->update.top, r.top),
                  std::max(w->update.right, r.right), std::max(w->update.bottom, r.bottom)};
   w->erase = w->erase || erase;
@@ -244,6 +260,7 @@ void ResetUser() {
   ResetDialogs();
   ResetMessageBoxes();
   Queue.clear();
+  PaintListed.clear();
   QuitPosted = false;
   QuitCode = 0;
   Timers.clear();

@@ -97,6 +97,63 @@ TEST_F(WindowTest, ChildrenPaintBeforeTheirParent) {
   EXPECT_EQ(painted[1], parent);
 }
 
+std::vector<HWND> PaintedInOrder() {
+  std::vector<HWND> painted;
+  for (const Seen &s : Log)
+    if (s.message == WM_PAINT)
+      painted.push_back(s.window);
+  return painted;
+}
+
+// Which windows get WM_PAINT, and in what order, whatever the order of the
+// calls that gave them an update area: top-level windows by their handles,
+// a window under a hidden one not at all, an area emptied again not at
+// all, and an area given again after a paint once more.
+TEST_F(WindowTest, PaintGoesToTheWindowsWithAnUpdateAreaTopLevelsInHandleOrder) {
+  auto topLevel = [] {
+    HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+    ShowWindow(w, SW_SHOW);
+    return w;
+  };
+  HWND first = topLevel(), second = topLevel();
+  ASSERT_LT(first, second);
+  HWND hidden = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+  HWND underHidden =
+      CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, hidden, 0, 0, 0);
+  HWND gone = topLevel();
+  Drain();
+
+  Log.clear();
+  InvalidateRect(underHidden, nullptr, FALSE);
+  InvalidateRect(second, nullptr, FALSE);
+  InvalidateRect(gone, nullptr, FALSE);
+  InvalidateRect(first, nullptr, FALSE);
+  DestroyWindow(gone);
+  Drain();
+  EXPECT_EQ(PaintedInOrder(), (std::vector<HWND>{first, second}));
+
+  Log.clear();
+  InvalidateRect(second, nullptr, FALSE);
+  ValidateRect(second, nullptr);
+  Drain();
+  EXPECT_TRUE(PaintedInOrder().empty()) << "an area emptied before the loop came to it";
+
+  Log.clear();
+  InvalidateRect(first, nullptr, FALSE);
+  Drain();
+  InvalidateRect(first, nullptr, FALSE);
+  InvalidateRect(first, nullptr, FALSE);
+  Drain();
+  EXPECT_EQ(PaintedInOrder(), (std::vector<HWND>{first, first})) << "once for each time it was due";
+
+  Log.clear();
+  ShowWindow(hidden, SW_SHOW);
+  Drain();
+  std::vector<HWND> painted = PaintedInOrder();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front(), underHidden) << "its area kept while its parent was hidden";
+}
+
 TEST_F(WindowTest, SecondQuickClickOnTheSameSpotIsADoubleClick) {
   HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
   ShowWindow(w, SW_SHOW);
