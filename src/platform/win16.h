@@ -573,6 +573,7 @@ BOOL KillTimer(HWND window, UINT id);
 HDC BeginPaint(HWND window, PAINTSTRUCT *paint);
 void EndPaint(HWND window, const PAINTSTRUCT *paint);
 void InvalidateRect(HWND window, const RECT *rect, BOOL erase);
+void ValidateRect(HWND window, const RECT *rect);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 

@@ -509,6 +509,21 @@ void InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
   }
 }
 
+// The update area is one bounding rectangle: it goes when the rectangle
+// covers it, and stays whole otherwise, since painting too much is harmless
+// and painting too little is not.
+void ValidateRect(HWND window, const RECT *rect) {
+  Window *w = GetWindow(window);
+  if (!w)
+    return;
+  const Rect &u = w->update;
+  if (rect && (rect->left > u.left || rect->top > u.top || rect->right < u.right ||
+               rect->bottom < u.bottom))
+    return;
+  w->update = {};
+  w->erase = false;
+}
+
 HDC GetDC(HWND window) {
   if (window && !GetWindow(window))
     return 0;

@@ -154,6 +154,36 @@ TEST_F(WindowTest, PaintGoesToTheWindowsWithAnUpdateAreaTopLevelsInHandleOrder) 
   EXPECT_EQ(painted.front(), underHidden) << "its area kept while its parent was hidden";
 }
 
+TEST_F(WindowTest, ValidatingPartOfTheUpdateAreaKeepsItsPaint) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+  ShowWindow(w, SW_SHOW);
+  Drain();
+  RECT area{10, 10, 40, 40};
+  struct Case {
+    const char *name;
+    RECT validated;
+    bool painted;
+  } cases[] = {
+      {"a part of it", {10, 10, 20, 40}, true},
+      {"beside it", {50, 50, 60, 60}, true},
+      {"exactly it", {10, 10, 40, 40}, false},
+      {"more than it", {0, 0, 100, 100}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    InvalidateRect(w, &area, FALSE);
+    ValidateRect(w, &c.validated);
+    Log.clear();
+    Drain();
+    EXPECT_EQ(PaintedInOrder().size(), c.painted ? 1u : 0u);
+  }
+  InvalidateRect(w, &area, FALSE);
+  ValidateRect(w, nullptr); // the whole window
+  Log.clear();
+  Drain();
+  EXPECT_TRUE(PaintedInOrder().empty());
+}
+
 TEST_F(WindowTest, SecondQuickClickOnTheSameSpotIsADoubleClick) {
   HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
   ShowWindow(w, SW_SHOW);
