@@ -474,7 +474,7 @@ void TrackMenu(Window *w, int popupIndex, bool fromMouse) {
   HWND handle = w->handle;
   DrawTracking();
   while (!Active.done) {
-    if (!PumpOnce(true))
+    if (!PumpOnce())
       break;
     if (!GetWindow(handle)) {
       Active = Tracking{};

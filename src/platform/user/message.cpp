@@ -193,28 +193,21 @@ void Invalidate(Window *w, const Rect *clientRect, bool erase) {
   w->erase = w->erase || erase;
 }
 
-bool PumpOnce(bool) {
+bool PumpOnce(MessageFilter filter) {
   MSG msg;
   if (!GetMessage(&msg, 0, 0, 0)) {
-    PostQuitMessage(msg.wParam);
+    PostQuitMessage(msg.wParam); // the loop outside ends too
     return false;
   }
+  if (filter && filter(msg))
+    return true;
   TranslateMessage(&msg);
   DispatchMessage(&msg);
   return true;
 }
 
 void RunModalLoop(const bool &done, MessageFilter filter) {
-  while (!done) {
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      PostQuitMessage(msg.wParam);
-      return;
-    }
-    if (filter && filter(msg))
-      continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+  while (!done && PumpOnce(filter)) {
   }
 }
 
