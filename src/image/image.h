@@ -93,6 +93,40 @@ void DragScroll(int16_t x, int16_t y);
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
 
 // Readers
+//
+// One row a reader says which functions show its files: how they begin
+// (the first bytes IdentifyFile reads), start, which works on SelectedPath,
+// and for a reader that the timer advances its active flag, which start
+// sets, step, which stores and draws a band of rows a tick, finished, which
+// tells the timer that every row is in, finish, which ends the decode, and
+// abort, which stops it early (StopImage). A reader whose picture is whole
+// when start returns has only start. reset puts the reader's globals back.
+struct FileSignature {
+  uint8_t length; // 0: no signature
+  uint8_t bytes[4];
+};
+struct Reader {
+  int16_t kind; // its FileType
+  FileSignature signatures[2];
+  void (*start)();
+  int16_t *active = nullptr;
+  void (*step)() = nullptr;
+  bool (*finished)() = nullptr;
+  void (*finish)() = nullptr;
+  void (*abort)() = nullptr;
+  void (*reset)() = nullptr;
+};
+extern const Reader Readers[];
+extern const size_t ReaderCount;
+const Reader *ReaderOf(int16_t kind); // null for a kind that no reader shows
+
+// The rows a progressive reader stores between two draws: a timer tick's band.
+constexpr int16_t BandRows = 16;
+// Draws the band of rows that CurrentRow has just completed: every
+// BandRows rows, and the picture's last rows once CurrentRow reaches its
+// height; nothing in between.
+void DrawFinishedBand();
+
 void BmpLoad();
 void PcxLoad();
 // Reads 1 << PaletteBits colour entries (red, green, blue) into
