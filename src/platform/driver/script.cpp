@@ -118,6 +118,19 @@ void Pass() {
   ++S.checks;
 }
 
+// A check: it held, or it failed for why.
+void Check(bool held, const std::string &why) {
+  if (held)
+    Pass();
+  else
+    Fail(why);
+}
+
+// A check of a text: what shows got where want was expected.
+void CheckText(const std::string &what, const std::string &got, const std::string &want) {
+  Check(got == want, what + " \"" + got + "\", expected \"" + want + "\"");
+}
+
 HWND ViewPane() {
   for (HWND child : platform::ChildWindows(platform::MainWindowHandle()))
     if (platform::WindowClass(child) == "ViewClass")
@@ -329,13 +342,8 @@ bool RunCommand(const Command (&table)[N], const std::string &line, const Words 
 // Checks: "expect" and what follows.
 
 void ExpectTitle(const std::string &line, const Words &) {
-  std::string want = RestAfter(line, 2);
   HWND main = platform::MainWindowHandle();
-  std::string got = main ? platform::WindowText(main) : "(no window)";
-  if (got == want)
-    Pass();
-  else
-    Fail("title is \"" + got + "\", expected \"" + want + "\"");
+  CheckText("title is", main ? platform::WindowText(main) : "(no window)", RestAfter(line, 2));
 }
 
 void ExpectPixel(const std::string &, const Words &args) {
@@ -354,34 +362,21 @@ void ExpectPixel(const std::string &, const Words &args) {
   }
   display::Rgb got = surface->PixelRgb(x, y);
   unsigned long value = ((unsigned long)got.r << 16) | (got.g << 8) | got.b;
-  if (value != want) {
-    char text[128];
-    snprintf(text, sizeof text, "pixel %s,%s is %06lX, expected %06lX", args[i - 2].c_str(),
-             args[i - 1].c_str(), value, want);
-    Fail(text);
-    return;
-  }
-  Pass();
+  char text[128];
+  snprintf(text, sizeof text, "pixel %s,%s is %06lX, expected %06lX", args[i - 2].c_str(),
+           args[i - 1].c_str(), value, want);
+  Check(value == want, text);
 }
 
 void ExpectFile(const std::string &, const Words &args) {
   struct stat st;
   bool exists = lstat(args[2].c_str(), &st) == 0;
-  bool want = args[3] == "exists";
-  if (exists == want)
-    Pass();
-  else
-    Fail(args[2] + (exists ? " exists" : " is missing"));
+  Check(exists == (args[3] == "exists"), args[2] + (exists ? " exists" : " is missing"));
 }
 
 void ExpectDialog(const std::string &line, const Words &) {
-  std::string want = RestAfter(line, 2);
   HWND dialog = platform::TopDialog();
-  std::string got = dialog ? platform::WindowText(dialog) : "(none)";
-  if (got == want)
-    Pass();
-  else
-    Fail("dialog is \"" + got + "\", expected \"" + want + "\"");
+  CheckText("dialog is", dialog ? platform::WindowText(dialog) : "(none)", RestAfter(line, 2));
 }
 
 HWND TopDialogItem(const std::string &id) {
@@ -392,28 +387,20 @@ HWND TopDialogItem(const std::string &id) {
 // expect item ID TEXT: what control ID of the top dialog shows
 void ExpectItem(const std::string &line, const Words &args) {
   HWND control = TopDialogItem(args[2]);
-  std::string want = RestAfter(line, 3);
-  std::string got = control ? platform::ControlText(control) : "(no control)";
-  if (got == want)
-    Pass();
-  else
-    Fail("item " + args[2] + " shows \"" + got + "\", expected \"" + want + "\"");
+  CheckText("item " + args[2] + " shows", control ? platform::ControlText(control) : "(no control)",
+            RestAfter(line, 3));
 }
 
 // expect checked ID yes|no: a check box or radio button of the top dialog
 void ExpectChecked(const std::string &, const Words &args) {
   bool checked = platform::ControlChecked(TopDialogItem(args[2]));
-  if (checked == (args[3] == "yes"))
-    Pass();
-  else
-    Fail("button " + args[2] + (checked ? " is checked" : " is not checked"));
+  Check(checked == (args[3] == "yes"),
+        "button " + args[2] + (checked ? " is checked" : " is not checked"));
 }
 
 void ExpectNoDialog(const std::string &, const Words &) {
-  if (HWND dialog = platform::TopDialog())
-    Fail("dialog \"" + platform::WindowText(dialog) + "\" is open");
-  else
-    Pass();
+  HWND dialog = platform::TopDialog();
+  Check(!dialog, "dialog \"" + platform::WindowText(dialog) + "\" is open");
 }
 
 void ExpectExit(const std::string &, const Words &args) {
@@ -435,12 +422,7 @@ void ExpectLine(const std::string &line, const Words &args) {
     if (n == want) {
       if (!text.empty() && text.back() == '\r')
         text.pop_back();
-      std::string expected = RestAfter(line, 4);
-      if (text == expected)
-        Pass();
-      else
-        Fail("line " + args[3] + " of " + args[2] + " is \"" + text + "\", expected \"" + expected +
-             "\"");
+      CheckText("line " + args[3] + " of " + args[2] + " is", text, RestAfter(line, 4));
       return;
     }
   Fail(args[2] + " has no line " + args[3]);
@@ -448,18 +430,12 @@ void ExpectLine(const std::string &line, const Words &args) {
 
 // expect clock MS: the virtual clock has moved MS milliseconds since start
 void ExpectClock(const std::string &, const Words &args) {
-  uint32_t now = platform::Now();
-  if (std::to_string(now) == args[2])
-    Pass();
-  else
-    Fail("the clock reads " + std::to_string(now) + " ms, expected " + args[2]);
+  std::string now = std::to_string(platform::Now());
+  Check(now == args[2], "the clock reads " + now + " ms, expected " + args[2]);
 }
 
 void ExpectRunning(const std::string &, const Words &) {
-  if (S.running && !S.ended)
-    Pass();
-  else
-    Fail("the program has ended");
+  Check(S.running && !S.ended, "the program has ended");
 }
 
 const Command Checks[] = {
@@ -477,9 +453,7 @@ const Command Checks[] = {
 };
 
 void Expect(const std::string &line, const Words &args) {
-  if (args.size() < 2)
-    Fail("expect what?");
-  else if (!RunCommand(Checks, line, args, 1, "expect "))
+  if (!RunCommand(Checks, line, args, 1, "expect "))
     Fail("unknown check: " + args[1]);
 }
 
@@ -518,7 +492,7 @@ void Shell(const std::string &line, const Words &) {
 
 // Checks, and lines that do not feed the program: they may stand anywhere.
 const Command Immediate[] = {
-    {"expect", "WHAT", Expect},
+    {"expect", "WHAT [ARGUMENTS]", Expect},
     {"shot", "FILE.png [main|view|dialog|window]", Shot},
     {"echo", "[TEXT]", Echo},
     {"mkdir", "DIR", MakeDirectory},
