@@ -13,8 +13,15 @@ namespace {
 
 std::vector<HWND> Found;
 
-// The live top-level windows in the order of their handles.
-std::vector<HWND> LiveTopLevels() {
+const user::Window *Live(HWND window) {
+  const user::Window *w = user::GetWindow(window);
+  return w && !w->destroyed ? w : nullptr;
+}
+
+} // namespace
+
+// In the order of their handles.
+std::vector<HWND> TopLevelWindows() {
   Found.clear();
   kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t handle, void *object) {
     auto *w = static_cast<user::Window *>(object);
@@ -24,15 +31,8 @@ std::vector<HWND> LiveTopLevels() {
   return Found;
 }
 
-const user::Window *Live(HWND window) {
-  const user::Window *w = user::GetWindow(window);
-  return w && !w->destroyed ? w : nullptr;
-}
-
-} // namespace
-
 HWND MainWindowHandle() {
-  for (HWND handle : LiveTopLevels())
+  for (HWND handle : TopLevelWindows())
     if (!Live(handle)->owner)
       return handle;
   return 0;
@@ -40,14 +40,10 @@ HWND MainWindowHandle() {
 
 HWND TopDialog() {
   HWND main = MainWindowHandle(), newest = 0;
-  for (HWND handle : LiveTopLevels())
+  for (HWND handle : TopLevelWindows())
     if (handle != main && Live(handle)->visible && handle > newest)
       newest = handle;
   return newest;
-}
-
-std::vector<HWND> TopLevelWindows() {
-  return LiveTopLevels();
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
