@@ -405,8 +405,8 @@ void StartupRows() {
     std::vector<double> times;
     for (int i = 0; i < Reps; ++i) {
       double start = WallMs();
-      ProcessResult run =
-          RunProcess({Self(), "--startup-child", Work.windowsDir, folder.dos}, {}, true);
+      ProcessResult run = RunProcess(
+          {Self(), "--startup-child", Work.windowsDir, folder.dos, "headless"}, {}, true);
       if (run.ok)
         times.push_back(atof(run.output.c_str()) - start);
     }
@@ -576,8 +576,8 @@ void ParseArguments(int argc, char **argv, bool *keep) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && strcmp(argv[1], "--startup-child") == 0)
-    return StartupChild(argv[2], argv[3]);
+  if (argc == 5 && strcmp(argv[1], "--startup-child") == 0)
+    return StartupChild(argv[2], argv[3], argv[4]);
   if (argc == 7 && strcmp(argv[1], "--memory-child") == 0)
     return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   bool keep = false;

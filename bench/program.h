@@ -48,10 +48,12 @@ uint32_t ImageBufferBytes();
 
 // What the benchmark runs as a fresh child process of its own, so that
 // nothing the parent loaded counts: start-up to the first painted frame
-// (prints the monotonic time of that frame, in ms) and the peak memory of
+// (prints the monotonic time of that frame, in ms; backend "sdl" draws it
+// in a real window on $DISPLAY) and the peak memory of
 // showing one picture at a display depth (prints the peak resident set in
 // kB and the ImageBuffer's size in bytes).
-int StartupChild(const std::string &windowsDir, const std::string &folder);
+int StartupChild(const std::string &windowsDir, const std::string &folder,
+                 const std::string &backend);
 int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height,
                 int depth);
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <unordered_set>
 
@@ -218,8 +219,21 @@ const StockFontRecipe *StockRecipeOf(int object) {
   return nullptr;
 }
 
+// fontconfig reads its configuration and the cache of every font folder
+// when it is first asked, several milliseconds at start-up: a thread of its
+// own does that while the display is opened, and the first question waits
+// for it. (A future from std::async also waits for it when the process
+// ends first.)
+std::future<void> FontconfigLoaded;
+
+void WaitForFontconfig() {
+  if (FontconfigLoaded.valid())
+    FontconfigLoaded.get();
+}
+
 bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAndFamily,
                    FontChoice *choice) {
+  WaitForFontconfig();
   FcPattern *pattern = FcPatternCreate();
   if (!pattern)
     return false;
@@ -272,6 +286,7 @@ namespace {
 // fontconfig's answer for a character: a face of the font's kind that
 // holds it, its charset deciding before the family.
 bool AskFontconfigFor(const Font &font, uint32_t code, FontChoice *choice) {
+  WaitForFontconfig();
   FcPattern *pattern = FcPatternCreate();
   FcCharSet *wanted = FcCharSetCreate();
   bool found = false;
@@ -370,7 +385,8 @@ HFONT StockFont(int object) {
   // leads to our font is never handed out again.
   if (slot.handle && kernel::Lookup<Font>(slot.handle, kernel::HandleKind::Font) == slot.font)
     return slot.handle;
-  Font *font = MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
+  Font *font =
+      MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
   HFONT handle = RegisterFont(font);
   if (handle)
     slot = {handle, font};
@@ -381,7 +397,13 @@ HFONT SystemFont() {
   return StockFont(SYSTEM_FONT);
 }
 
+void StartLoadingFonts() {
+  if (!FontconfigLoaded.valid())
+    FontconfigLoaded = std::async(std::launch::async, [] { FcInit(); });
+}
+
 void ResetFonts() {
+  WaitForFontconfig();
   if (LiveFaces == 0 && Library) {
     FT_Done_FreeType(Library);
     Library = nullptr;

@@ -17,6 +17,7 @@ bool IsSupportedDepth(int depth) {
 void StartGdi(int depth) {
   Depth = IsSupportedDepth(depth) ? depth : 24;
   ResetGdi();
+  StartLoadingFonts();
 }
 
 void ResetGdi() {
