@@ -388,10 +388,14 @@ void ListRows() {
   for (bool identify : {false, true})
     for (uint16_t mode = 0; mode < 5; ++mode) {
       int count = 0;
-      double ms = ListMs("c:\\list", identify, mode, Reps, &count);
+      // Short figures: the median of many runs.
+      ListTimes ms = ListMs("c:\\list", identify, mode, 5 * Reps, &count);
       std::string what = std::to_string(count) + " entries, by " + modes[mode] +
                          (identify ? ", identified by content" : "");
-      Rows.push_back(LimitRow("List", what, ms, "ms", identify ? 100.0 : 20.0, "scan and sort"));
+      char note[96];
+      snprintf(note, sizeof note, "scan and sort; the scan %.2f ms, the sort %.2f ms", ms.scan,
+               ms.sort);
+      Rows.push_back(LimitRow("List", what, ms.total, "ms", identify ? 100.0 : 5.0, note));
     }
 }
 

@@ -155,19 +155,28 @@ double FullRepaintMs(int repaints) {
   });
 }
 
-double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count) {
+ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count) {
   _chdir(folder.c_str());
   IdentifyFlag = identify ? 1 : 0;
-  auto list = [mode] {
+  std::vector<double> totals, scans, sorts;
+  // The first run warms the host's directory caches, as for any folder the
+  // user comes back to; it is not counted.
+  for (int i = 0; i <= reps; ++i) {
+    double start = WallMs();
     EntryCount = ScanDirectory();
+    double scanned = WallMs();
     SortEntries(mode);
-  };
-  list(); // the host's directory caches warm, as for any folder the user comes back to
-  double ms = MedianWall(reps, list);
+    double sorted = WallMs();
+    if (i == 0)
+      continue;
+    totals.push_back(sorted - start);
+    scans.push_back(scanned - start);
+    sorts.push_back(sorted - scanned);
+  }
   *count = EntryCount;
   IdentifyFlag = 0;
   _chdir("c:\\pics");
-  return ms;
+  return {Median(totals), Median(scans), Median(sorts)};
 }
 
 uint32_t ImageBufferBytes() {

@@ -39,9 +39,12 @@ double ShowPaced(const std::string &name, double *selection);
 double DragMoveMs(int moves);
 // The median wall time of a repaint of the whole main window.
 double FullRepaintMs(int repaints);
-// The median wall time of a scan and sort of folder (a DOS path); count
-// gets the entries listed.
-double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
+// The median wall times of a scan and sort of folder (a DOS path), and of
+// each of the two; count gets the entries listed.
+struct ListTimes {
+  double total, scan, sort;
+};
+ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
 
 // The size in bytes of the ImageBuffer block as it stands.
 uint32_t ImageBufferBytes();

@@ -12,6 +12,10 @@
 // group; or their group and extension, date or kind) and j has the smaller
 // key. So each entry gets its part and key first, names and extensions as
 // their ranks in the order of texts, and the exchange sort compares those.
+// Ranked once more, part and key make one code, and "same part, smaller
+// key" is then "a code between the part's first and the held one": one
+// comparison, which the compiler makes on many codes at a time, so a pass
+// looks at most entries only to pass them by.
 //
 // The case of letters does not decide the order: texts compare without
 // regard to case, and only texts equal but for case are then ordered by
@@ -23,6 +27,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,9 +37,14 @@ struct SortKey {
   int32_t part; // only entries of the same part are compared
   int32_t key;  // the smaller goes first
 };
-// By place in the pass: the keys move with the indices, so the inner loop
-// reads them in order.
 SortKey Keys[MaxEntries];
+// By place in the pass: the rank of the part above the rank of the key, so
+// codes of one part are one range and keep the keys' order. They move with
+// the indices, so the inner loop reads them in order.
+constexpr int KeyBits = 11;
+static_assert(MaxEntries <= 1 << KeyBits, "a rank must fit its field");
+uint32_t Codes[MaxEntries];
+int16_t CodeOrder[MaxEntries];
 int16_t NameRank[MaxEntries]; // by place in EntryTable
 int16_t ExtensionRank[MaxEntries];
 int16_t ExtensionCaseFreeRank[MaxEntries]; // equal for extensions equal but for case
@@ -150,6 +160,78 @@ SortKey KeyOf(Pass pass, int16_t k) {
   return {0, 0};
 }
 
+// The rank of every key's field among the values that field takes; equal
+// values share one.
+template <typename Field> void RankField(int16_t count, Field field, uint32_t shift) {
+  for (int16_t k = 0; k < count; ++k)
+    CodeOrder[k] = k;
+  std::sort(CodeOrder, CodeOrder + count,
+            [field](int16_t a, int16_t b) { return field(Keys[a]) < field(Keys[b]); });
+  uint32_t rank = 0;
+  for (int16_t k = 0; k < count; ++k) {
+    if (k > 0 && field(Keys[CodeOrder[k - 1]]) != field(Keys[CodeOrder[k]]))
+      ++rank;
+    Codes[CodeOrder[k]] |= rank << shift;
+  }
+}
+
+void MakeCodes(int16_t count) {
+  for (int16_t k = 0; k < count; ++k)
+    Codes[k] = 0;
+  RankField(
+      count, [](const SortKey &k) { return k.part; }, KeyBits);
+  RankField(
+      count, [](const SortKey &k) { return k.key; }, 0);
+}
+
+// The first place from `from` whose code lies in [low, low + span), or
+// count. Blocks of codes are passed by whole, none of them in the range,
+// four codes to a vector (as every x86-64 processor has them).
+typedef uint32_t FourCodes __attribute__((vector_size(16)));
+constexpr int BlockCodes = 16;
+
+bool AnyInRange(const uint32_t *codes, uint32_t low, uint32_t span) {
+  FourCodes in = {0, 0, 0, 0};
+  for (int k = 0; k < BlockCodes; k += 4) {
+    FourCodes four;
+    memcpy(&four, codes + k, sizeof four);
+    in |= (FourCodes)(four - low < span);
+  }
+  return (in[0] | in[1] | in[2] | in[3]) != 0;
+}
+
+// One step of the exchange sort at place i, as a hand that holds i's entry
+// walks the places after it: wherever an entry goes before the one in hand,
+// the two change places. The hand's entry is i's at the end. The exchanges
+// are made without a branch, since where they fall follows no pattern a
+// processor could guess; blocks without one are passed by whole.
+bool SortStep(int16_t i, int16_t count) {
+  uint32_t hand = Codes[i];
+  int16_t handIndex = SortOrder[i];
+  uint32_t partStart = hand >> KeyBits << KeyBits;
+  bool moved = false;
+  for (int j = i + 1; j < count;) {
+    if (j + BlockCodes <= count && !AnyInRange(Codes + j, partStart, hand - partStart)) {
+      j += BlockCodes;
+      continue;
+    }
+    for (int end = std::min<int>(count, j + BlockCodes); j < end; ++j) {
+      uint32_t code = Codes[j];
+      int16_t index = SortOrder[j];
+      // j goes before the hand: of its part, with a smaller key.
+      bool before = code - partStart < hand - partStart;
+      Codes[j] = before ? hand : code;
+      SortOrder[j] = before ? handIndex : index;
+      hand = before ? code : hand;
+      handIndex = before ? index : handIndex;
+      moved |= before;
+    }
+  }
+  Codes[i] = hand;
+  SortOrder[i] = handIndex;
+  return moved;
+}
+
 // The exchange sort of ExchangeSort, on the keys of one pass. The ranks are
 // taken afresh, as the pass before may have moved the entries.
 void SortPass(Pass pass) {
@@ -163,20 +245,11 @@ void SortPass(Pass pass) {
     RankTexts(ExtensionOf, lstrcmpi, ExtensionCaseFreeRank);
   for (int16_t k = 0; k < count; ++k)
     Keys[k] = KeyOf(pass, k);
+  MakeCodes(count);
   ResetSortOrder(count);
   bool moved = false;
-  for (int16_t i = 0; i + 1 < count; ++i) {
-    SortKey held = Keys[i];
-    for (int16_t j = i + 1; j < count; ++j) {
-      if (Keys[j].part == held.part && Keys[j].key < held.key) {
-        Keys[i] = Keys[j];
-        Keys[j] = held;
-        held = Keys[i];
-        std::swap(SortOrder[i], SortOrder[j]);
-        moved = true;
-      }
-    }
-  }
+  for (int16_t i = 0; i + 1 < count; ++i)
+    moved |= SortStep(i, count);
   if (moved)
     ApplySortOrder(count);
 }
