@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <map>
 #include <unordered_set>
 
@@ -219,18 +218,6 @@ const StockFontRecipe *StockRecipeOf(int object) {
   return nullptr;
 }
 
-// fontconfig reads its configuration and the cache of every font folder
-// when it is first asked, several milliseconds at start-up: a thread of its
-// own does that while the display is opened, and the first question waits
-// for it. (A future from std::async also waits for it when the process
-// ends first.)
-std::future<void> FontconfigLoaded;
-
-void WaitForFontconfig() {
-  if (FontconfigLoaded.valid())
-    FontconfigLoaded.get();
-}
-
 // Liberation 2 is hinted for grey-scale screens: in black and white its
 // capitals get stems of two pixels at some sizes (12 to 14 pixels to the
 // em), its small letters one. Liberation 1, of the same metrics, is hinted
@@ -281,7 +268,6 @@ void PreferLiberationOne(FcPattern *match, FontChoice *choice) {
 
 bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAndFamily,
                    FontChoice *choice) {
-  WaitForFontconfig();
   FcPattern *pattern = FcPatternCreate();
   if (!pattern)
     return false;
@@ -335,7 +321,6 @@ namespace {
 // fontconfig's answer for a character: a face of the font's kind that
 // holds it, its charset deciding before the family.
 bool AskFontconfigFor(const Font &font, uint32_t code, FontChoice *choice) {
-  WaitForFontconfig();
   FcPattern *pattern = FcPatternCreate();
   FcCharSet *wanted = FcCharSetCreate();
   bool found = false;
@@ -446,13 +431,7 @@ HFONT SystemFont() {
   return StockFont(SYSTEM_FONT);
 }
 
-void StartLoadingFonts() {
-  if (!FontconfigLoaded.valid())
-    FontconfigLoaded = std::async(std::launch::async, [] { FcInit(); });
-}
-
 void ResetFonts() {
-  WaitForFontconfig();
   if (LiveFaces == 0 && Library) {
     FT_Done_FreeType(Library);
     Library = nullptr;

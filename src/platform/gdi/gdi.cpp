@@ -17,7 +17,6 @@ bool IsSupportedDepth(int depth) {
 void StartGdi(int depth) {
   Depth = IsSupportedDepth(depth) ? depth : 24;
   ResetGdi();
-  StartLoadingFonts();
 }
 
 void ResetGdi() {

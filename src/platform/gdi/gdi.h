@@ -160,9 +160,6 @@ HFONT SystemFont();
 void DestroyFontObject(Font *font);
 // Stock fonts are made on first use by the text unit.
 HFONT StockFont(int object);
-// Has fontconfig read its configuration in the background, so that the
-// first font need not wait for it.
-void StartLoadingFonts();
 // Lets the font library go once no font is left (ResetGdi, after the objects).
 void ResetFonts();
 
