@@ -12,10 +12,11 @@
 // group; or their group and extension, date or kind) and j has the smaller
 // key. So each entry gets its part and key first, names and extensions as
 // their ranks in the order of texts, and the exchange sort compares those.
-// Ranked once more, part and key make one code, and "same part, smaller
-// key" is then "a code between the part's first and the held one": one
-// comparison, which the compiler makes on many codes at a time, so a pass
-// looks at most entries only to pass them by.
+// An entry is only ever exchanged with entries of its own part, so the
+// places each part holds stay its own through a pass: the exchange sort
+// runs on each part by itself, its keys (ranked once more, to 16 bits) side
+// by side, where the step that looks for a smaller key looks at eight at a
+// time.
 //
 // The case of letters does not decide the order: texts compare without
 // regard to case, and only texts equal but for case are then ordered by
@@ -38,13 +39,15 @@ struct SortKey {
   int32_t key;  // the smaller goes first
 };
 SortKey Keys[MaxEntries];
-// By place in the pass: the rank of the part above the rank of the key, so
-// codes of one part are one range and keep the keys' order. They move with
-// the indices, so the inner loop reads them in order.
-constexpr int KeyBits = 11;
-static_assert(MaxEntries <= 1 << KeyBits, "a rank must fit its field");
-uint32_t Codes[MaxEntries];
-int16_t CodeOrder[MaxEntries];
+int16_t PartRank[MaxEntries]; // by place in the pass
+int16_t KeyRank[MaxEntries];
+int16_t RankedOrder[MaxEntries];
+// The places of the pass grouped by part, each part's in order, and beside
+// them the key and the entry (its place when the pass began) each holds.
+int16_t PartPlaces[MaxEntries];
+int16_t RunKeys[MaxEntries];
+int16_t RunEntries[MaxEntries];
+int16_t PartStarts[MaxEntries + 1];
 int16_t NameRank[MaxEntries]; // by place in EntryTable
 int16_t ExtensionRank[MaxEntries];
 int16_t ExtensionCaseFreeRank[MaxEntries]; // equal for extensions equal but for case
@@ -162,73 +165,85 @@ SortKey KeyOf(Pass pass, int16_t k) {
 
 // The rank of every key's field among the values that field takes; equal
 // values share one.
-template <typename Field> void RankField(int16_t count, Field field, uint32_t shift) {
+// The rank of every key's field among the values that field takes; equal
+// values share one.
+template <typename Field> int16_t RankField(int16_t count, Field field, int16_t *rank) {
   for (int16_t k = 0; k < count; ++k)
-    CodeOrder[k] = k;
-  std::sort(CodeOrder, CodeOrder + count,
+    RankedOrder[k] = k;
+  std::sort(RankedOrder, RankedOrder + count,
             [field](int16_t a, int16_t b) { return field(Keys[a]) < field(Keys[b]); });
-  uint32_t rank = 0;
+  int16_t next = 0;
   for (int16_t k = 0; k < count; ++k) {
-    if (k > 0 && field(Keys[CodeOrder[k - 1]]) != field(Keys[CodeOrder[k]]))
-      ++rank;
-    Codes[CodeOrder[k]] |= rank << shift;
+    if (k > 0 && field(Keys[RankedOrder[k - 1]]) != field(Keys[RankedOrder[k]]))
+      ++next;
+    rank[RankedOrder[k]] = next;
   }
+  return count > 0 ? next + 1 : 0;
 }
 
-void MakeCodes(int16_t count) {
+// The places of every part in order, by a count of each part's places.
+void GroupPlacesByPart(int16_t count, int16_t parts) {
+  std::fill(PartStarts, PartStarts + parts + 1, 0);
   for (int16_t k = 0; k < count; ++k)
-    Codes[k] = 0;
-  RankField(
-      count, [](const SortKey &k) { return k.part; }, KeyBits);
-  RankField(
-      count, [](const SortKey &k) { return k.key; }, 0);
-}
-
-// The first place from `from` whose code lies in [low, low + span), or
-// count. Blocks of codes are passed by whole, none of them in the range,
-// four codes to a vector (as every x86-64 processor has them).
-typedef uint32_t FourCodes __attribute__((vector_size(16)));
-constexpr int BlockCodes = 16;
-
-bool AnyInRange(const uint32_t *codes, uint32_t low, uint32_t span) {
-  FourCodes in = {0, 0, 0, 0};
-  for (int k = 0; k < BlockCodes; k += 4) {
-    FourCodes four;
-    memcpy(&four, codes + k, sizeof four);
-    in |= (FourCodes)(four - low < span);
+    ++PartStarts[PartRank[k] + 1];
+  for (int16_t p = 0; p < parts; ++p)
+    PartStarts[p + 1] += PartStarts[p];
+  int16_t *fill = RankedOrder; // free again: the next free slot of each part
+  std::copy(PartStarts, PartStarts + parts, fill);
+  for (int16_t k = 0; k < count; ++k) {
+    int16_t at = fill[PartRank[k]]++;
+    PartPlaces[at] = k;
+    RunKeys[at] = KeyRank[k];
+    RunEntries[at] = k;
   }
-  return (in[0] | in[1] | in[2] | in[3]) != 0;
 }
 
-// One step of the exchange sort at place i, as a hand that holds i's entry
-// walks the places after it: wherever an entry goes before the one in hand,
-// the two change places. The hand's entry is i's at the end. The exchanges
-// are made without a branch, since where they fall follows no pattern a
-// processor could guess; blocks without one are passed by whole.
-bool SortStep(int16_t i, int16_t count) {
-  uint32_t hand = Codes[i];
-  int16_t handIndex = SortOrder[i];
-  uint32_t partStart = hand >> KeyBits << KeyBits;
+// Whether any of the block's keys is below the one in hand, eight keys to
+// a vector (as every x86-64 processor has them).
+typedef int16_t EightKeys __attribute__((vector_size(16)));
+constexpr int BlockKeys = 16;
+
+bool AnyBelow(const int16_t *keys, int16_t hand) {
+  EightKeys low, high;
+  memcpy(&low, keys, sizeof low);
+  memcpy(&high, keys + 8, sizeof high);
+  EightKeys below = (EightKeys)(low < hand) | (EightKeys)(high < hand);
+  uint64_t halves[2];
+  memcpy(halves, &below, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The exchange sort of one part's run of keys and entries, as a hand that
+// holds i's walks the places after it: wherever a key is below the one in
+// hand, the two change places, and the hand's is i's at the end. The
+// exchanges are made without a branch, since where they fall follows no
+// pattern a processor could guess; blocks without one are passed by whole.
+bool SortRun(int16_t *keys, int16_t *entries, int count) {
   bool moved = false;
-  for (int j = i + 1; j < count;) {
-    if (j + BlockCodes <= count && !AnyInRange(Codes + j, partStart, hand - partStart)) {
-      j += BlockCodes;
-      continue;
+  for (int i = 0; i + 1 < count; ++i) {
+    int16_t hand = keys[i], handEntry = entries[i];
+    for (int j = i + 1; j < count;) {
+      if (j + BlockKeys <= count && !AnyBelow(keys + j, hand)) {
+        j += BlockKeys;
+        continue;
+      }
+      for (int end = std::min(count, j + BlockKeys); j < end; ++j) {
+        int16_t key = keys[j], entry = entries[j];
+        // All ones where j's key is below the hand's, so the two change;
+        // written as masks, as compilers turn a choice back into a branch.
+        int16_t change = (int16_t) - (key < hand);
+        int16_t keyFlip = (int16_t)((key ^ hand) & change);
+        int16_t entryFlip = (int16_t)((entry ^ handEntry) & change);
+        keys[j] = (int16_t)(key ^ keyFlip);
+        entries[j] = (int16_t)(entry ^ entryFlip);
+        hand = (int16_t)(hand ^ keyFlip);
+        handEntry = (int16_t)(handEntry ^ entryFlip);
+        moved |= change != 0;
+      }
     }
-    for (int end = std::min<int>(count, j + BlockCodes); j < end; ++j) {
-      uint32_t code = Codes[j];
-      int16_t index = SortOrder[j];
-      // j goes before the hand: of its part, with a smaller key.
-      bool before = code - partStart < hand - partStart;
-      Codes[j] = before ? hand : code;
-      SortOrder[j] = before ? handIndex : index;
-      hand = before ? code : hand;
-      handIndex = before ? index : handIndex;
-      moved |= before;
-    }
+    keys[i] = hand;
+    entries[i] = handEntry;
   }
-  Codes[i] = hand;
-  SortOrder[i] = handIndex;
   return moved;
 }
 
@@ -245,11 +260,17 @@ void SortPass(Pass pass) {
     RankTexts(ExtensionOf, lstrcmpi, ExtensionCaseFreeRank);
   for (int16_t k = 0; k < count; ++k)
     Keys[k] = KeyOf(pass, k);
-  MakeCodes(count);
-  ResetSortOrder(count);
+  int16_t parts = RankField(
+      count, [](const SortKey &k) { return k.part; }, PartRank);
+  RankField(
+      count, [](const SortKey &k) { return k.key; }, KeyRank);
+  GroupPlacesByPart(count, parts);
   bool moved = false;
-  for (int16_t i = 0; i + 1 < count; ++i)
-    moved |= SortStep(i, count);
+  for (int16_t p = 0; p < parts; ++p)
+    moved |= SortRun(RunKeys + PartStarts[p], RunEntries + PartStarts[p],
+                     PartStarts[p + 1] - PartStarts[p]);
+  for (int16_t at = 0; at < count; ++at)
+    SortOrder[PartPlaces[at]] = RunEntries[at];
   if (moved)
     ApplySortOrder(count);
 }
