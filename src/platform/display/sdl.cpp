@@ -760,7 +760,7 @@ std::unique_ptr<Backend> MakeSdlBackend(int scale) {
   // X11 draws a window's framebuffer itself, through shared memory; SDL's
   // default there would go through OpenGL. Other hosts keep their default,
   // which may be the only way they have.
-  if (strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+  if (const char *driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Registered after the static that holds the backend was made, so it runs
   // before that static's destructor.
