@@ -16,6 +16,7 @@
 #include "inputs.h"
 #include "peers.h"
 #include "program.h"
+#include "realwindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,11 +443,29 @@ void ListRows() {
   for (bool identify : {false, true})
     for (uint16_t mode = 0; mode < 5; ++mode) {
       int count = 0;
-      double ms = ListMs("c:\\list", identify, mode, Reps, &count);
+      // Short figures: the median of many runs.
+      ListTimes ms = ListMs("c:\\list", identify, mode, 5 * Reps, &count);
       std::string what = std::to_string(count) + " entries, by " + modes[mode] +
                          (identify ? ", identified by content" : "");
-      Rows.push_back(LimitRow("List", what, ms, "ms", identify ? 100.0 : 20.0, "scan and sort"));
+      char note[96];
+      snprintf(note, sizeof note, "scan and sort; the scan %.2f ms, the sort %.2f ms", ms.scan,
+               ms.sort);
+      Rows.push_back(LimitRow("List", what, ms.total, "ms", identify ? 100.0 : 5.0, note));
     }
+}
+
+// The wall time from the start of a child to the frame it reports, over
+// Reps runs; NaN unless every run reported one.
+double MedianStartupMs(const std::vector<std::string> &argv,
+                       const std::vector<std::string> &environment = {}) {
+  std::vector<double> times;
+  for (int i = 0; i < Reps; ++i) {
+    double start = WallMs();
+    ProcessResult run = RunProcess(argv, environment, true);
+    if (run.ok)
+      times.push_back(atof(run.output.c_str()) - start);
+  }
+  return times.size() == (size_t)Reps ? Median(times) : None;
 }
 
 void StartupRows() {
@@ -455,19 +474,24 @@ void StartupRows() {
   };
   const Folder folders[] = {{"c:\\pics", "the pictures folder"},
                             {"c:\\list", "folder of 1251 entries"}};
-  for (const Folder &folder : folders) {
-    std::vector<double> times;
-    for (int i = 0; i < Reps; ++i) {
-      double start = WallMs();
-      ProcessResult run =
-          RunProcess({Self(), "--startup-child", Work.windowsDir, folder.dos}, {}, true);
-      if (run.ok)
-        times.push_back(atof(run.output.c_str()) - start);
-    }
-    Rows.push_back(LimitRow("Start-up", "to the first painted frame, headless, " + folder.what,
-                            times.size() == (size_t)Reps ? Median(times) : None, "ms", 100.0,
-                            "a new process"));
-  }
+  for (const Folder &folder : folders)
+    Rows.push_back(LimitRow(
+        "Start-up", "to the first painted frame, headless, " + folder.what,
+        MedianStartupMs({Self(), "--startup-child", Work.windowsDir, folder.dos, "headless"}), "ms",
+        100.0, "a new process"));
+  std::string display;
+  if (!StartXvfb(&display))
+    return;
+  // Both children draw an 800 x 600 client area (the default size).
+  std::vector<std::string> environment = {"DISPLAY=" + display};
+  double bare = MedianStartupMs({Self(), "--bare-window-child", "800", "600"}, environment);
+  double quilvo =
+      MedianStartupMs({Self(), "--startup-child", Work.windowsDir, "c:\\pics", "sdl"}, environment);
+  StopXvfb();
+  Rows.push_back(LimitRow(
+      "Start-up", "to the first painted frame, real window (Xvfb), the pictures folder", quilvo,
+      "ms", 50.0, "a new process; the frame is on the X server (a round trip after it)",
+      "a bare SDL2 window", bare));
 }
 
 // The peak resident set and the ImageBuffer's size, in MB, of a new process
@@ -637,8 +661,10 @@ void ParseArguments(int argc, char **argv, bool *keep) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && strcmp(argv[1], "--startup-child") == 0)
-    return StartupChild(argv[2], argv[3]);
+  if (argc == 5 && strcmp(argv[1], "--startup-child") == 0)
+    return StartupChild(argv[2], argv[3], argv[4]);
+  if (argc == 4 && strcmp(argv[1], "--bare-window-child") == 0)
+    return BareWindowChild(atoi(argv[2]), atoi(argv[3]));
   if (argc == 7 && strcmp(argv[1], "--memory-child") == 0)
     return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
   bool keep = false;

@@ -10,6 +10,9 @@
 #include "shell/shell.h"
 #include "win16.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -18,10 +21,11 @@ namespace bench {
 
 namespace {
 
-void StartPlatform(const std::string &windowsDir, bool realClock, int depth = 24) {
+void StartPlatform(const std::string &windowsDir, bool realClock, int depth = 24,
+                   const std::string &backend = "headless") {
   platform::Options options;
   options.windowsDirectory = windowsDir;
-  options.backend = "headless";
+  options.backend = backend;
   options.depth = depth;
   options.virtualClock = !realClock;
   platform::Start(options);
@@ -45,6 +49,22 @@ bool Decoding() {
 // at the picture's height (both readers, interlaced GIF included).
 bool LastRowDrawn() {
   return ImageBufferPtr && CurrentRow >= PictureHeight();
+}
+
+// A round trip on the X connection of every window SDL holds: when it
+// returns, the server has received all they drew. Nothing on the headless
+// screen.
+void WaitForXServer() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    return;
+  // SDL numbers its windows from 1 and a start-up makes only a few.
+  for (uint32_t id = 1; id < 64; ++id) {
+    SDL_Window *window = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+      XSync(info.info.x11.display, False);
+  }
 }
 
 long PeakResidentKb() {
@@ -181,32 +201,47 @@ double FullRepaintMs(int repaints) {
   });
 }
 
-double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count) {
+ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count) {
   _chdir(folder.c_str());
   IdentifyFlag = identify ? 1 : 0;
-  auto list = [mode] {
+  std::vector<double> totals, scans, sorts;
+  // The first run warms the host's directory caches, as for any folder the
+  // user comes back to; it is not counted.
+  for (int i = 0; i <= reps; ++i) {
+    double start = WallMs();
     EntryCount = ScanDirectory();
+    double scanned = WallMs();
     SortEntries(mode);
-  };
-  list(); // the host's directory caches warm, as for any folder the user comes back to
-  double ms = MedianWall(reps, list);
+    double sorted = WallMs();
+    if (i == 0)
+      continue;
+    totals.push_back(sorted - start);
+    scans.push_back(scanned - start);
+    sorts.push_back(sorted - scanned);
+  }
   *count = EntryCount;
   IdentifyFlag = 0;
   _chdir("c:\\pics");
-  return ms;
+  return {Median(totals), Median(scans), Median(sorts)};
 }
 
 uint32_t ImageBufferBytes() {
   return ImageBufferSize();
 }
 
-int StartupChild(const std::string &windowsDir, const std::string &folder) {
-  StartPlatform(windowsDir, true);
+int StartupChild(const std::string &windowsDir, const std::string &folder,
+                 const std::string &backend) {
+  StartPlatform(windowsDir, true, 24, backend);
+  if (backend == "sdl" && SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    return 1; // no display to open a window on
   EnterFolder(folder);
   double firstFrame = None;
   // The queue runs dry only once everything the start-up asked for is
-  // painted; the frame is presented right before this hook runs.
+  // painted; the frame is presented right before this hook runs. A real
+  // window's frame has reached the X server once a round trip to it on the
+  // connection that drew it returns.
   platform::SetIdleHook([&firstFrame] {
+    WaitForXServer();
     firstFrame = WallMs();
     return platform::Idle::Abandon;
   });

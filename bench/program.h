@@ -50,19 +50,24 @@ double IdlePassUs(int passes, int reps);
 double DragMoveMs(int moves);
 // The median wall time of a repaint of the whole main window.
 double FullRepaintMs(int repaints);
-// The median wall time of a scan and sort of folder (a DOS path); count
-// gets the entries listed.
-double ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
+// The median wall times of a scan and sort of folder (a DOS path), and of
+// each of the two; count gets the entries listed.
+struct ListTimes {
+  double total, scan, sort;
+};
+ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
 
 // The size in bytes of the ImageBuffer block as it stands.
 uint32_t ImageBufferBytes();
 
 // What the benchmark runs as a fresh child process of its own, so that
 // nothing the parent loaded counts: start-up to the first painted frame
-// (prints the monotonic time of that frame, in ms) and the peak memory of
+// (prints the monotonic time of that frame, in ms; backend "sdl" draws it
+// in a real window on $DISPLAY) and the peak memory of
 // showing one picture at a display depth (prints the peak resident set in
 // kB and the ImageBuffer's size in bytes).
-int StartupChild(const std::string &windowsDir, const std::string &folder);
+int StartupChild(const std::string &windowsDir, const std::string &folder,
+                 const std::string &backend);
 int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height,
                 int depth);
 

@@ -53,7 +53,9 @@ Quilvo is a Windows 3.1 program by design, run on its own Win16
 personality in an SDL2 window. The package also holds quilvo-script,
 which runs Quilvo on a headless screen from a script.")
 # The libraries come from dpkg-shlibdeps; the fonts are found at run time.
+# Liberation 1 beside 2: the font mapper takes its faces, hinted for black
+# and white, where both are installed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation2, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -12,6 +12,11 @@
 // group; or their group and extension, date or kind) and j has the smaller
 // key. So each entry gets its part and key first, names and extensions as
 // their ranks in the order of texts, and the exchange sort compares those.
+// An entry is only ever exchanged with entries of its own part, so the
+// places each part holds stay its own through a pass: the exchange sort
+// runs on each part by itself, its keys (ranked once more, to 16 bits) side
+// by side, where the step that looks for a smaller key looks at eight at a
+// time.
 //
 // The case of letters does not decide the order: texts compare without
 // regard to case, and only texts equal but for case are then ordered by
@@ -23,6 +28,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,9 +38,16 @@ struct SortKey {
   int32_t part; // only entries of the same part are compared
   int32_t key;  // the smaller goes first
 };
-// By place in the pass: the keys move with the indices, so the inner loop
-// reads them in order.
 SortKey Keys[MaxEntries];
+int16_t PartRank[MaxEntries]; // by place in the pass
+int16_t KeyRank[MaxEntries];
+int16_t RankedOrder[MaxEntries];
+// The places of the pass grouped by part, each part's in order, and beside
+// them the key and the entry (its place when the pass began) each holds.
+int16_t PartPlaces[MaxEntries];
+int16_t RunKeys[MaxEntries];
+int16_t RunEntries[MaxEntries];
+int16_t PartStarts[MaxEntries + 1];
 int16_t NameRank[MaxEntries]; // by place in EntryTable
 int16_t ExtensionRank[MaxEntries];
 int16_t ExtensionCaseFreeRank[MaxEntries]; // equal for extensions equal but for case
@@ -55,11 +68,6 @@ enum class Pass {
 
 int16_t SortedCount() {
   return EntryCount < MaxEntries ? EntryCount : MaxEntries;
-}
-
-void ResetSortOrder(int16_t count) {
-  for (int16_t k = 0; k < count; ++k)
-    SortOrder[k] = k;
 }
 
 // Moves the entries into the order of SortOrder, following each cycle of
@@ -150,9 +158,91 @@ SortKey KeyOf(Pass pass, int16_t k) {
   return {0, 0};
 }
 
-// The exchange sort, on the keys of one pass: for each place i in turn,
-// every later j whose entry goes before i's swaps with it. The ranks are
-// taken afresh, as the pass before may have moved the entries.
+// The rank of every key's field among the values that field takes; equal
+// values share one.
+template <typename Field> int16_t RankField(int16_t count, Field field, int16_t *rank) {
+  for (int16_t k = 0; k < count; ++k)
+    RankedOrder[k] = k;
+  std::sort(RankedOrder, RankedOrder + count,
+            [field](int16_t a, int16_t b) { return field(Keys[a]) < field(Keys[b]); });
+  int16_t next = 0;
+  for (int16_t k = 0; k < count; ++k) {
+    if (k > 0 && field(Keys[RankedOrder[k - 1]]) != field(Keys[RankedOrder[k]]))
+      ++next;
+    rank[RankedOrder[k]] = next;
+  }
+  return count > 0 ? next + 1 : 0;
+}
+
+// The places of every part in order, by a count of each part's places.
+void GroupPlacesByPart(int16_t count, int16_t parts) {
+  std::fill(PartStarts, PartStarts + parts + 1, 0);
+  for (int16_t k = 0; k < count; ++k)
+    ++PartStarts[PartRank[k] + 1];
+  for (int16_t p = 0; p < parts; ++p)
+    PartStarts[p + 1] += PartStarts[p];
+  int16_t *fill = RankedOrder; // free again: the next free slot of each part
+  std::copy(PartStarts, PartStarts + parts, fill);
+  for (int16_t k = 0; k < count; ++k) {
+    int16_t at = fill[PartRank[k]]++;
+    PartPlaces[at] = k;
+    RunKeys[at] = KeyRank[k];
+    RunEntries[at] = k;
+  }
+}
+
+// Whether any of the block's keys is below the one in hand, eight keys to
+// a vector (as every x86-64 processor has them).
+typedef int16_t EightKeys __attribute__((vector_size(16)));
+constexpr int BlockKeys = 16;
+
+bool AnyBelow(const int16_t *keys, int16_t hand) {
+  EightKeys low, high;
+  memcpy(&low, keys, sizeof low);
+  memcpy(&high, keys + 8, sizeof high);
+  EightKeys below = (EightKeys)(low < hand) | (EightKeys)(high < hand);
+  uint64_t halves[2];
+  memcpy(halves, &below, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The exchange sort of one part's run of keys and entries, as a hand that
+// holds i's walks the places after it: wherever a key is below the one in
+// hand, the two change places, and the hand's is i's at the end. The
+// exchanges are made without a branch, since where they fall follows no
+// pattern a processor could guess; blocks without one are passed by whole.
+bool SortRun(int16_t *keys, int16_t *entries, int count) {
+  bool moved = false;
+  for (int i = 0; i + 1 < count; ++i) {
+    int16_t hand = keys[i], handEntry = entries[i];
+    for (int j = i + 1; j < count;) {
+      if (j + BlockKeys <= count && !AnyBelow(keys + j, hand)) {
+        j += BlockKeys;
+        continue;
+      }
+      for (int end = std::min(count, j + BlockKeys); j < end; ++j) {
+        int16_t key = keys[j], entry = entries[j];
+        // All ones where j's key is below the hand's, so the two change;
+        // written as masks, as compilers turn a choice back into a branch.
+        int16_t change = (int16_t) - (key < hand);
+        int16_t keyFlip = (int16_t)((key ^ hand) & change);
+        int16_t entryFlip = (int16_t)((entry ^ handEntry) & change);
+        keys[j] = (int16_t)(key ^ keyFlip);
+        entries[j] = (int16_t)(entry ^ entryFlip);
+        hand = (int16_t)(hand ^ keyFlip);
+        handEntry = (int16_t)(handEntry ^ entryFlip);
+        moved |= change != 0;
+      }
+    }
+    keys[i] = hand;
+    entries[i] = handEntry;
+  }
+  return moved;
+}
+
+// The exchange sort, on the keys of one pass: each part's run is sorted by
+// itself, as only entries of one part are compared. The ranks are taken
+// afresh, as the pass before may have moved the entries.
 void SortPass(Pass pass) {
   int16_t count = SortedCount();
   if (pass == Pass::NameLess || pass == Pass::SameExtensionNameLess ||
@@ -164,20 +254,17 @@ void SortPass(Pass pass) {
     RankTexts(ExtensionOf, lstrcmpi, ExtensionCaseFreeRank);
   for (int16_t k = 0; k < count; ++k)
     Keys[k] = KeyOf(pass, k);
-  ResetSortOrder(count);
+  int16_t parts = RankField(
+      count, [](const SortKey &k) { return k.part; }, PartRank);
+  RankField(
+      count, [](const SortKey &k) { return k.key; }, KeyRank);
+  GroupPlacesByPart(count, parts);
   bool moved = false;
-  for (int16_t i = 0; i + 1 < count; ++i) {
-    SortKey held = Keys[i];
-    for (int16_t j = i + 1; j < count; ++j) {
-      if (Keys[j].part == held.part && Keys[j].key < held.key) {
-        Keys[i] = Keys[j];
-        Keys[j] = held;
-        held = Keys[i];
-        std::swap(SortOrder[i], SortOrder[j]);
-        moved = true;
-      }
-    }
-  }
+  for (int16_t p = 0; p < parts; ++p)
+    moved |= SortRun(RunKeys + PartStarts[p], RunEntries + PartStarts[p],
+                     PartStarts[p + 1] - PartStarts[p]);
+  for (int16_t at = 0; at < count; ++at)
+    SortOrder[PartPlaces[at]] = RunEntries[at];
   if (moved)
     ApplySortOrder(count);
 }

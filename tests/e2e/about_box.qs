@@ -10,9 +10,11 @@ settle
 shot $TMP/about.png dialog
 # The icon's middle is the program's picture, not the dialog's grey.
 sh test "$(convert about.png -format '%[hex:p{34,34}]' info:)" != C0C0C0
-# The product text takes three lines, the maker's line two: ink in each.
+# The product text takes three lines, the maker's line one (at the widths
+# of Liberation Serif 1): ink in each, and none below the maker's line.
 sh for y in 41 56 71; do test "$(convert about.png -crop 230x12+70+$y -format '%[fx:minima.r]' info:)" = 0 || exit 1; done
-sh for y in 106 121; do test "$(convert about.png -crop 280x12+18+$y -format '%[fx:minima.r]' info:)" = 0 || exit 1; done
+sh test "$(convert about.png -crop 280x12+18+106 -format '%[fx:minima.r]' info:)" = 0
+sh test "$(convert about.png -crop 280x12+18+121 -format '%[fx:minima.r]' info:)" != 0
 key Return
 expect nodialog
 close

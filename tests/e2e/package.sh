@@ -39,7 +39,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=", $(field Depends),"
 for package in libsdl2-2.0-0 libjpeg62-turbo libfreetype6 libfontconfig1 libpng16-16 \
-  fonts-dejavu-core fonts-liberation2; do
+  fonts-dejavu-core fonts-liberation2 fonts-liberation; do
   [[ "$depends" == *", $package "* || "$depends" == *", $package,"* ]] ||
     fail "Depends lacks $package: $(field Depends)"
 done

@@ -221,4 +221,46 @@ TEST_F(SortTest, SameResultAsTheLiteralPasses) {
   }
 }
 
+// Whole tables, against the literal passes. Sizes and dates rising as the
+// names do (a camera's folder), so that "largest" and "newest first"
+// reverse the table, every size and date shared by a few entries: a long
+// run of steps exchanges in every block of places. And a table already in
+// order but for its largest entry, far down: one step finds one exchange,
+// whichever place of a block it falls on.
+TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
+  struct Case {
+    const char *name;
+    std::function<int32_t(int)> size;
+    std::function<uint16_t(int)> date;
+  } cases[] = {
+      {"reversed, with ties", [](int i) { return i / 3; }, [](int i) { return i / 5; }},
+      {"in order but the largest", [](int i) { return i == 700 ? 100000 : MaxEntries - i; },
+       [](int i) { return i == 700 ? 60000 : MaxEntries - i; }},
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < MaxEntries; ++i)
+    names.push_back("IMG_" + std::to_string(10000 + i) + ".JPG");
+  for (const Case &c : cases) {
+    std::vector<Item> items;
+    for (int i = 0; i < MaxEntries; ++i)
+      items.push_back({names[i].c_str(), i % 97 == 0 ? Directory : Jpeg, c.size(i), c.date(i),
+                       (uint16_t)(i % 7)});
+    const struct {
+      uint16_t mode;
+      std::vector<SortRule> passes;
+    } modes[] = {{2, {ByGroup, BySize}}, {3, {ByGroup, ByDate, ByTime}}};
+    for (const auto &m : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(m.mode));
+      Fill(items);
+      ASSERT_EQ(EntryCount, MaxEntries);
+      std::vector<FileEntry> literal(EntryTable, EntryTable + EntryCount);
+      for (SortRule pass : m.passes)
+        LiteralExchangeSort(literal, pass);
+      SortEntries(m.mode);
+      for (int i = 0; i < EntryCount; ++i)
+        ASSERT_STREQ(EntryTable[i].name, literal[i].name) << "position " << i;
+    }
+  }
+}
+
 } // namespace

@@ -250,7 +250,7 @@ std::string HostTitle(const std::string &text) {
   return out;
 }
 
-// Surface rows to texture rows of 0x00RRGGBB words.
+// Surface rows to host rows of 0x00RRGGBB words.
 using RowConverter = void (*)(const uint8_t *row, int width, uint32_t *out);
 
 uint32_t Xrgb(Rgb c) {
@@ -295,9 +295,6 @@ struct SdlWindow {
   WindowRole role = WindowRole::Main;
   int owner = 0;
   SDL_Window *window = nullptr;
-  SDL_Renderer *renderer = nullptr;
-  SDL_Texture *texture = nullptr;
-  int textureWidth = 0, textureHeight = 0;
   uint64_t presentedWrites = 0;
   bool needsPresent = true; // never shown yet, or exposed
   // Sizes we asked the host for: their confirmations are not the user's.
@@ -347,15 +344,9 @@ public:
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     SDL_Point at = Placement(w, width, height);
     w.window = SDL_CreateWindow(HostTitle(title).c_str(), at.x, at.y, width, height, flags);
-    if (w.window) {
-      // A renderer may make the host window anew (for OpenGL): the kind
-      // and the owner are given to the window that stays.
-      w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-      if (!w.renderer)
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-      if (SdlWindow *owner = Find(w.owner); owner && owner->window && w.role == WindowRole::Dialog)
-        SDL_SetWindowModalFor(w.window, owner->window);
-    }
+    if (SdlWindow *owner = Find(w.owner);
+        w.window && owner && owner->window && w.role == WindowRole::Dialog)
+      SDL_SetWindowModalFor(w.window, owner->window);
     if (w.role == WindowRole::Dialog)
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
     return lastId;
@@ -553,19 +544,13 @@ private:
   }
 
   static void Destroy(SdlWindow &w) {
-    if (w.texture)
-      SDL_DestroyTexture(w.texture);
-    if (w.renderer)
-      SDL_DestroyRenderer(w.renderer);
     if (w.window)
       SDL_DestroyWindow(w.window);
-    w.texture = nullptr;
-    w.renderer = nullptr;
     w.window = nullptr;
   }
 
   static bool NeedsPresent(const SdlWindow &w) {
-    return w.visible && w.renderer && (w.needsPresent || w.surface->writes != w.presentedWrites);
+    return w.visible && w.window && (w.needsPresent || w.surface->writes != w.presentedWrites);
   }
 
   bool AnyWindowToPresent() const {
@@ -580,44 +565,54 @@ private:
     return (int)std::max<int64_t>(0, left.count());
   }
 
-  // The texture matches the surface's size; false if it cannot be made.
-  bool PrepareTexture(SdlWindow &w) {
-    const Surface &s = *w.surface;
-    if (w.texture && w.textureWidth == s.width && w.textureHeight == s.height)
-      return true;
-    if (w.texture)
-      SDL_DestroyTexture(w.texture);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  s.width, s.height);
-    w.textureWidth = w.texture ? s.width : 0;
-    w.textureHeight = w.texture ? s.height : 0;
-    if (w.texture)
-      SDL_SetTextureScaleMode(w.texture, SDL_ScaleModeNearest);
-    return w.texture != nullptr;
-  }
-
-  void Upload(SdlWindow &w) {
-    const Surface &s = *w.surface;
-    void *pixels;
-    int pitch;
-    if (SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) != 0)
-      return;
+  // One row of the surface, each pixel repeated scale times and cut to
+  // width, into the host's row in its own pixel format.
+  void PutRow(const Surface &s, int y, int width, const SDL_PixelFormat *format, void *out) {
+    bool direct = format->format == SDL_PIXELFORMAT_RGB888 && scale == 1;
+    uint32_t *xrgb = direct ? (uint32_t *)out : hostRow.data();
     RowConverter convert = ConverterFor(s.depth);
-    for (int y = 0; y < s.height; ++y)
-      convert(s.Row(y), s.width, (uint32_t *)((uint8_t *)pixels + (size_t)pitch * y));
-    SDL_UnlockTexture(w.texture);
+    if (scale == 1) {
+      convert(s.Row(y), std::min(width, s.width), xrgb);
+    } else {
+      convert(s.Row(y), s.width, sourceRow.data());
+      for (int x = 0; x < width; ++x)
+        xrgb[x] = sourceRow[x / scale];
+    }
+    if (!direct)
+      SDL_ConvertPixels(width, 1, SDL_PIXELFORMAT_RGB888, xrgb, width * 4, format->format, out,
+                        width * format->BytesPerPixel);
   }
 
+  // The surface, scaled, into the host window's own framebuffer (shared
+  // memory with the X server where it has it); what the surface does not
+  // cover while a resize is under way is black. No renderer: making one
+  // loads the whole OpenGL stack, which costs a start-up several times
+  // what everything else does, to show a picture that needs no more than
+  // a copy.
   void Draw(SdlWindow &w) {
     const Surface &s = *w.surface;
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    if (s.width > 0 && s.height > 0 && PrepareTexture(w)) {
-      Upload(w);
-      SDL_Rect target{0, 0, s.width * scale, s.height * scale};
-      SDL_RenderCopy(w.renderer, w.texture, nullptr, &target);
+    SDL_Surface *target = SDL_GetWindowSurface(w.window);
+    if (!target || SDL_LockSurface(target) != 0)
+      return;
+    int width = std::min(target->w, s.width * scale);
+    int height = std::min(target->h, s.height * scale);
+    hostRow.resize((size_t)std::max(width, 1));
+    sourceRow.resize((size_t)std::max(s.width, 1));
+    auto *pixels = (uint8_t *)target->pixels;
+    for (int y = 0; y < height; ++y) {
+      uint8_t *out = pixels + (size_t)target->pitch * y;
+      if (y % scale == 0)
+        PutRow(s, y / scale, width, target->format, out);
+      else
+        memcpy(out, out - target->pitch, (size_t)width * target->format->BytesPerPixel);
     }
-    SDL_RenderPresent(w.renderer);
+    SDL_UnlockSurface(target);
+    uint32_t black = SDL_MapRGB(target->format, 0, 0, 0);
+    SDL_Rect right{width, 0, target->w - width, target->h};
+    SDL_Rect below{0, height, width, target->h - height};
+    SDL_FillRect(target, &right, black);
+    SDL_FillRect(target, &below, black);
+    SDL_UpdateWindowSurface(w.window);
     w.presentedWrites = s.writes;
     w.needsPresent = false;
   }
@@ -739,23 +734,8 @@ private:
   Clock::time_point lastPresent;
   bool presentedOnce = false;
   bool presentWaiting = false;
+  std::vector<uint32_t> sourceRow, hostRow; // 0x00RRGGBB
 };
-
-// Mesa's software OpenGL compiles shaders with LLVM, whose registration of
-// unwind tables deadlocks with the sanitizer's unwinder inside malloc; a
-// sanitized build draws with SDL's own software renderer instead (the
-// SDL_RENDER_DRIVER variable still decides when set).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 bool HostHasDisplay() {
   const char *x11 = getenv("DISPLAY");
@@ -775,11 +755,13 @@ std::unique_ptr<Backend> MakeSdlBackend(int scale) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (UnderAddressSanitizer)
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return nullptr;
+  // X11 draws a window's framebuffer itself, through shared memory; SDL's
+  // default there would go through OpenGL. Other hosts keep their default,
+  // which may be the only way they have.
+  if (const char *driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Registered after the static that holds the backend was made, so it runs
   // before that static's destructor.
   static bool exitNoted = atexit(NoteProcessExit) == 0;

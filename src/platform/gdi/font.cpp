@@ -218,6 +218,54 @@ const StockFontRecipe *StockRecipeOf(int object) {
   return nullptr;
 }
 
+// Liberation 2 is hinted for grey-scale screens: in black and white its
+// capitals get stems of two pixels at some sizes (12 to 14 pixels to the
+// em), its small letters one. Liberation 1, of the same metrics, is hinted
+// for black and white, and fontconfig prefers the newer version; where both
+// are installed, the font mapper takes the older one of the same style.
+constexpr FcChar32 LiberationTwo = 0x20000; // fontversion 2.0
+const char *const LiberationFamilies[] = {"Liberation Serif", "Liberation Sans", "Liberation Mono"};
+
+bool IsLiberation(const std::string &family) {
+  return std::find(std::begin(LiberationFamilies), std::end(LiberationFamilies), family) !=
+         std::end(LiberationFamilies);
+}
+
+int IntegerOf(FcPattern *pattern, const char *object) {
+  int value = 0;
+  FcPatternGetInteger(pattern, object, 0, &value);
+  return value;
+}
+
+// The first version's file of the matched face, if it is installed.
+void PreferLiberationOne(FcPattern *match, FontChoice *choice) {
+  std::string family = PatternString(match, FC_FAMILY);
+  if (!IsLiberation(family) || (FcChar32)IntegerOf(match, FC_FONTVERSION) < LiberationTwo)
+    return;
+  FcPattern *same = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family.c_str(), FC_WEIGHT,
+                                   FcTypeInteger, IntegerOf(match, FC_WEIGHT), FC_SLANT,
+                                   FcTypeInteger, IntegerOf(match, FC_SLANT), (char *)nullptr);
+  FcObjectSet *objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTVERSION, (char *)nullptr);
+  FcFontSet *found = same && objects ? FcFontList(nullptr, same, objects) : nullptr;
+  FcChar32 best = 0;
+  for (int i = 0; found && i < found->nfont; ++i) {
+    FcPattern *font = found->fonts[i];
+    FcChar32 version = (FcChar32)IntegerOf(font, FC_FONTVERSION);
+    std::string file = PatternString(font, FC_FILE);
+    if (version < LiberationTwo && version >= best && !file.empty()) {
+      best = version;
+      choice->file = file;
+      choice->index = IntegerOf(font, FC_INDEX);
+    }
+  }
+  if (found)
+    FcFontSetDestroy(found);
+  if (objects)
+    FcObjectSetDestroy(objects);
+  if (same)
+    FcPatternDestroy(same);
+}
+
 bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAndFamily,
                    FontChoice *choice) {
   FcPattern *pattern = FcPatternCreate();
@@ -239,6 +287,7 @@ bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAn
   choice->file = PatternString(match, FC_FILE);
   choice->index = 0;
   FcPatternGetInteger(match, FC_INDEX, 0, &choice->index); // absent: the file's first face
+  PreferLiberationOne(match, choice);
   FcPatternDestroy(match);
   return !choice->file.empty();
 }
@@ -370,7 +419,8 @@ HFONT StockFont(int object) {
   // leads to our font is never handed out again.
   if (slot.handle && kernel::Lookup<Font>(slot.handle, kernel::HandleKind::Font) == slot.font)
     return slot.handle;
-  Font *font = MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
+  Font *font =
+      MakeFont(recipe->height, 0, recipe->weight, false, false, recipe->pitchAndFamily, "");
   HFONT handle = RegisterFont(font);
   if (handle)
     slot = {handle, font};

@@ -3,6 +3,9 @@
 #include "gdi/text.h"
 #include "gdi_test.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -32,8 +35,8 @@ TEXTMETRIC MetricsOf(HFONT font) {
   return tm;
 }
 
-// fonts-dejavu-core and fonts-liberation2 are what the build installs; the
-// names below are theirs.
+// fonts-dejavu-core and fonts-liberation (1 and 2) are what the build
+// installs; the names below are theirs.
 TEST_F(Fonts, TheMapperPicksTheFaceOfTheKindAskedFor) {
   struct Case {
     const char *name;
@@ -198,6 +201,55 @@ TEST_F(Fonts, DeletingAFontFreesItsHandle) {
   EXPECT_EQ(gdi::GetFont(font), nullptr);
   MemoryDC m = MakeMemoryDC(4, 4);
   EXPECT_EQ(SelectObject(m.dc, font), 0) << "a deleted font cannot be selected";
+}
+
+// The width of a glyph's first vertical stroke, on the row three tenths up
+// its ink: above the serifs, below the middle arm of an F.
+int StemWidth(HFONT font, char c) {
+  const gdi::Glyph &glyph = gdi::GlyphFor(*gdi::GetFont(font), (uint8_t)c);
+  int top = 0;
+  for (const gdi::InkSpan &span : glyph.ink)
+    top = std::min<int>(top, span.y);
+  int row = -1 - (-top * 3) / 10;
+  int width = 0, left = INT_MAX;
+  for (const gdi::InkSpan &span : glyph.ink)
+    if (span.y == row && span.x0 < left) {
+      left = span.x0;
+      width = span.x1 - span.x0;
+    }
+  return width;
+}
+
+// In black and white a stem is a whole number of pixels, and one face's
+// capitals must not be bolder than its small letters: at every size the
+// stems of T, D, F, H, I, L and E are as wide as that of l. (N's first
+// stroke is a hairline in a serif face.) Liberation 2 fails this at 12 to
+// 14 pixels to the em; scripts/setup installs Liberation 1 beside it.
+TEST_F(Fonts, CapitalsHaveTheStemsOfSmallLettersAtEverySize) {
+  struct Case {
+    const char *name;
+    const char *face;
+    int weight, pitchAndFamily;
+  } cases[] = {
+      {"the dialogs' Times New Roman", "Times New Roman", FW_NORMAL, FF_ROMAN},
+      {"Times New Roman, bold", "Times New Roman", FW_BOLD, FF_ROMAN},
+      {"Arial", "Arial", FW_NORMAL, FF_SWISS},
+      {"Arial, bold", "Arial", FW_BOLD, FF_SWISS},
+      {"Courier New", "Courier New", FW_NORMAL, FIXED_PITCH | FF_MODERN},
+      {"the list's sans-serif", nullptr, FW_NORMAL, VARIABLE_PITCH | FF_SWISS},
+      {"the system font's bold sans-serif", nullptr, FW_BOLD, VARIABLE_PITCH | FF_SWISS},
+  };
+  for (const Case &row : cases)
+    for (int em = 9; em <= 20; ++em) {
+      HFONT font = MakeFont(-em, row.weight, row.pitchAndFamily, row.face);
+      SCOPED_TRACE(std::string(row.name) + " (" + gdi::FontFamily(font) + ") at " +
+                   std::to_string(em) + " pixels to the em");
+      int small = StemWidth(font, 'l');
+      EXPECT_GT(small, 0);
+      for (char capital : std::string("TDFHILE"))
+        EXPECT_EQ(StemWidth(font, capital), small) << capital;
+      DeleteObject(font);
+    }
 }
 
 bool SameInk(const gdi::Glyph &a, const gdi::Glyph &b) {
