@@ -94,13 +94,12 @@ void DragScroll(int16_t x, int16_t y);
 
 // Readers
 //
-// One row a reader says which functions show its files: how they begin
-// (the first bytes IdentifyFile reads), start, which works on SelectedPath,
-// and for a reader that the timer advances its active flag, which start
-// sets, step, which stores and draws a band of rows a tick, finished, which
-// tells the timer that every row is in, finish, which ends the decode, and
-// abort, which stops it early (StopImage). A reader whose picture is whole
-// when start returns has only start. reset puts the reader's globals back.
+// The readers, a row each (view.cpp): the first bytes of its files, which
+// IdentifyFile matches; start, which shows SelectedPath; and for a reader
+// that the timer advances, its active flag (which start sets), step (a band
+// of rows a tick), finished (every row is in), finish (ends the decode) and
+// abort (StopImage stops it early). A reader whose picture is whole when
+// start returns has start alone. reset puts the reader's globals back.
 struct FileSignature {
   uint8_t length; // 0: no signature
   uint8_t bytes[4];
