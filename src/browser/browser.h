@@ -70,8 +70,6 @@ bool HasSelection();
 void ShowSelectedEntry();
 
 // Sorting
-typedef bool (*SortRule)(const FileEntry &i, const FileEntry &j); // true: j goes before i
-void ExchangeSort(SortRule rule);
 void SortEntries(uint16_t mode);
 
 // List layout, drawing, selection and navigation

@@ -31,19 +31,13 @@ bool IsParentEntry(const char *name) {
   return strcmp(name, "..") == 0;
 }
 
+// The kind whose reader's files begin so; no two readers' signatures
+// begin alike.
 FileType KindFromFirstBytes(const uint8_t b[4]) {
-  if (b[0] == 0x0A && b[1] == 0x05)
-    return Pcx;
-  if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
-    return Gif;
-  if (b[0] == 0xFF && b[1] == 0xD8)
-    return Jpeg;
-  if (b[0] == 'B' && b[1] == 'M')
-    return Bmp;
-  if (b[0] == 'M' && b[1] == 'Z')
-    return Icons;
-  if (b[0] == 0x00 && b[1] == 0x00 && b[2] == 0x01 && b[3] == 0x00)
-    return Icons;
+  for (size_t i = 0; i < ReaderCount; ++i)
+    for (const FileSignature &signature : Readers[i].signatures)
+      if (signature.length > 0 && memcmp(b, signature.bytes, signature.length) == 0)
+        return (FileType)Readers[i].kind;
   return Other;
 }
 

@@ -70,11 +70,6 @@ int16_t SortedCount() {
   return EntryCount < MaxEntries ? EntryCount : MaxEntries;
 }
 
-void ResetSortOrder(int16_t count) {
-  for (int16_t k = 0; k < count; ++k)
-    SortOrder[k] = k;
-}
-
 // Moves the entries into the order of SortOrder, following each cycle of
 // the permutation with one entry-sized temporary.
 void ApplySortOrder(int16_t count) {
@@ -165,8 +160,6 @@ SortKey KeyOf(Pass pass, int16_t k) {
 
 // The rank of every key's field among the values that field takes; equal
 // values share one.
-// The rank of every key's field among the values that field takes; equal
-// values share one.
 template <typename Field> int16_t RankField(int16_t count, Field field, int16_t *rank) {
   for (int16_t k = 0; k < count; ++k)
     RankedOrder[k] = k;
@@ -247,8 +240,9 @@ bool SortRun(int16_t *keys, int16_t *entries, int count) {
   return moved;
 }
 
-// The exchange sort of ExchangeSort, on the keys of one pass. The ranks are
-// taken afresh, as the pass before may have moved the entries.
+// The exchange sort, on the keys of one pass: each part's run is sorted by
+// itself, as only entries of one part are compared. The ranks are taken
+// afresh, as the pass before may have moved the entries.
 void SortPass(Pass pass) {
   int16_t count = SortedCount();
   if (pass == Pass::NameLess || pass == Pass::SameExtensionNameLess ||
@@ -276,26 +270,6 @@ void SortPass(Pass pass) {
 }
 
 } // namespace
-
-void ExchangeSort(SortRule rule) {
-  if (!EntryTable)
-    return;
-  int16_t count = SortedCount();
-  ResetSortOrder(count);
-  bool moved = false;
-  for (int16_t i = 0; i + 1 < count; ++i) {
-    for (int16_t j = i + 1; j < count; ++j) {
-      if (rule(EntryTable[SortOrder[i]], EntryTable[SortOrder[j]])) {
-        int16_t swap = SortOrder[i];
-        SortOrder[i] = SortOrder[j];
-        SortOrder[j] = swap;
-        moved = true;
-      }
-    }
-  }
-  if (moved)
-    ApplySortOrder(count);
-}
 
 void SortEntries(uint16_t mode) {
   if (EntryTable) {

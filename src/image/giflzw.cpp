@@ -384,13 +384,10 @@ void GifStepSequential() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height)
     return;
-  int32_t rows = std::min<int32_t>(16 - CurrentRow % 16, height - CurrentRow);
+  int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
   FillRows(CurrentRow, rows);
   CurrentRow = (int16_t)(CurrentRow + rows);
-  if (CurrentRow % 16 == 0)
-    DrawImageRows(CurrentRow - 16, 16, (int16_t)(height - CurrentRow));
-  else
-    DrawImageRows(CurrentRow & ~15, CurrentRow & 15, 0);
+  DrawFinishedBand();
 }
 
 void GifStepInterlaced() {

@@ -93,6 +93,39 @@ void DragScroll(int16_t x, int16_t y);
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
 
 // Readers
+//
+// The readers, a row each (view.cpp): the first bytes of its files, which
+// IdentifyFile matches; start, which shows SelectedPath; and for a reader
+// that the timer advances, its active flag (which start sets), step (a band
+// of rows a tick), finished (every row is in), finish (ends the decode) and
+// abort (StopImage stops it early). A reader whose picture is whole when
+// start returns has start alone. reset puts the reader's globals back.
+struct FileSignature {
+  uint8_t length; // 0: no signature
+  uint8_t bytes[4];
+};
+struct Reader {
+  int16_t kind; // its FileType
+  FileSignature signatures[2];
+  void (*start)();
+  int16_t *active = nullptr;
+  void (*step)() = nullptr;
+  bool (*finished)() = nullptr;
+  void (*finish)() = nullptr;
+  void (*abort)() = nullptr;
+  void (*reset)() = nullptr;
+};
+extern const Reader Readers[];
+extern const size_t ReaderCount;
+const Reader *ReaderOf(int16_t kind); // null for a kind that no reader shows
+
+// The rows a progressive reader stores between two draws: a timer tick's band.
+constexpr int16_t BandRows = 16;
+// Draws the band of rows that CurrentRow has just completed: every
+// BandRows rows, and the picture's last rows once CurrentRow reaches its
+// height; nothing in between.
+void DrawFinishedBand();
+
 void BmpLoad();
 void PcxLoad();
 // Reads 1 << PaletteBits colour entries (red, green, blue) into

@@ -32,7 +32,6 @@ int16_t JpegActive;
 
 namespace {
 
-constexpr int16_t BandRows = 16;
 constexpr size_t JpegStreamBuffer = 64 * 1024;
 
 // Our own message, numbered after the library's last one.
@@ -373,15 +372,6 @@ int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
   return read;
 }
 
-void DrawDecodedBand(uint16_t height) {
-  if (CurrentRow % BandRows == 0)
-    DrawImageRows(static_cast<int16_t>(CurrentRow - BandRows), BandRows,
-                  static_cast<int16_t>(height - CurrentRow));
-  else if (CurrentRow <= height)
-    DrawImageRows(static_cast<int16_t>(CurrentRow & ~(BandRows - 1)),
-                  static_cast<int16_t>(CurrentRow % BandRows), 0);
-}
-
 void DecodeBand() {
   if (JpegActive == 0)
     return;
@@ -408,7 +398,7 @@ void DecodeBand() {
       break;
   }
   if (rowsRead > 0)
-    DrawDecodedBand(height);
+    DrawFinishedBand();
 }
 
 void FinishDecode() {

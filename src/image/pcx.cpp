@@ -58,11 +58,6 @@ PcxHeader ReadHeader() {
   return header;
 }
 
-void DrawFinishedBand(int32_t height) {
-  if (CurrentRow % 16 == 0)
-    DrawImageRows(CurrentRow - 16, 16, (int16_t)(height - CurrentRow));
-}
-
 } // namespace
 
 void ReadColorMap() {
@@ -158,12 +153,14 @@ void PcxDecodeRows() {
     if (ReaderRanOut)
       break;
     ++CurrentRow;
-    DrawFinishedBand(height);
+    DrawFinishedBand();
   }
   ReaderPosition = (uint16_t)(next - ReaderBuffer);
   // Rows that a short file did not bring stay index 0 and are shown as such.
-  int16_t drawn = CurrentRow & ~15;
-  DrawImageRows(drawn, (int16_t)(height - drawn), 0);
+  if (CurrentRow < height) {
+    int16_t drawn = (int16_t)(CurrentRow - CurrentRow % BandRows);
+    DrawImageRows(drawn, (int16_t)(height - drawn), 0);
+  }
 }
 
 void PcxLoad() {

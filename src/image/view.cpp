@@ -234,6 +234,60 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
 }
 
+void DrawFinishedBand() {
+  int16_t height = PictureHeight();
+  if (CurrentRow % BandRows == 0)
+    DrawImageRows((int16_t)(CurrentRow - BandRows), BandRows, (int16_t)(height - CurrentRow));
+  else if (CurrentRow >= height)
+    DrawImageRows((int16_t)(CurrentRow - CurrentRow % BandRows), (int16_t)(CurrentRow % BandRows),
+                  0);
+}
+
+namespace {
+
+// Both sides as unsigned 16-bit values.
+bool JpegFinished() {
+  return (uint16_t)JpegOutputScanline() >= (uint16_t)ImageHeader()->biHeight;
+}
+
+bool GifFinished() {
+  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
+}
+
+} // namespace
+
+const Reader Readers[] = {
+    {Icons, {{2, {'M', 'Z'}}, {4, {0x00, 0x00, 0x01, 0x00}}}, DrawIconSheet},
+    {Jpeg,
+     {{2, {0xFF, 0xD8}}},
+     JpegStart,
+     &JpegActive,
+     JpegStep,
+     JpegFinished,
+     JpegFinish,
+     JpegAbort,
+     ResetJpeg},
+    {Pcx, {{2, {0x0A, 0x05}}}, PcxLoad},
+    {Gif,
+     {{3, {'G', 'I', 'F'}}},
+     GifStart,
+     &GifActive,
+     GifStep,
+     GifFinished,
+     GifFinish,
+     GifAbort,
+     ResetGif},
+    {Bmp, {{2, {'B', 'M'}}}, BmpLoad},
+};
+const size_t ReaderCount = sizeof Readers / sizeof Readers[0];
+
+const Reader *ReaderOf(int16_t kind) {
+  for (const Reader &reader : Readers)
+    if (reader.kind == kind)
+      return &reader;
+  return nullptr;
+}
+
 // An empty SelectedPath stands for a path that did not fit: nothing is
 // opened, and the pane stays clear.
 void ShowSelectedFile() {
@@ -246,30 +300,14 @@ void ShowSelectedFile() {
     return;
   }
   ShownType = IdentifyFile(SelectedPath);
-  switch (ShownType) {
-  case Icons:
-    DrawIconSheet();
-    break;
-  case Jpeg:
-    JpegStart();
-    break;
-  case Pcx:
-    PcxLoad();
-    break;
-  case Gif:
-    GifStart();
-    break;
-  case Bmp:
-    BmpLoad();
-    break;
-  default:
-    break;
-  }
+  if (const Reader *reader = ReaderOf(ShownType))
+    reader->start();
 }
 
 void StopImage() {
-  JpegAbort();
-  GifAbort();
+  for (const Reader &reader : Readers)
+    if (reader.abort)
+      reader.abort();
 }
 
 void GifAbort() {
@@ -356,7 +394,9 @@ void FatalPictureError(LPCSTR text, LPCSTR title) {
 
 void ResetImage() {
   StopImage();
-  ResetJpeg();
+  for (const Reader &reader : Readers)
+    if (reader.reset)
+      reader.reset();
   ImageBufferHandle = 0;
   ImageBufferPtr = nullptr;
   ColorTableSize = 0;
@@ -373,5 +413,4 @@ void ResetImage() {
   CurrentRow = 0;
   PaletteBits = 0;
   ResetDiskReader();
-  ResetGif();
 }

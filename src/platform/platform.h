@@ -2,9 +2,13 @@
 // the tests start and stop the Win16 personality. The program never sees it.
 #pragma once
 
+#include "display/display.h"
+#include "win16.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -62,6 +66,39 @@ std::string DosPathOf(const std::string &hostPath);
 // Observed events (message boxes, the fatal exit) for quilvo-script and tests.
 void SetEventSink(std::function<void(const std::string &)> sink);
 void ReportEvent(const std::string &text);
+
+// What quilvo-script and the tests see of the windows: enough to aim input
+// at them and to check what they show, without the window manager's
+// records. A stale handle is no window: "", an empty rectangle, null.
+//
+// The main window: the oldest top-level window that no other owns.
+HWND MainWindowHandle();
+// The newest visible top-level window other than the main window: a dialog,
+// a message box or the help window; 0 when there is none.
+HWND TopDialog();
+std::vector<HWND> TopLevelWindows();         // every one, shown or not
+std::vector<HWND> ChildWindows(HWND parent); // bottom of the z-order first
+std::string WindowText(HWND window);
+std::string WindowClass(HWND window); // "BUTTON", "ViewClass", ...
+// The client area in pixels of the surface the window draws into, which is
+// its top-level window's (menu bar included).
+display::Rect ClientOnSurface(HWND window);
+const display::Surface *SurfaceOf(HWND window);
+// The backend's id of the window's top-level window: input events name it.
+int HostWindowOf(HWND window);
+// What a control shows: a list's selected item, else its text.
+std::string ControlText(HWND control);
+bool ControlChecked(HWND control); // a check box or radio button that is checked
+
+// Input as the backend brings it, handled at once (the queue gets what it makes).
+void FeedInput(const display::InputEvent &event);
+// The next click starts afresh, however soon it comes.
+void ForgetLastClick();
+// The key that types c on a US keyboard, and whether it needs Shift.
+bool KeyForCharacter(char c, int *vk, bool *shift);
+// The files the program holds open; between messages only a picture that is
+// being read or decoded holds one.
+int OpenFileCount();
 
 // Thrown by _dos_exit and caught by RunProgram.
 struct ProgramExit {

@@ -555,7 +555,6 @@ BOOL IsWindowEnabled(HWND window);
 LONG GetWindowLong(HWND window, int index);
 #define GWL_STYLE (-16)
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 BOOL GetMessage(MSG *msg, HWND window, UINT first, UINT last);
 #define PM_NOREMOVE 0x0000
@@ -566,7 +565,6 @@ LRESULT DispatchMessage(const MSG *msg);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-DWORD GetTickCount();
 int16_t GetKeyState(int vk);
 
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
@@ -576,7 +574,6 @@ HDC BeginPaint(HWND window, PAINTSTRUCT *paint);
 void EndPaint(HWND window, const PAINTSTRUCT *paint);
 void InvalidateRect(HWND window, const RECT *rect, BOOL erase);
 void ValidateRect(HWND window, const RECT *rect);
-BOOL GetUpdateRect(HWND window, RECT *rect, BOOL erase);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
@@ -599,7 +596,6 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 // --------------------------------------------------------------- GDI
 

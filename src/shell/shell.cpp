@@ -150,24 +150,17 @@ void HandleCommand(WPARAM id, LPARAM lParam) {
     HandleMenuCommand(id);
 }
 
-// Pictures of the other kinds are complete when ShowSelectedFile returns,
+// Each tick goes to the reader of the shown kind while its decode runs:
+// the other readers' pictures are complete when ShowSelectedFile returns,
 // and a finished or stopped decode has cleared its flag.
 void AdvanceDecode() {
-  if (!ImageBufferPtr)
+  const Reader *reader = ReaderOf(ShownType);
+  if (!ImageBufferPtr || !reader || !reader->active || !*reader->active)
     return;
-  const BITMAPINFOHEADER *header = ImageHeader();
-  if (ShownType == Jpeg && JpegActive) {
-    // Both sides as unsigned 16-bit values.
-    if ((uint16_t)JpegOutputScanline() >= (uint16_t)header->biHeight)
-      JpegFinish();
-    else
-      JpegStep();
-  } else if (ShownType == Gif && GifActive) {
-    if ((int32_t)CurrentRow >= header->biHeight)
-      GifFinish();
-    else
-      GifStep();
-  }
+  if (reader->finished())
+    reader->finish();
+  else
+    reader->step();
 }
 
 POINT PointOf(LPARAM lParam) {

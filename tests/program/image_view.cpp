@@ -310,4 +310,60 @@ TEST_F(ImageViewTest, IconSheetIsNotDragged) {
   EXPECT_EQ(Pane(16, 16), RGB(0, 255, 0));
 }
 
+// A band goes to the pane once it is whole, and the picture's last rows
+// once they are in: a tick never draws rows the decode has not stored.
+TEST_F(ImageViewTest, AFinishedBandIsDrawnWholeAndOnlyThen) {
+  PaletteRecord.palPalEntry[1] = {255, 0, 0, 0};
+  ASSERT_TRUE(PrepareIndexedPicture(8, 40, 2));
+  for (int y = 0; y < 40; ++y)
+    memset(ImageRow(y), 1, 8);
+  struct Case {
+    const char *name;
+    int16_t rows;   // CurrentRow: the rows stored so far
+    int first, end; // the rows drawn
+  } cases[] = {
+      {"the first band", 16, 0, 16},
+      {"in the middle of a band", 20, 0, 0},
+      {"the second band", 32, 16, 32},
+      {"the last rows, less than a band", 40, 32, 40},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearView();
+    CurrentRow = c.rows;
+    DrawFinishedBand();
+    for (int y = 0; y < 44; ++y)
+      ASSERT_EQ(Pane(3, y), y >= c.first && y < c.end ? RGB(255, 0, 0) : imagetest::PaneGrey)
+          << "row " << y;
+  }
+}
+
+// Adding a format is a row of the table: each kind has one row, files of
+// two kinds never begin alike, and a reader the timer advances has every
+// function the timer and StopImage call.
+TEST_F(ImageViewTest, TheReadersTableIsWhole) {
+  for (size_t i = 0; i < ReaderCount; ++i) {
+    const Reader &r = Readers[i];
+    SCOPED_TRACE(r.kind);
+    EXPECT_EQ(ReaderOf(r.kind), &r);
+    EXPECT_NE(r.start, nullptr);
+    EXPECT_NE(r.signatures[0].length, 0);
+    if (r.active) {
+      EXPECT_TRUE(r.step && r.finished && r.finish && r.abort);
+    } else {
+      EXPECT_TRUE(!r.step && !r.finished && !r.finish);
+    }
+    for (size_t j = 0; j < ReaderCount; ++j)
+      for (const FileSignature &a : r.signatures)
+        for (const FileSignature &b : Readers[j].signatures) {
+          size_t common = std::min(a.length, b.length);
+          if (&a == &b || common == 0)
+            continue;
+          EXPECT_NE(memcmp(a.bytes, b.bytes, common), 0) << "against kind " << Readers[j].kind;
+        }
+  }
+  for (int16_t kind : {Other, Directory, Parent})
+    EXPECT_EQ(ReaderOf(kind), nullptr);
+}
+
 } // namespace

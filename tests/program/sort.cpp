@@ -134,7 +134,9 @@ TEST_F(SortTest, EntriesMoveWhole) {
   EXPECT_EQ(a.writeTime, 6);
 }
 
-// The exchange sort as written: swap whole entries whenever the rule says so.
+// The exchange sort as written, the oracle of SortEntries: one pass per
+// rule, swapping whole entries whenever it says so.
+typedef bool (*SortRule)(const FileEntry &i, const FileEntry &j); // true: j goes before i
 void LiteralExchangeSort(std::vector<FileEntry> &entries, SortRule rule) {
   for (size_t i = 0; i + 1 < entries.size(); ++i)
     for (size_t j = i + 1; j < entries.size(); ++j)
@@ -259,13 +261,6 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
         ASSERT_STREQ(EntryTable[i].name, literal[i].name) << "position " << i;
     }
   }
-}
-
-TEST_F(SortTest, ExchangeSortIsOnePass) {
-  Fill({{"c", Other}, {"b", Other}, {"a", Other}});
-  ExchangeSort([](const FileEntry &i, const FileEntry &j) { return lstrcmp(j.name, i.name) < 0; });
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(EntryTable[0].cellX, 0); // a single pass does not lay out
 }
 
 } // namespace

@@ -17,7 +17,31 @@ struct Rgb {
 
 // Pixel formats by depth: 8 = one byte, an index into the hardware palette;
 // 16 = one 16-bit word, 0RRRRRGGGGGBBBBB; 24 = one 32-bit word, 0x00RRGGBB.
+// The helpers below are the only place that knows the 16- and 24-bit
+// layouts: a 5-5-5 pixel keeps the high five bits of each channel, and
+// widens back to 8 bits by repeating its high bits, so that full intensity
+// stays 255.
 int BytesPerPixel(int depth);
+
+constexpr uint32_t Pack888(uint8_t r, uint8_t g, uint8_t b) {
+  return (uint32_t)r << 16 | (uint32_t)g << 8 | b;
+}
+constexpr Rgb Unpack888(uint32_t pixel) {
+  return {(uint8_t)(pixel >> 16), (uint8_t)(pixel >> 8), (uint8_t)pixel};
+}
+// From an 8-8-8 pixel (0x00RRGGBB).
+constexpr uint32_t Pack555(uint32_t xrgb) {
+  return (xrgb >> 9 & 0x7C00) | (xrgb >> 6 & 0x03E0) | (xrgb >> 3 & 0x001F);
+}
+constexpr uint32_t Pack555(uint8_t r, uint8_t g, uint8_t b) {
+  return Pack555(Pack888(r, g, b));
+}
+constexpr uint8_t Widen5(uint32_t v) {
+  return (uint8_t)(v << 3 | v >> 2);
+}
+constexpr Rgb Unpack555(uint32_t pixel) {
+  return {Widen5(pixel >> 10 & 31), Widen5(pixel >> 5 & 31), Widen5(pixel & 31)};
+}
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;

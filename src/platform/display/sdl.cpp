@@ -254,7 +254,7 @@ std::string HostTitle(const std::string &text) {
 using RowConverter = void (*)(const uint8_t *row, int width, uint32_t *out);
 
 uint32_t Xrgb(Rgb c) {
-  return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+  return Pack888(c.r, c.g, c.b);
 }
 
 void ConvertRow8(const uint8_t *row, int width, uint32_t *out) {

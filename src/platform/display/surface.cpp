@@ -47,15 +47,6 @@ void Surface::Resize(int w, int h) {
     memcpy(Row(y), old.Row(y), keptBytes);
 }
 
-namespace {
-
-// 5 bits to 8 by repeating the high bits, so full intensity stays 255.
-uint8_t Widen5(unsigned v) {
-  return (uint8_t)((v << 3) | (v >> 2));
-}
-
-} // namespace
-
 Rgb PixelRgbInRow(int depth, const uint8_t *row, int x) {
   switch (depth) {
   case 8:
@@ -63,12 +54,12 @@ Rgb PixelRgbInRow(int depth, const uint8_t *row, int x) {
   case 16: {
     uint16_t v;
     memcpy(&v, row + 2 * (size_t)x, 2);
-    return {Widen5(v >> 10 & 31), Widen5(v >> 5 & 31), Widen5(v & 31)};
+    return Unpack555(v);
   }
   default: {
     uint32_t v;
     memcpy(&v, row + 4 * (size_t)x, 4);
-    return {(uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
+    return Unpack888(v);
   }
   }
 }

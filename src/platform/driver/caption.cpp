@@ -7,8 +7,7 @@
 #include "caption.h"
 
 #include "gdi/gdi.h"
-#include "kernel/handles.h"
-#include "user/user.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -103,18 +102,21 @@ void CopySurface(const display::Surface &from, display::Surface &to, int x, int 
 
 } // namespace
 
-bool SaveCaptionedWindow(const user::Window &window, const std::string &path) {
-  const display::Surface &surface = window.surface;
+bool SaveCaptionedWindow(HWND window, const std::string &path) {
+  const display::Surface *shown = platform::SurfaceOf(window);
+  if (!shown)
+    return false;
+  const display::Surface &surface = *shown;
   int width = surface.width + 2 * Frame;
   int height = Frame + CaptionHeight + surface.height + Frame;
   HDC dc = CreateCompatibleDC(0);
   HBITMAP bitmap = CreateCompatibleBitmap(0, width, height);
-  auto *picture = kernel::Lookup<gdi::Bitmap>(bitmap, kernel::HandleKind::Bitmap);
+  gdi::Bitmap *picture = gdi::GetBitmap(bitmap);
   bool written = false;
   if (dc && picture && picture->surface.depth == surface.depth) {
     HGDIOBJ previous = SelectObject(dc, bitmap);
     Fill(dc, 0, 0, width, height, RGB(0, 0, 0));
-    DrawCaption(dc, width, window.text);
+    DrawCaption(dc, width, platform::WindowText(window));
     CopySurface(surface, picture->surface, Frame, Frame + CaptionHeight);
     written = display::SavePng(picture->surface, {0, 0, width, height}, 1, path);
     SelectObject(dc, previous);

@@ -2,13 +2,9 @@
 // quilvo-script's "shot FILE window".
 #pragma once
 
-#include "display/display.h"
+#include "win16.h"
 
 #include <string>
-
-namespace user {
-struct Window;
-}
 
 namespace script {
 
@@ -17,6 +13,6 @@ namespace script {
 // buttons, over what its surface holds (menu bar and client area). On a
 // real screen the host draws the caption; the headless screen has none, so
 // this draws it. False when nothing could be written.
-bool SaveCaptionedWindow(const user::Window &window, const std::string &path);
+bool SaveCaptionedWindow(HWND window, const std::string &path);
 
 } // namespace script

@@ -5,11 +5,7 @@
 #include "script.h"
 
 #include "caption.h"
-#include "kernel/handles.h"
-#include "kernel/kernel.h"
 #include "platform.h"
-#include "user/listbox.h"
-#include "user/user.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,8 +84,10 @@ std::string Expand(const std::string &text) {
   return out;
 }
 
-std::vector<std::string> Words(const std::string &text) {
-  std::vector<std::string> words;
+using Words = std::vector<std::string>;
+
+Words WordsOf(const std::string &text) {
+  Words words;
   std::istringstream in(text);
   std::string w;
   while (in >> w)
@@ -120,68 +118,52 @@ void Pass() {
   ++S.checks;
 }
 
-user::Window *MainWindow() {
-  static user::Window *found;
-  found = nullptr;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsTopLevel(w) && !w->owner && !found)
-      found = w;
-  });
-  return found;
+// A check: it held, or it failed for why.
+void Check(bool held, const std::string &why) {
+  if (held)
+    Pass();
+  else
+    Fail(why);
 }
 
-// The newest visible top-level window other than the main window: a
-// dialog, a message box or the help window.
-user::Window *TopDialog() {
-  static user::Window *found, *main;
-  found = nullptr;
-  main = MainWindow();
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsTopLevel(w) && w != main && w->visible &&
-        (!found || w->handle > found->handle))
-      found = w;
-  });
-  return found;
+// A check of a text: what shows got where want was expected.
+void CheckText(const std::string &what, const std::string &got, const std::string &want) {
+  Check(got == want, what + " \"" + got + "\", expected \"" + want + "\"");
 }
 
-user::Window *ViewPane() {
-  user::Window *main = MainWindow();
-  if (!main)
-    return nullptr;
-  for (HWND c : main->children)
-    if (user::Window *w = user::GetWindow(c); w && w->windowClass->name == "ViewClass")
-      return w;
-  return nullptr;
+HWND ViewPane() {
+  for (HWND child : platform::ChildWindows(platform::MainWindowHandle()))
+    if (platform::WindowClass(child) == "ViewClass")
+      return child;
+  return 0;
 }
 
-// Client coordinates of the main window, or of the pane after "view", to
-// the main window's surface.
-bool SurfacePoint(std::vector<std::string> &args, size_t &i, int *x, int *y, user::Window **top) {
-  user::Window *relative = MainWindow();
+// Client coordinates of the main window, of the pane after "view", or of
+// the top dialog after "dialog", to the surface of *top.
+bool SurfacePoint(const Words &args, size_t &i, int *x, int *y, HWND *top) {
+  HWND relative = platform::MainWindowHandle();
   *top = relative;
   if (i < args.size() && args[i] == "view") {
     relative = ViewPane();
     ++i;
   } else if (i < args.size() && args[i] == "dialog") {
-    relative = TopDialog();
+    relative = platform::TopDialog();
     *top = relative;
     ++i;
   }
   if (!relative || i + 2 > args.size())
     return false;
-  display::Rect client = user::ClientRectOnSurface(relative);
+  display::Rect client = platform::ClientOnSurface(relative);
   *x = atoi(args[i].c_str()) + client.left;
   *y = atoi(args[i + 1].c_str()) + client.top;
   i += 2;
   return true;
 }
 
-InputEvent Mouse(InputEvent::Type type, user::Window *top, int x, int y, int button, int mods) {
+InputEvent Mouse(InputEvent::Type type, HWND top, int x, int y, int button, int mods) {
   InputEvent e;
   e.type = type;
-  e.window = top->backendId;
+  e.window = platform::HostWindowOf(top);
   e.x = x;
   e.y = y;
   e.button = button;
@@ -243,7 +225,7 @@ void QueueText(const std::string &text) {
     unsigned char c = (unsigned char)text[i];
     int vk;
     bool shift;
-    if (c < 0x80 && user::KeyForCharacter((char)c, &vk, &shift)) {
+    if (c < 0x80 && platform::KeyForCharacter((char)c, &vk, &shift)) {
       QueueKey(vk, shift ? display::ModShift : 0);
       continue;
     }
@@ -277,184 +259,202 @@ int ParseModifiers(std::string *name) {
 }
 
 uint64_t HashSurfaces() {
-  static uint64_t hash;
-  hash = 1469598103934665603ull;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (w->destroyed || !user::IsTopLevel(w))
-      return;
-    for (uint8_t b : w->surface.pixels)
-      hash = (hash ^ b) * 1099511628211ull;
-  });
+  uint64_t hash = 1469598103934665603ull;
+  for (HWND top : platform::TopLevelWindows())
+    if (const display::Surface *surface = platform::SurfaceOf(top))
+      for (uint8_t b : surface->pixels)
+        hash = (hash ^ b) * 1099511628211ull;
   return hash;
 }
 
 bool SaveShot(const std::string &file, const std::string &what) {
-  user::Window *top = MainWindow();
-  display::Rect area;
+  HWND top = platform::MainWindowHandle();
   if (what == "window")
-    return top && SaveCaptionedWindow(*top, file);
+    return top && SaveCaptionedWindow(top, file);
+  display::Rect area = platform::ClientOnSurface(top);
   if (what == "dialog") {
-    top = TopDialog();
-    if (!top)
-      return false;
-    area = {0, 0, top->surface.width, top->surface.height};
+    top = platform::TopDialog();
+    if (const display::Surface *dialog = platform::SurfaceOf(top))
+      area = {0, 0, dialog->width, dialog->height};
   } else if (what == "view") {
-    user::Window *view = ViewPane();
-    if (!top || !view)
+    HWND view = ViewPane();
+    if (!view)
       return false;
-    area = user::ClientRectOnSurface(view);
-  } else {
-    if (!top)
-      return false;
-    area = user::ClientRectOnSurface(top);
+    area = platform::ClientOnSurface(view);
   }
-  return display::SavePng(top->surface, area, 1, file);
+  const display::Surface *surface = platform::SurfaceOf(top);
+  return surface && display::SavePng(*surface, area, 1, file);
 }
 
-bool CheckPixel(std::vector<std::string> &args) {
-  size_t i = 2;
-  int x, y;
-  user::Window *top;
-  if (!SurfacePoint(args, i, &x, &y, &top) || i >= args.size()) {
-    Fail("expect pixel needs [view|dialog] X Y RRGGBB");
-    return false;
-  }
-  unsigned long want = strtoul(args[i].c_str(), nullptr, 16);
-  if (x < 0 || y < 0 || x >= top->surface.width || y >= top->surface.height) {
-    Fail("pixel " + args[i - 2] + "," + args[i - 1] + " lies outside the window");
-    return false;
-  }
-  display::Rgb got = top->surface.PixelRgb(x, y);
-  unsigned long value = ((unsigned long)got.r << 16) | (got.g << 8) | got.b;
-  if (value != want) {
-    char text[128];
-    snprintf(text, sizeof text, "pixel %s,%s is %06lX, expected %06lX", args[i - 2].c_str(),
-             args[i - 1].c_str(), value, want);
-    Fail(text);
-    return false;
-  }
-  Pass();
-  return true;
-}
-
-user::Window *FindButton(user::Window *dialog, const std::string &text) {
-  for (HWND c : dialog->children) {
-    user::Window *w = user::GetWindow(c);
-    if (!w || w->windowClass->name != "BUTTON")
+HWND FindButton(HWND dialog, const std::string &text) {
+  for (HWND child : platform::ChildWindows(dialog)) {
+    if (platform::WindowClass(child) != "BUTTON")
       continue;
     std::string label;
-    for (char ch : w->text)
+    for (char ch : platform::WindowText(child))
       if (ch != '&')
         label += ch;
     if (strcasecmp(label.c_str(), text.c_str()) == 0)
-      return w;
+      return child;
   }
+  return 0;
+}
+
+// A command of a script: its name, its arguments as the usage shows them
+// (those in brackets may be left out), and what carries it out, given the
+// line with its $NAMEs expanded and the line's words.
+struct Command {
+  const char *name;
+  const char *arguments;
+  void (*run)(const std::string &line, const Words &args);
+};
+
+// The arguments a command cannot do without: those not in brackets.
+size_t LeastArguments(const char *arguments) {
+  size_t least = 0;
+  for (const std::string &word : WordsOf(arguments))
+    least += word[0] != '[';
+  return least;
+}
+
+const Command *FindCommand(const Command *table, size_t count, const std::string &name) {
+  for (size_t i = 0; i < count; ++i)
+    if (name == table[i].name)
+      return &table[i];
   return nullptr;
 }
 
-void Expect(const std::string &line, std::vector<std::string> &args) {
-  if (args.size() < 2) {
-    Fail("expect what?");
+// Carries out the command that names args[at] after checking its
+// arguments; false when the table has no such command.
+template <size_t N>
+bool RunCommand(const Command (&table)[N], const std::string &line, const Words &args, size_t at,
+                const char *prefix) {
+  const Command *command = at < args.size() ? FindCommand(table, N, args[at]) : nullptr;
+  if (!command)
+    return false;
+  if (args.size() < at + 1 + LeastArguments(command->arguments))
+    Fail(std::string(prefix) + command->name + " needs " + command->arguments);
+  else
+    command->run(line, args);
+  return true;
+}
+
+// Checks: "expect" and what follows.
+
+void ExpectTitle(const std::string &line, const Words &) {
+  HWND main = platform::MainWindowHandle();
+  CheckText("title is", main ? platform::WindowText(main) : "(no window)", RestAfter(line, 2));
+}
+
+void ExpectPixel(const std::string &, const Words &args) {
+  size_t i = 2;
+  int x, y;
+  HWND top;
+  if (!SurfacePoint(args, i, &x, &y, &top) || i >= args.size()) {
+    Fail("expect pixel needs [view|dialog] X Y RRGGBB");
     return;
   }
-  const std::string &what = args[1];
-  if (what == "title") {
-    std::string want = RestAfter(line, 2);
-    user::Window *main = MainWindow();
-    std::string got = main ? main->text : "(no window)";
-    if (got == want)
-      Pass();
-    else
-      Fail("title is \"" + got + "\", expected \"" + want + "\"");
-  } else if (what == "pixel") {
-    CheckPixel(args);
-  } else if (what == "file" && args.size() >= 4) {
-    struct stat st;
-    bool exists = lstat(args[2].c_str(), &st) == 0;
-    bool want = args[3] == "exists";
-    if (exists == want)
-      Pass();
-    else
-      Fail(args[2] + (exists ? " exists" : " is missing"));
-  } else if (what == "dialog") {
-    std::string want = RestAfter(line, 2);
-    user::Window *dialog = TopDialog();
-    std::string got = dialog ? dialog->text : "(none)";
-    if (got == want)
-      Pass();
-    else
-      Fail("dialog is \"" + got + "\", expected \"" + want + "\"");
-  } else if (what == "item" && args.size() >= 3) {
-    // expect item ID TEXT: what control ID of the top dialog shows
-    user::Window *dialog = TopDialog();
-    HWND control = dialog ? GetDlgItem(dialog->handle, atoi(args[2].c_str())) : 0;
-    user::Window *w = user::GetWindow(control);
-    std::string want = RestAfter(line, 3);
-    std::string got = "(no control)";
-    if (w && (w->windowClass->name == "LISTBOX" || w->windowClass->name == "COMBOBOX"))
-      got = user::ListText(control, user::ListSelection(control));
-    else if (w)
-      got = w->text;
-    if (got == want)
-      Pass();
-    else
-      Fail("item " + args[2] + " shows \"" + got + "\", expected \"" + want + "\"");
-  } else if (what == "checked" && args.size() >= 4) {
-    // expect checked ID yes|no: a check box or radio button of the top dialog
-    user::Window *dialog = TopDialog();
-    UINT state = dialog ? IsDlgButtonChecked(dialog->handle, atoi(args[2].c_str())) : 0;
-    bool want = args[3] == "yes";
-    if ((state != 0) == want)
-      Pass();
-    else
-      Fail("button " + args[2] + (state ? " is checked" : " is not checked"));
-  } else if (what == "nodialog") {
-    if (user::Window *dialog = TopDialog())
-      Fail("dialog \"" + dialog->text + "\" is open");
-    else
-      Pass();
-  } else if (what == "exit" && args.size() >= 3) {
-    int want = atoi(args[2].c_str());
-    if (!S.ended)
-      Fail("the program is still running");
-    else if (S.result.status != want)
-      Fail("exit status " + std::to_string(S.result.status) + ", expected " + args[2]);
-    else
-      Pass();
-  } else if (what == "line" && args.size() >= 4) {
-    // expect line FILE N TEXT: line N (from 1) of FILE is TEXT
-    std::ifstream in(args[2]);
-    std::string text;
-    int want = atoi(args[3].c_str());
-    for (int n = 1; n <= want && std::getline(in, text); ++n)
-      if (n == want) {
-        if (!text.empty() && text.back() == '\r')
-          text.pop_back();
-        std::string expected = RestAfter(line, 4);
-        if (text == expected)
-          Pass();
-        else
-          Fail("line " + args[3] + " of " + args[2] + " is \"" + text + "\", expected \"" +
-               expected + "\"");
-        return;
-      }
-    Fail(args[2] + " has no line " + args[3]);
-  } else if (what == "clock" && args.size() >= 3) {
-    // expect clock MS: the virtual clock has moved MS milliseconds since start
-    uint32_t now = platform::Now();
-    if (std::to_string(now) == args[2])
-      Pass();
-    else
-      Fail("the clock reads " + std::to_string(now) + " ms, expected " + args[2]);
-  } else if (what == "running") {
-    if (S.running && !S.ended)
-      Pass();
-    else
-      Fail("the program has ended");
-  } else {
-    Fail("unknown check: " + what);
+  unsigned long want = strtoul(args[i].c_str(), nullptr, 16);
+  const display::Surface *surface = platform::SurfaceOf(top);
+  if (!surface || x < 0 || y < 0 || x >= surface->width || y >= surface->height) {
+    Fail("pixel " + args[i - 2] + "," + args[i - 1] + " lies outside the window");
+    return;
   }
+  display::Rgb got = surface->PixelRgb(x, y);
+  unsigned long value = ((unsigned long)got.r << 16) | (got.g << 8) | got.b;
+  char text[128];
+  snprintf(text, sizeof text, "pixel %s,%s is %06lX, expected %06lX", args[i - 2].c_str(),
+           args[i - 1].c_str(), value, want);
+  Check(value == want, text);
+}
+
+void ExpectFile(const std::string &, const Words &args) {
+  struct stat st;
+  bool exists = lstat(args[2].c_str(), &st) == 0;
+  Check(exists == (args[3] == "exists"), args[2] + (exists ? " exists" : " is missing"));
+}
+
+void ExpectDialog(const std::string &line, const Words &) {
+  HWND dialog = platform::TopDialog();
+  CheckText("dialog is", dialog ? platform::WindowText(dialog) : "(none)", RestAfter(line, 2));
+}
+
+HWND TopDialogItem(const std::string &id) {
+  HWND dialog = platform::TopDialog();
+  return dialog ? GetDlgItem(dialog, atoi(id.c_str())) : 0;
+}
+
+// expect item ID TEXT: what control ID of the top dialog shows
+void ExpectItem(const std::string &line, const Words &args) {
+  HWND control = TopDialogItem(args[2]);
+  CheckText("item " + args[2] + " shows", control ? platform::ControlText(control) : "(no control)",
+            RestAfter(line, 3));
+}
+
+// expect checked ID yes|no: a check box or radio button of the top dialog
+void ExpectChecked(const std::string &, const Words &args) {
+  bool checked = platform::ControlChecked(TopDialogItem(args[2]));
+  Check(checked == (args[3] == "yes"),
+        "button " + args[2] + (checked ? " is checked" : " is not checked"));
+}
+
+void ExpectNoDialog(const std::string &, const Words &) {
+  HWND dialog = platform::TopDialog();
+  Check(!dialog, "dialog \"" + platform::WindowText(dialog) + "\" is open");
+}
+
+void ExpectExit(const std::string &, const Words &args) {
+  int want = atoi(args[2].c_str());
+  if (!S.ended)
+    Fail("the program is still running");
+  else if (S.result.status != want)
+    Fail("exit status " + std::to_string(S.result.status) + ", expected " + args[2]);
+  else
+    Pass();
+}
+
+// expect line FILE N TEXT: line N (from 1) of FILE is TEXT
+void ExpectLine(const std::string &line, const Words &args) {
+  std::ifstream in(args[2]);
+  std::string text;
+  int want = atoi(args[3].c_str());
+  for (int n = 1; n <= want && std::getline(in, text); ++n)
+    if (n == want) {
+      if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+      CheckText("line " + args[3] + " of " + args[2] + " is", text, RestAfter(line, 4));
+      return;
+    }
+  Fail(args[2] + " has no line " + args[3]);
+}
+
+// expect clock MS: the virtual clock has moved MS milliseconds since start
+void ExpectClock(const std::string &, const Words &args) {
+  std::string now = std::to_string(platform::Now());
+  Check(now == args[2], "the clock reads " + now + " ms, expected " + args[2]);
+}
+
+void ExpectRunning(const std::string &, const Words &) {
+  Check(S.running && !S.ended, "the program has ended");
+}
+
+const Command Checks[] = {
+    {"title", "[TEXT]", ExpectTitle},
+    {"pixel", "[view|dialog] X Y RRGGBB", ExpectPixel},
+    {"file", "PATH exists|missing", ExpectFile},
+    {"dialog", "[TITLE]", ExpectDialog},
+    {"item", "ID [TEXT]", ExpectItem},
+    {"checked", "ID yes|no", ExpectChecked},
+    {"nodialog", "", ExpectNoDialog},
+    {"exit", "N", ExpectExit},
+    {"line", "FILE N [TEXT]", ExpectLine},
+    {"clock", "MS", ExpectClock},
+    {"running", "", ExpectRunning},
+};
+
+void Expect(const std::string &line, const Words &args) {
+  if (!RunCommand(Checks, line, args, 1, "expect "))
+    Fail("unknown check: " + args[1]);
 }
 
 void MakeDirectories(const std::string &path) {
@@ -463,174 +463,238 @@ void MakeDirectories(const std::string &path) {
       mkdir(path.substr(0, i).c_str(), 0755);
 }
 
-// Set-up lines and checks that do not feed the program.
-bool Immediate(const std::string &line, std::vector<std::string> &args) {
-  const std::string &cmd = args[0];
-  if (cmd == "expect") {
-    Expect(line, args);
-  } else if (cmd == "shot" && args.size() >= 2) {
-    std::string what = args.size() >= 3 ? args[2] : "main";
-    if (what != "main" && what != "view" && what != "dialog" && what != "window")
-      Fail("shot " + args[1] + " of what? main, view, dialog or window");
-    else if (!SaveShot(args[1], what))
-      Fail("cannot write shot " + args[1]);
-  } else if (cmd == "echo") {
-    std::cout << RestAfter(line, 1) << std::endl;
-  } else if (cmd == "mkdir" && args.size() >= 2) {
-    MakeDirectories(args[1]);
-  } else if (cmd == "write" && args.size() >= 2) {
-    MakeDirectories(args[1].substr(0, args[1].rfind('/')));
-    std::ofstream(args[1], std::ios::binary) << RestAfter(line, 2) << '\n';
-  } else if (cmd == "sh") {
-    std::string command = "cd '" + S.tmp + "' && " + RestAfter(line, 1);
-    if (system(command.c_str()) != 0)
-      Fail("command failed: " + RestAfter(line, 1));
-  } else {
-    return false;
-  }
-  return true;
+void Shot(const std::string &, const Words &args) {
+  std::string what = args.size() >= 3 ? args[2] : "main";
+  if (what != "main" && what != "view" && what != "dialog" && what != "window")
+    Fail("shot " + args[1] + " of what? main, view, dialog or window");
+  else if (!SaveShot(args[1], what))
+    Fail("cannot write shot " + args[1]);
 }
+
+void Echo(const std::string &line, const Words &) {
+  std::cout << RestAfter(line, 1) << std::endl;
+}
+
+void MakeDirectory(const std::string &, const Words &args) {
+  MakeDirectories(args[1]);
+}
+
+void WriteFile(const std::string &line, const Words &args) {
+  MakeDirectories(args[1].substr(0, args[1].rfind('/')));
+  std::ofstream(args[1], std::ios::binary) << RestAfter(line, 2) << '\n';
+}
+
+void Shell(const std::string &line, const Words &) {
+  std::string command = "cd '" + S.tmp + "' && " + RestAfter(line, 1);
+  if (system(command.c_str()) != 0)
+    Fail("command failed: " + RestAfter(line, 1));
+}
+
+// Checks, and lines that do not feed the program: they may stand anywhere.
+const Command Immediate[] = {
+    {"expect", "WHAT [ARGUMENTS]", Expect},
+    {"shot", "FILE.png [main|view|dialog|window]", Shot},
+    {"echo", "[TEXT]", Echo},
+    {"mkdir", "DIR", MakeDirectory},
+    {"write", "FILE [TEXT]", WriteFile},
+    {"sh", "COMMAND", Shell},
+};
 
 void StartProgram(const std::string &tail);
 
 // Lines before start: how the program will run.
-bool SetUp(const std::string &line, std::vector<std::string> &args) {
-  const std::string &cmd = args[0];
-  if (cmd == "windir" && args.size() >= 2)
-    S.options.windowsDirectory = args[1];
-  else if (cmd == "drive" && args.size() >= 3)
-    S.drives.push_back({(char)tolower((unsigned char)args[1][0]), args[2]});
-  else if (cmd == "cwd" && args.size() >= 2)
-    S.cwd = RestAfter(line, 1);
-  else if (cmd == "depth" && args.size() >= 2)
-    S.options.depth = atoi(args[1].c_str());
-  else if (cmd == "size" && args.size() >= 3) {
-    S.width = atoi(args[1].c_str());
-    S.height = atoi(args[2].c_str());
-  } else if (cmd == "clock" && args.size() >= 2 && (args[1] == "real" || args[1] == "virtual"))
-    S.options.virtualClock = args[1] == "virtual";
-  else if (cmd == "start")
-    StartProgram(RestAfter(line, 1));
-  else
-    return false;
-  return true;
+
+void SetWindowsDirectory(const std::string &, const Words &args) {
+  S.options.windowsDirectory = args[1];
 }
 
-// Input lines: each queues events or moves the clock, and the program runs.
-bool Feed(const std::string &line, std::vector<std::string> &args) {
-  const std::string &cmd = args[0];
-  user::Window *main = MainWindow();
-  if (!main)
-    return false;
-  if (cmd == "key" && args.size() >= 2) {
-    std::string name = args[1];
-    int mods = ParseModifiers(&name);
-    int vk = ParseKey(name);
-    if (!vk) {
-      Fail("unknown key " + args[1]);
-      return true;
-    }
-    int count = args.size() >= 3 ? std::max(1, atoi(args[2].c_str())) : 1;
-    for (int k = 0; k < count; ++k)
-      QueueKey(vk, mods);
-  } else if (cmd == "type") {
-    QueueText(RestAfter(line, 1));
-  } else if ((cmd == "click" || cmd == "dblclick" || cmd == "rclick") && args.size() >= 3) {
-    size_t i = 1;
-    int x, y;
-    user::Window *top;
-    if (!SurfacePoint(args, i, &x, &y, &top)) {
-      Fail("no window to click");
-      return true;
-    }
-    int button = cmd == "rclick" ? 2 : 1;
-    S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, 0));
-    int clicks = cmd == "dblclick" ? 2 : 1;
-    if (clicks == 1)
-      user::ForgetLastClick();
-    for (int k = 0; k < clicks; ++k) {
-      S.pending.push_back(Mouse(InputEvent::MouseDown, top, x, y, button, 0));
-      S.pending.push_back(Mouse(InputEvent::MouseUp, top, x, y, button, 0));
-    }
-  } else if (cmd == "drag" && args.size() >= 5) {
-    size_t i = 1;
-    int x1, y1, x2, y2;
-    user::Window *top;
-    if (!SurfacePoint(args, i, &x1, &y1, &top)) {
-      Fail("no window to drag in");
-      return true;
-    }
-    std::vector<std::string> second;
-    if (args[1] == "view")
-      second.push_back("view");
-    second.insert(second.end(), args.begin() + i, args.end());
-    size_t j = 0;
-    if (!SurfacePoint(second, j, &x2, &y2, &top)) {
-      Fail("drag needs X1 Y1 X2 Y2");
-      return true;
-    }
-    std::string how = j < second.size() ? second[j] : "";
-    int mods = how == "shift" ? display::ModShift : how == "ctrl" ? display::ModControl : 0;
-    user::ForgetLastClick();
-    S.pending.push_back(Mouse(InputEvent::MouseMove, top, x1, y1, 0, mods));
-    S.pending.push_back(Mouse(InputEvent::MouseDown, top, x1, y1, 1, mods));
-    if (how == "right")
-      S.pending.push_back(Mouse(InputEvent::MouseDown, top, x1, y1, 2, mods));
-    const int steps = 8;
-    for (int k = 1; k <= steps; ++k)
-      S.pending.push_back(Mouse(InputEvent::MouseMove, top, x1 + (x2 - x1) * k / steps,
-                                y1 + (y2 - y1) * k / steps, 0, mods));
-    if (how == "right")
-      S.pending.push_back(Mouse(InputEvent::MouseUp, top, x2, y2, 2, mods));
-    S.pending.push_back(Mouse(InputEvent::MouseUp, top, x2, y2, 1, mods));
-  } else if (cmd == "move" && args.size() >= 3) {
-    size_t i = 1;
-    int x, y;
-    user::Window *top;
-    if (SurfacePoint(args, i, &x, &y, &top))
-      S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, 0));
-  } else if (cmd == "menu" && args.size() >= 2) {
-    PostMessage(main->handle, WM_COMMAND, (WPARAM)atoi(args[1].c_str()), 0);
-  } else if (cmd == "button" && args.size() >= 2) {
-    user::Window *dialog = TopDialog();
-    user::Window *button = dialog ? FindButton(dialog, RestAfter(line, 1)) : nullptr;
-    if (!button) {
-      Fail("no button \"" + RestAfter(line, 1) + "\"");
-      return true;
-    }
-    display::Rect r = user::ClientRectOnSurface(button);
-    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    user::ForgetLastClick();
-    S.pending.push_back(Mouse(InputEvent::MouseMove, dialog, x, y, 0, 0));
-    S.pending.push_back(Mouse(InputEvent::MouseDown, dialog, x, y, 1, 0));
-    S.pending.push_back(Mouse(InputEvent::MouseUp, dialog, x, y, 1, 0));
-  } else if (cmd == "resize" && args.size() >= 3) {
-    InputEvent e;
-    e.type = InputEvent::Resized;
-    e.window = main->backendId;
-    e.width = atoi(args[1].c_str());
-    e.height = atoi(args[2].c_str()) + main->menuBarHeight;
-    S.pending.push_back(e);
-  } else if (cmd == "close") {
-    InputEvent e;
-    e.type = InputEvent::Close;
-    e.window = main->backendId;
-    if (user::Window *dialog = TopDialog(); dialog && args.size() >= 2 && args[1] == "dialog")
-      e.window = dialog->backendId;
-    S.pending.push_back(e);
-  } else if (cmd == "ticks" && args.size() >= 2) {
-    S.ticksLeft = atoi(args[1].c_str());
-  } else if (cmd == "settle") {
-    S.settling = true;
-    S.settleLeft = args.size() >= 2 ? atoi(args[1].c_str()) : 100000;
-    S.settleHashed = false;
-  } else if (cmd == "wait" && args.size() >= 2) {
-    platform::AdvanceClock((uint32_t)atoi(args[1].c_str()));
-  } else {
-    return false;
-  }
-  return true;
+void MapDrive(const std::string &, const Words &args) {
+  S.drives.push_back({(char)tolower((unsigned char)args[1][0]), args[2]});
 }
+
+void SetStartDirectory(const std::string &line, const Words &) {
+  S.cwd = RestAfter(line, 1);
+}
+
+void SetDepth(const std::string &, const Words &args) {
+  S.options.depth = atoi(args[1].c_str());
+}
+
+void SetSize(const std::string &, const Words &args) {
+  S.width = atoi(args[1].c_str());
+  S.height = atoi(args[2].c_str());
+}
+
+void SetClock(const std::string &, const Words &args) {
+  if (args[1] == "real" || args[1] == "virtual")
+    S.options.virtualClock = args[1] == "virtual";
+  else
+    Fail("clock " + args[1] + "? virtual or real");
+}
+
+void Start(const std::string &line, const Words &) {
+  StartProgram(RestAfter(line, 1));
+}
+
+const Command SetUp[] = {
+    {"windir", "DIR", SetWindowsDirectory},
+    {"drive", "LETTER DIR", MapDrive},
+    {"cwd", "PATH", SetStartDirectory},
+    {"depth", "8|16|24", SetDepth},
+    {"size", "W H", SetSize},
+    {"clock", "virtual|real", SetClock},
+    {"start", "[TAIL]", Start},
+};
+
+// Input lines: each queues events or moves the clock, and the program runs.
+
+void Key(const std::string &, const Words &args) {
+  std::string name = args[1];
+  int mods = ParseModifiers(&name);
+  int vk = ParseKey(name);
+  if (!vk) {
+    Fail("unknown key " + args[1]);
+    return;
+  }
+  int count = args.size() >= 3 ? std::max(1, atoi(args[2].c_str())) : 1;
+  for (int k = 0; k < count; ++k)
+    QueueKey(vk, mods);
+}
+
+void Type(const std::string &line, const Words &) {
+  QueueText(RestAfter(line, 1));
+}
+
+void Click(const std::string &, const Words &args) {
+  size_t i = 1;
+  int x, y;
+  HWND top;
+  if (!SurfacePoint(args, i, &x, &y, &top)) {
+    Fail("no window to click");
+    return;
+  }
+  int button = args[0] == "rclick" ? 2 : 1;
+  S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, 0));
+  int clicks = args[0] == "dblclick" ? 2 : 1;
+  if (clicks == 1)
+    platform::ForgetLastClick();
+  for (int k = 0; k < clicks; ++k) {
+    S.pending.push_back(Mouse(InputEvent::MouseDown, top, x, y, button, 0));
+    S.pending.push_back(Mouse(InputEvent::MouseUp, top, x, y, button, 0));
+  }
+}
+
+void Drag(const std::string &, const Words &args) {
+  size_t i = 1;
+  int x1, y1, x2, y2;
+  HWND top;
+  if (!SurfacePoint(args, i, &x1, &y1, &top)) {
+    Fail("no window to drag in");
+    return;
+  }
+  Words second;
+  if (args[1] == "view")
+    second.push_back("view");
+  second.insert(second.end(), args.begin() + i, args.end());
+  size_t j = 0;
+  if (!SurfacePoint(second, j, &x2, &y2, &top)) {
+    Fail("drag needs X1 Y1 X2 Y2");
+    return;
+  }
+  std::string how = j < second.size() ? second[j] : "";
+  int mods = how == "shift" ? display::ModShift : how == "ctrl" ? display::ModControl : 0;
+  platform::ForgetLastClick();
+  S.pending.push_back(Mouse(InputEvent::MouseMove, top, x1, y1, 0, mods));
+  S.pending.push_back(Mouse(InputEvent::MouseDown, top, x1, y1, 1, mods));
+  if (how == "right")
+    S.pending.push_back(Mouse(InputEvent::MouseDown, top, x1, y1, 2, mods));
+  const int steps = 8;
+  for (int k = 1; k <= steps; ++k)
+    S.pending.push_back(Mouse(InputEvent::MouseMove, top, x1 + (x2 - x1) * k / steps,
+                              y1 + (y2 - y1) * k / steps, 0, mods));
+  if (how == "right")
+    S.pending.push_back(Mouse(InputEvent::MouseUp, top, x2, y2, 2, mods));
+  S.pending.push_back(Mouse(InputEvent::MouseUp, top, x2, y2, 1, mods));
+}
+
+void Move(const std::string &, const Words &args) {
+  size_t i = 1;
+  int x, y;
+  HWND top;
+  if (SurfacePoint(args, i, &x, &y, &top))
+    S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, 0));
+}
+
+void Menu(const std::string &, const Words &args) {
+  PostMessage(platform::MainWindowHandle(), WM_COMMAND, (WPARAM)atoi(args[1].c_str()), 0);
+}
+
+void Button(const std::string &line, const Words &) {
+  HWND dialog = platform::TopDialog();
+  HWND button = dialog ? FindButton(dialog, RestAfter(line, 1)) : 0;
+  if (!button) {
+    Fail("no button \"" + RestAfter(line, 1) + "\"");
+    return;
+  }
+  display::Rect r = platform::ClientOnSurface(button);
+  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  platform::ForgetLastClick();
+  S.pending.push_back(Mouse(InputEvent::MouseMove, dialog, x, y, 0, 0));
+  S.pending.push_back(Mouse(InputEvent::MouseDown, dialog, x, y, 1, 0));
+  S.pending.push_back(Mouse(InputEvent::MouseUp, dialog, x, y, 1, 0));
+}
+
+// The host resizes the whole surface: the client area and the menu bar
+// above it, where a top-level window's client area starts.
+void Resize(const std::string &, const Words &args) {
+  HWND main = platform::MainWindowHandle();
+  InputEvent e;
+  e.type = InputEvent::Resized;
+  e.window = platform::HostWindowOf(main);
+  e.width = atoi(args[1].c_str());
+  e.height = atoi(args[2].c_str()) + platform::ClientOnSurface(main).top;
+  S.pending.push_back(e);
+}
+
+void Close(const std::string &, const Words &args) {
+  InputEvent e;
+  e.type = InputEvent::Close;
+  e.window = platform::HostWindowOf(platform::MainWindowHandle());
+  if (HWND dialog = platform::TopDialog(); dialog && args.size() >= 2 && args[1] == "dialog")
+    e.window = platform::HostWindowOf(dialog);
+  S.pending.push_back(e);
+}
+
+void Ticks(const std::string &, const Words &args) {
+  S.ticksLeft = atoi(args[1].c_str());
+}
+
+void Settle(const std::string &, const Words &args) {
+  S.settling = true;
+  S.settleLeft = args.size() >= 2 ? atoi(args[1].c_str()) : 100000;
+  S.settleHashed = false;
+}
+
+void Wait(const std::string &, const Words &args) {
+  platform::AdvanceClock((uint32_t)atoi(args[1].c_str()));
+}
+
+const Command Feed[] = {
+    {"key", "NAME [COUNT]", Key},
+    {"type", "[TEXT]", Type},
+    {"click", "[view|dialog] X Y", Click},
+    {"dblclick", "[view|dialog] X Y", Click},
+    {"rclick", "[view|dialog] X Y", Click},
+    {"drag", "[view|dialog] X1 Y1 X2 Y2 [shift|ctrl|right]", Drag},
+    {"move", "[view|dialog] X Y", Move},
+    {"menu", "ID", Menu},
+    {"button", "TEXT", Button},
+    {"resize", "W H", Resize},
+    {"close", "[dialog]", Close},
+    {"ticks", "N", Ticks},
+    {"settle", "[N]", Settle},
+    {"wait", "MS", Wait},
+};
 
 // Lets the next timer tick come: the virtual clock moves to it at once, and
 // on the real clock the loop waits for it. False when no timer runs.
@@ -651,7 +715,7 @@ bool RunLine(const Line &line, bool inProgram);
 // file means more rows are coming even when a tick draws none on screen,
 // as when rows below the pane's bottom edge are decoded.
 bool Settled() {
-  if (kernel::OpenFileCount() > 0) {
+  if (platform::OpenFileCount() > 0) {
     S.settleHashed = false;
     return false;
   }
@@ -668,7 +732,7 @@ platform::Idle OnIdle() {
   if (!S.pending.empty()) {
     InputEvent e = S.pending.front();
     S.pending.pop_front();
-    user::HandleInputEvent(e);
+    platform::FeedInput(e);
     return platform::Idle::Continue;
   }
   platform::Idle tick;
@@ -719,7 +783,7 @@ void ChangeToStartDirectory() {
     return;
   std::string dos = S.cwd;
   if (!(dos.size() >= 2 && isalpha((unsigned char)dos[0]) && dos[1] == ':'))
-    dos = kernel::ToDosPath(S.cwd);
+    dos = platform::DosPathOf(S.cwd);
   if (dos.size() < 2) {
     Fail("cwd " + S.cwd + " lies on no drive");
     return;
@@ -761,35 +825,35 @@ void StartProgram(const std::string &tail) {
 bool RunLine(const Line &line, bool inProgram) {
   S.currentLine = line.number;
   std::string text = Expand(line.text);
-  std::vector<std::string> args = Words(text);
+  Words args = WordsOf(text);
   if (args.empty() || args[0][0] == '#')
     return false;
-  if (Immediate(text, args))
+  if (RunCommand(Immediate, text, args, 0, ""))
     return false;
   if (inProgram && !S.ended) {
-    if (args[0] == "start") {
+    if (args[0] == "start")
       Fail("start while the program runs");
-      return false;
-    }
-    if (Feed(text, args))
-      return true;
-    Fail("unknown or misplaced command: " + args[0]);
+    else if (!FindCommand(Feed, std::size(Feed), args[0]))
+      Fail("unknown or misplaced command: " + args[0]);
+    else if (!platform::MainWindowHandle())
+      Fail("no main window for " + args[0]);
+    else
+      return RunCommand(Feed, text, args, 0, "");
     return false;
   }
-  if (SetUp(text, args))
+  if (RunCommand(SetUp, text, args, 0, ""))
     return false;
-  if (S.ended &&
-      (args[0] == "key" || args[0] == "click" || args[0] == "ticks" || args[0] == "menu")) {
+  if (S.ended && FindCommand(Feed, std::size(Feed), args[0]))
     Fail("the program has ended");
-    return false;
-  }
-  Fail("unknown or misplaced command: " + args[0]);
+  else
+    Fail("unknown or misplaced command: " + args[0]);
   return false;
 }
 
 } // namespace
 
 int Run(std::istream &in) {
+  S = State{};
   std::string text;
   int number = 0;
   while (std::getline(in, text)) {

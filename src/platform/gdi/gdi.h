@@ -6,6 +6,7 @@
 #include "win16.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace gdi {
@@ -152,6 +153,15 @@ void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 // Texts for the controls: width of a text in a font; drawing with the
 // DC's colours. Texts are bytes: UTF-8, with Windows-1252 for bad sequences.
 int TextWidth(HFONT font, const char *text, int length);
+// The '&' prefixes of DrawText, menus and dialog controls: "&x" marks x,
+// the mnemonic, which is drawn underlined; "&&" stands for one '&'; a lone
+// '&' at the end marks nothing. Reads the shown character at *pos (as
+// NextCharacter does) and whether it is marked, and moves *pos past it;
+// false at the end of the text.
+bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked);
+// The mnemonic of a menu item's or a control's text: the byte its first
+// '&' marks, in lower case; 0 when it has none.
+char MnemonicOf(std::string_view text);
 int FontHeight(HFONT font);
 // The font's average character width in 1/64 pixel, unrounded.
 int AverageCharWidth64(HFONT font);

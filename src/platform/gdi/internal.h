@@ -31,6 +31,24 @@ Palette &DefaultPalette();
 uint8_t NearestStaticSlot(uint8_t r, uint8_t g, uint8_t b);
 // The nearest of the static colours and, when realized, the palette's own slots.
 uint8_t NearestSlot(Palette &palette, uint8_t r, uint8_t g, uint8_t b);
+// The hardware slots a nearest-colour match considers, in the order that
+// breaks ties (the earlier of two as near wins): the statics first, so an
+// exact static colour wins over a palette slot holding the same colour, as
+// the static never moves; then the palette's own slots once it is realized.
+// visit returns false to stop.
+template <typename Visit> void ForEachMatchSlot(const Palette &palette, Visit visit) {
+  for (int i = 0; i < StaticColorCount; ++i)
+    if (!visit(StaticSlot(i)))
+      return;
+  if (palette.realized)
+    for (uint8_t slot : palette.mapping)
+      if (!visit(slot))
+        return;
+}
+// The pixel of entry index of a palette (not empty) at the depth; an index
+// beyond the palette means its first entry, for PALETTEINDEX colours and
+// DIB_PAL_COLORS tables alike.
+uint32_t PaletteEntryPixel(const Palette &palette, size_t index, int depth);
 
 // A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp), through
 // the one DIB reader of dib.h; false when it cannot be read whole.

@@ -46,20 +46,14 @@ int Distance(const display::Rgb &c, uint8_t r, uint8_t g, uint8_t b) {
   return dr * dr + dg * dg + db * db;
 }
 
-// Statics first, so an exact static colour wins over a palette slot holding
-// the same colour: the static never moves.
 uint8_t SearchNearest(const Palette &palette, uint8_t r, uint8_t g, uint8_t b) {
   int best = 0, bestDistance = 1 << 30;
-  auto consider = [&](int slot) {
+  ForEachMatchSlot(palette, [&](int slot) {
     int d = Distance(display::HardwarePalette[slot], r, g, b);
     if (d < bestDistance)
       best = slot, bestDistance = d;
-  };
-  for (int i = 0; i < StaticColorCount && bestDistance; ++i)
-    consider(StaticSlot(i));
-  if (palette.realized)
-    for (size_t i = 0; i < palette.mapping.size() && bestDistance; ++i)
-      consider(palette.mapping[i]);
+    return bestDistance != 0; // an exact match ends the search
+  });
   return (uint8_t)best;
 }
 
@@ -83,7 +77,7 @@ uint8_t NearestSlot(Palette &palette, uint8_t r, uint8_t g, uint8_t b) {
     cache.keys.assign(ColorCache::Size, 0);
     cache.pixels.assign(ColorCache::Size, 0);
   }
-  uint32_t rgb = (uint32_t)r << 16 | (uint32_t)g << 8 | b;
+  uint32_t rgb = display::Pack888(r, g, b);
   uint32_t key = 0x01000000 | rgb;
   size_t slot = CacheSlot(rgb);
   if (cache.keys[slot] != key) {
@@ -101,21 +95,24 @@ uint32_t PixelOfRgb(int depth, uint8_t r, uint8_t g, uint8_t b) {
   if (depth == 8)
     return NearestStaticSlot(r, g, b);
   if (depth == 16)
-    return (uint32_t)(r >> 3) << 10 | (uint32_t)(g >> 3) << 5 | (uint32_t)(b >> 3);
-  return (uint32_t)r << 16 | (uint32_t)g << 8 | b;
+    return display::Pack555(r, g, b);
+  return display::Pack888(r, g, b);
 }
 
 COLORREF ColorOfPixel(int depth, uint32_t pixel) {
-  if (depth == 8) {
-    const display::Rgb &c = display::HardwarePalette[pixel & 0xFF];
-    return RGB(c.r, c.g, c.b);
-  }
-  if (depth == 16) {
-    // Widen 5 bits to 8 by repeating the high bits, so white stays white.
-    auto widen = [](uint32_t v) { return (uint8_t)(v << 3 | v >> 2); };
-    return RGB(widen(pixel >> 10 & 31), widen(pixel >> 5 & 31), widen(pixel & 31));
-  }
-  return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+  display::Rgb c = depth == 8    ? display::HardwarePalette[pixel & 0xFF]
+                   : depth == 16 ? display::Unpack555(pixel)
+                                 : display::Unpack888(pixel);
+  return RGB(c.r, c.g, c.b);
+}
+
+uint32_t PaletteEntryPixel(const Palette &palette, size_t index, int depth) {
+  if (index >= palette.entries.size())
+    index = 0;
+  if (depth == 8)
+    return palette.mapping[index];
+  const PALETTEENTRY &e = palette.entries[index];
+  return PixelOfRgb(depth, e.peRed, e.peGreen, e.peBlue);
 }
 
 uint32_t PixelOf(HDC dc, COLORREF color) {
@@ -124,16 +121,8 @@ uint32_t PixelOf(HDC dc, COLORREF color) {
   if (!palette)
     palette = &DefaultPalette();
   int depth = ScreenDepth();
-  if ((color >> 24) == 1 && !palette->entries.empty()) {
-    // PALETTEINDEX: an index beyond the palette means its first entry.
-    size_t i = color & 0xFFFF;
-    if (i >= palette->entries.size())
-      i = 0;
-    if (depth == 8)
-      return palette->mapping[i];
-    const PALETTEENTRY &e = palette->entries[i];
-    return PixelOfRgb(depth, e.peRed, e.peGreen, e.peBlue);
-  }
+  if ((color >> 24) == 1 && !palette->entries.empty()) // PALETTEINDEX
+    return PaletteEntryPixel(*palette, color & 0xFFFF, depth);
   uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   if (depth == 8)
     return NearestSlot(*palette, r, g, b);

@@ -30,11 +30,6 @@ namespace {
 
 constexpr int InverseCells = 32 * 32 * 32;
 
-// The 15-bit key of a colour: 5 high bits of each channel, as a 5-5-5 pixel.
-inline uint32_t Key555(uint32_t rgb) {
-  return (rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x03E0) | (rgb >> 3 & 0x001F);
-}
-
 // Nearest hardware slots of 32 x 32 x 32 colour cells for one palette state:
 // the candidates the nearest-colour search would consider, in its order.
 struct InverseTable {
@@ -44,18 +39,13 @@ struct InverseTable {
 std::array<InverseTable, 4> InverseTables;
 size_t NextInverseTable = 0;
 
-// The statics first, so a static colour wins a tie: it never moves.
 std::vector<uint32_t> SearchCandidates(const Palette &palette) {
   std::vector<uint32_t> out;
-  auto add = [&](int slot) {
+  ForEachMatchSlot(palette, [&](int slot) {
     const display::Rgb &c = display::HardwarePalette[slot];
-    out.push_back((uint32_t)slot << 24 | (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b);
-  };
-  for (int i = 0; i < StaticColorCount; ++i)
-    add(StaticSlot(i));
-  if (palette.realized)
-    for (uint8_t slot : palette.mapping)
-      add(slot);
+    out.push_back((uint32_t)slot << 24 | display::Pack888(c.r, c.g, c.b));
+    return true;
+  });
   return out;
 }
 
@@ -68,7 +58,7 @@ void BuildInverse(InverseTable &t) {
     int r, g, slot;
     int blue[32]; // squared distance to each blue of the run
   };
-  auto widen = [](int v) { return v << 3 | v >> 2; };
+  auto widen = [](int v) { return (int)display::Widen5((uint32_t)v); };
   std::vector<Candidate> candidates;
   for (uint32_t c : t.candidates) {
     Candidate k{(int)(c >> 16 & 0xFF), (int)(c >> 8 & 0xFF), (int)(c >> 24), {}};
@@ -198,12 +188,7 @@ void FillLookup(HDC dc, const DibHeader &h, int depth, int maxIndex, Converter *
       continue;
     }
     const uint8_t *e = h.colorTable + (size_t)i * 2;
-    size_t index = (size_t)(e[0] | e[1] << 8);
-    if (index >= palette.entries.size())
-      index = 0; // as PALETTEINDEX does
-    const PALETTEENTRY &pe = palette.entries[index];
-    c->lut[i] =
-        depth == 8 ? palette.mapping[index] : PixelOfRgb(depth, pe.peRed, pe.peGreen, pe.peBlue);
+    c->lut[i] = PaletteEntryPixel(palette, (size_t)(e[0] | e[1] << 8), depth);
   }
 }
 
@@ -252,9 +237,9 @@ template <int Depth> inline uint32_t PixelOfColor(uint32_t rgb, const uint8_t *i
   if constexpr (Depth == 24)
     return rgb;
   else if constexpr (Depth == 16)
-    return Key555(rgb);
+    return display::Pack555(rgb);
   else
-    return inverse[Key555(rgb)];
+    return inverse[display::Pack555(rgb)];
 }
 
 template <int Depth, typename Word>
@@ -283,7 +268,7 @@ void MapBgr(uint8_t *__restrict to, const uint8_t *__restrict bgr, int n, const 
     }
   }
   for (; i < n; ++i, bgr += 3) {
-    uint32_t rgb = (uint32_t)bgr[2] << 16 | (uint32_t)bgr[1] << 8 | bgr[0];
+    uint32_t rgb = display::Pack888(bgr[2], bgr[1], bgr[0]);
     Word w = (Word)PixelOfColor<Depth>(rgb, inverse);
     memcpy(to + (size_t)i * sizeof(Word), &w, sizeof(Word));
   }

@@ -4,6 +4,7 @@
 #include "gdi/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -22,20 +23,16 @@ struct Piece {
 // Kept between calls: the list draws dozens of names per repaint.
 std::vector<Piece> Pieces;
 
-// One line's characters. With prefixes "&x" underlines x and "&&" is a
-// literal '&'; a lone '&' at the end shows nothing.
+// One line's characters; with prefixes a marked one is underlined.
 void DecodeLine(const char *text, int length, bool prefixes, std::vector<Piece> &out) {
   out.clear();
+  uint32_t code = 0;
   bool marked = false;
   for (int pos = 0; pos < length;) {
-    uint32_t code = NextCharacter(text, length, &pos);
-    if (prefixes && code == '&' && !marked) {
-      marked = true;
-      continue;
-    }
-    bool literalAmpersand = marked && code == '&';
-    out.push_back({code, marked && !literalAmpersand});
-    marked = false;
+    if (!prefixes)
+      out.push_back({NextCharacter(text, length, &pos), false});
+    else if (NextPrefixedCharacter(text, length, &pos, &code, &marked))
+      out.push_back({code, marked});
   }
 }
 
@@ -189,6 +186,31 @@ int ForEachLine(const char *text, int length, bool single, Font &font, int wrapW
 }
 
 } // namespace
+
+bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked) {
+  *marked = false;
+  if (*pos < length && text[*pos] == '&') {
+    ++*pos;
+    *marked = *pos < length && text[*pos] != '&';
+  }
+  if (*pos >= length)
+    return false;
+  *code = NextCharacter(text, length, pos);
+  return true;
+}
+
+char MnemonicOf(std::string_view text) {
+  uint32_t code = 0;
+  bool marked = false;
+  for (int pos = 0; pos < (int)text.size();) {
+    int at = pos;
+    if (!NextPrefixedCharacter(text.data(), (int)text.size(), &pos, &code, &marked))
+      break;
+    if (marked)
+      return (char)tolower((unsigned char)text[at + 1]);
+  }
+  return 0;
+}
 
 } // namespace gdi
 

@@ -113,6 +113,8 @@ bool ReadProfileSection(const std::string &hostPath, const std::string &section,
 
 // Byte helpers shared by the run-time functions.
 char LowerAscii(char c);
+// The text without the blanks at its two ends.
+std::string_view TrimBlanks(std::string_view text, std::string_view blanks = " \t");
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace kernel

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kernel {
@@ -33,6 +34,22 @@ struct Resource {
   std::vector<std::string> header; // the lines between the resource line and BEGIN
   std::vector<std::string> lines;  // the block's lines, BEGIN and END excluded
 };
+// One line of a MENU or DIALOG block (or of a dialog's header) as the
+// resource compiler reads it: a keyword, then fields split at the commas
+// outside quotes. A field in quotes comes without them, "" inside standing
+// for one quote; a field not in quotes is kept as written, trimmed.
+struct ResourceField {
+  std::string text;
+  bool quoted = false;
+};
+struct ResourceStatement {
+  std::string keyword; // "MENUITEM", "LTEXT", "STYLE"; "" for fields alone
+  std::vector<ResourceField> fields;
+  const std::string &Field(size_t i) const; // "" past the last field
+  int Number(size_t i) const;               // the field read as a decimal number
+};
+ResourceStatement ReadResourceStatement(std::string_view line);
+
 // name is MAKEINTRESOURCE(id), a text, or "#104" for the id 104; type is a
 // text such as "MENU".
 const Resource *FindResource(const char *type, const char *name);

@@ -44,14 +44,6 @@ struct PendingWrite {
 int BatchDepth = 0;
 std::map<std::string, PendingWrite> Pending; // by host path
 
-std::string_view Trim(std::string_view text) {
-  size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos)
-    return {};
-  size_t end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
-}
-
 std::string_view Content(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
     line.remove_suffix(1);
@@ -60,23 +52,23 @@ std::string_view Content(std::string_view line) {
 
 // "[name]" gives the section's name.
 bool SectionOf(std::string_view line, std::string_view *name) {
-  std::string_view text = Trim(Content(line));
+  std::string_view text = TrimBlanks(Content(line));
   if (text.empty() || text[0] != '[')
     return false;
   size_t close = text.find(']');
-  *name = Trim(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
+  *name = TrimBlanks(text.substr(1, close == std::string_view::npos ? text.npos : close - 1));
   return true;
 }
 
 // "key=value" gives both; comments (';') and other lines give nothing.
 bool KeyOf(std::string_view line, std::string_view *key, std::string_view *value) {
-  std::string_view text = Trim(Content(line));
+  std::string_view text = TrimBlanks(Content(line));
   size_t equals = text.find('=');
   if (text.empty() || text[0] == ';' || text[0] == '[' || equals == std::string_view::npos)
     return false;
-  *key = Trim(text.substr(0, equals));
+  *key = TrimBlanks(text.substr(0, equals));
   if (value)
-    *value = Trim(text.substr(equals + 1));
+    *value = TrimBlanks(text.substr(equals + 1));
   return !key->empty();
 }
 
@@ -240,7 +232,7 @@ bool SetKey(ProfileFile *file, std::string_view section, std::string_view key,
     }
     if (!inSection)
       continue;
-    if (!Trim(Content(lines[i])).empty())
+    if (!TrimBlanks(Content(lines[i])).empty())
       insertAt = i + 1;
     if (KeyOf(lines[i], &k, nullptr) && EqualIgnoringCase(k, key)) {
       std::string &line = lines[i];
@@ -263,7 +255,7 @@ bool SetKey(ProfileFile *file, std::string_view section, std::string_view key,
     return true;
   }
   EndLastLine(file);
-  if (!lines.empty() && !Trim(Content(lines.back())).empty())
+  if (!lines.empty() && !TrimBlanks(Content(lines.back())).empty())
     lines.push_back(file->newline);
   lines.push_back("[" + std::string(section) + "]" + file->newline);
   lines.push_back(entry);
@@ -538,7 +530,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   std::string host = HostProfilePath(file);
   if (!section || host.empty())
     return FALSE;
-  std::string_view sectionName = Trim(section), keyName = key ? Trim(key) : "";
+  std::string_view sectionName = TrimBlanks(section), keyName = key ? TrimBlanks(key) : "";
   if (!ValidSection(sectionName) || (key && !ValidKey(keyName)) || (value && !ValidValue(value)))
     return FALSE;
   ProfileFile profile;

@@ -10,6 +10,7 @@
 #include "win16.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 // Defined by the source that the build generates from resources/.
@@ -24,16 +25,14 @@ namespace kernel {
 
 namespace {
 
+constexpr std::string_view Blanks = " \t\r";
+
 std::string_view Trim(std::string_view text) {
-  size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string_view::npos)
-    return {};
-  size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(start, end - start + 1);
+  return TrimBlanks(text, Blanks);
 }
 
 std::string_view TrimEnd(std::string_view text) {
-  size_t end = text.find_last_not_of(" \t\r");
+  size_t end = text.find_last_not_of(Blanks);
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
@@ -191,6 +190,52 @@ std::string TypeName(const char *type) {
   }
 }
 
+bool StartsKeyword(char c) {
+  return isalpha((unsigned char)c) || c == '_';
+}
+
+bool InKeyword(char c) {
+  return isalnum((unsigned char)c) || c == '_';
+}
+
+// A field as written, trimmed; in quotes it is the text between them, with
+// "" standing for one quote.
+ResourceField FieldOf(std::string_view written) {
+  std::string_view t = Trim(written);
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
+    return {std::string(t), false};
+  ResourceField field{"", true};
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (t[i] == '"' && t[i + 1] == '"')
+      ++i;
+    field.text += t[i];
+  }
+  return field;
+}
+
+// Splits "a", 1, 2 | WS_X, "b" at the commas outside quotes; a text of
+// blanks alone has no fields.
+std::vector<ResourceField> SplitFields(std::string_view text) {
+  std::vector<ResourceField> fields;
+  if (Trim(text).empty())
+    return fields;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == '"')
+        ++i;
+      else
+        quoted = !quoted;
+    } else if (text[i] == ',' && !quoted) {
+      fields.push_back(FieldOf(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  fields.push_back(FieldOf(text.substr(start)));
+  return fields;
+}
+
 bool NameMatches(const Resource &r, const char *name) {
   int id = 0;
   if (IS_INTRESOURCE(name))
@@ -232,6 +277,27 @@ std::vector<Resource> ParseResourceScript(const std::string &text,
     resources.push_back(std::move(r));
   }
   return resources;
+}
+
+ResourceStatement ReadResourceStatement(std::string_view line) {
+  ResourceStatement statement;
+  std::string_view t = Trim(line);
+  size_t end = 0;
+  if (!t.empty() && StartsKeyword(t[0]))
+    while (end < t.size() && InKeyword(t[end]))
+      ++end;
+  statement.keyword = t.substr(0, end);
+  statement.fields = SplitFields(t.substr(end));
+  return statement;
+}
+
+const std::string &ResourceStatement::Field(size_t i) const {
+  static const std::string none;
+  return i < fields.size() ? fields[i].text : none;
+}
+
+int ResourceStatement::Number(size_t i) const {
+  return atoi(Field(i).c_str());
 }
 
 const Resource *FindResource(const char *type, const char *name) {

@@ -14,6 +14,14 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
 }
 
+std::string_view TrimBlanks(std::string_view text, std::string_view blanks) {
+  size_t start = text.find_first_not_of(blanks);
+  if (start == std::string_view::npos)
+    return {};
+  size_t end = text.find_last_not_of(blanks);
+  return text.substr(start, end - start + 1);
+}
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;

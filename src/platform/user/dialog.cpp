@@ -29,54 +29,6 @@ DialogRecord *RecordOf(HWND dialog) {
   return w ? static_cast<DialogRecord *>(w->dialog) : nullptr;
 }
 
-std::string Trim(const std::string &s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos)
-    return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-// Splits "a", 1, 2 | WS_X, "b" at the commas outside quotes.
-std::vector<std::string> SplitFields(const std::string &s) {
-  std::vector<std::string> fields;
-  std::string current;
-  bool quoted = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"') {
-      if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
-        current += "\"\"";
-        ++i;
-        continue;
-      }
-      quoted = !quoted;
-      current += c;
-    } else if (c == ',' && !quoted) {
-      fields.push_back(Trim(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!Trim(current).empty() || !fields.empty())
-    fields.push_back(Trim(current));
-  return fields;
-}
-
-std::string Unquote(const std::string &s) {
-  std::string t = Trim(s);
-  if (t.size() < 2 || t.front() != '"' || t.back() != '"')
-    return t;
-  std::string out;
-  for (size_t i = 1; i + 1 < t.size(); ++i) {
-    if (t[i] == '"' && t[i + 1] == '"')
-      ++i;
-    out += t[i];
-  }
-  return out;
-}
-
 struct StyleName {
   const char *name;
   DWORD value;
@@ -158,44 +110,41 @@ const ControlKind ControlKinds[] = {
     {"COMBOBOX", "COMBOBOX", WS_TABSTOP, false},
 };
 
-bool ParseControl(const std::string &line, DialogItem *item) {
-  std::string keyword = line.substr(0, line.find_first_of(" \t"));
-  std::string rest = Trim(line.substr(keyword.size()));
-  std::vector<std::string> f = SplitFields(rest);
-  if (keyword == "CONTROL") {
+bool ParseControl(const kernel::ResourceStatement &s, DialogItem *item) {
+  if (s.keyword == "CONTROL") {
     // CONTROL "text", id, "class", style, x, y, w, h
-    if (f.size() < 8)
+    if (s.fields.size() < 8)
       return false;
-    item->text = Unquote(f[0]);
-    item->id = atoi(f[1].c_str());
-    item->className = Unquote(f[2]);
-    item->style = ParseStyle(f[3], WS_CHILD | WS_VISIBLE);
-    item->x = atoi(f[4].c_str());
-    item->y = atoi(f[5].c_str());
-    item->width = atoi(f[6].c_str());
-    item->height = atoi(f[7].c_str());
+    item->text = s.Field(0);
+    item->id = s.Number(1);
+    item->className = s.Field(2);
+    item->style = ParseStyle(s.Field(3), WS_CHILD | WS_VISIBLE);
+    item->x = s.Number(4);
+    item->y = s.Number(5);
+    item->width = s.Number(6);
+    item->height = s.Number(7);
     return true;
   }
   for (const ControlKind &k : ControlKinds) {
-    if (keyword != k.keyword)
+    if (s.keyword != k.keyword)
       continue;
     size_t at = 0;
     if (k.hasText) {
-      if (f.empty())
+      if (s.fields.empty())
         return false;
-      item->text = Unquote(f[at++]);
+      item->text = s.Field(at++);
     }
-    if (f.size() < at + 5)
+    if (s.fields.size() < at + 5)
       return false;
     item->className = k.className;
-    item->id = atoi(f[at].c_str());
-    item->x = atoi(f[at + 1].c_str());
-    item->y = atoi(f[at + 2].c_str());
-    item->width = atoi(f[at + 3].c_str());
-    item->height = atoi(f[at + 4].c_str());
+    item->id = s.Number(at);
+    item->x = s.Number(at + 1);
+    item->y = s.Number(at + 2);
+    item->width = s.Number(at + 3);
+    item->height = s.Number(at + 4);
     item->style = WS_CHILD | WS_VISIBLE | k.style;
-    if (f.size() > at + 5)
-      item->style = ParseStyle(f[at + 5], item->style);
+    if (s.fields.size() > at + 5)
+      item->style = ParseStyle(s.Field(at + 5), item->style);
     return true;
   }
   return false;
@@ -298,24 +247,12 @@ void ArrowInGroup(HWND dialog, HWND focus, bool backwards) {
   }
 }
 
-char MnemonicOf(const std::string &text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (text[i] == '&') {
-      if (text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      return (char)tolower((unsigned char)text[i + 1]);
-    }
-  return 0;
-}
-
 bool Mnemonic(HWND dialog, char letter) {
   letter = (char)tolower((unsigned char)letter);
   std::vector<HWND> c = Controls(dialog);
   for (size_t i = 0; i < c.size(); ++i) {
     Window *w = GetWindow(c[i]);
-    if (!w || !w->visible || !w->enabled || MnemonicOf(w->text) != letter)
+    if (!w || !w->visible || !w->enabled || gdi::MnemonicOf(w->text) != letter)
       continue;
     if (w->windowClass->name == "STATIC" || ButtonKind(w) == BS_GROUPBOX) {
       // A label's mnemonic moves to the control after it.
@@ -445,33 +382,27 @@ bool ParseDialogTemplate(const std::vector<std::string> &header,
                          const std::vector<std::string> &lines, DialogTemplate *out) {
   if (header.empty())
     return false;
-  std::vector<std::string> geometry = SplitFields(header[0]);
-  if (geometry.size() < 4)
+  kernel::ResourceStatement geometry = kernel::ReadResourceStatement(header[0]);
+  if (geometry.fields.size() < 4)
     return false;
-  out->x = atoi(geometry[0].c_str());
-  out->y = atoi(geometry[1].c_str());
-  out->width = atoi(geometry[2].c_str());
-  out->height = atoi(geometry[3].c_str());
+  out->x = geometry.Number(0);
+  out->y = geometry.Number(1);
+  out->width = geometry.Number(2);
+  out->height = geometry.Number(3);
   for (size_t i = 1; i < header.size(); ++i) {
-    std::string line = Trim(header[i]);
-    if (line.rfind("STYLE", 0) == 0)
-      out->style = ParseStyle(line.substr(5), 0);
-    else if (line.rfind("CAPTION", 0) == 0)
-      out->caption = Unquote(line.substr(7));
-    else if (line.rfind("FONT", 0) == 0) {
-      std::vector<std::string> f = SplitFields(line.substr(4));
-      if (f.size() >= 2) {
-        out->pointSize = atoi(f[0].c_str());
-        out->fontFace = Unquote(f[1]);
-      }
+    kernel::ResourceStatement s = kernel::ReadResourceStatement(header[i]);
+    if (s.keyword == "STYLE")
+      out->style = ParseStyle(s.Field(0), 0);
+    else if (s.keyword == "CAPTION")
+      out->caption = s.Field(0);
+    else if (s.keyword == "FONT" && s.fields.size() >= 2) {
+      out->pointSize = s.Number(0);
+      out->fontFace = s.Field(1);
     }
   }
-  for (const std::string &raw : lines) {
-    std::string line = Trim(raw);
-    if (line.empty() || line.rfind("//", 0) == 0)
-      continue;
+  for (const std::string &line : lines) {
     DialogItem item;
-    if (ParseControl(line, &item))
+    if (ParseControl(kernel::ReadResourceStatement(line), &item))
       out->items.push_back(item);
   }
   return true;
@@ -621,9 +552,4 @@ BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
 
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
   return GetWindowText(GetDlgItem(dialog, id), buffer, size);
-}
-
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? SendMessage(item, message, wParam, lParam) : 0;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace user {
 
@@ -48,49 +47,6 @@ Tracking Active;
 constexpr int BarItemPad = 8;
 constexpr int DropItemHeightPad = 2;
 constexpr int DropSidePad = 16;
-
-// A quoted text and what follows it on a resource line.
-bool ParseQuoted(const std::string &line, std::string *text, std::string *rest) {
-  size_t a = line.find('"');
-  if (a == std::string::npos)
-    return false;
-  std::string out;
-  size_t i = a + 1;
-  for (; i < line.size(); ++i) {
-    if (line[i] == '"') {
-      if (i + 1 < line.size() && line[i + 1] == '"') {
-        out += '"';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    out += line[i];
-  }
-  *text = out;
-  *rest = i < line.size() ? line.substr(i + 1) : "";
-  return true;
-}
-
-std::string Trim(const std::string &s) {
-  size_t a = s.find_first_not_of(" \t\r,");
-  if (a == std::string::npos)
-    return "";
-  size_t b = s.find_last_not_of(" \t\r,");
-  return s.substr(a, b - a + 1);
-}
-
-char Mnemonic(const std::string &text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (text[i] == '&') {
-      if (text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      return (char)std::tolower((unsigned char)text[i + 1]);
-    }
-  return 0;
-}
 
 HDC NonClientDC(Window *w) {
   NonClientWindow = w->handle;
@@ -353,14 +309,14 @@ void TrackKey(int vk) {
       if (Active.open) {
         const auto &items = m->popups[Active.popup].items;
         for (int i = 0; i < (int)items.size(); ++i)
-          if (!items[i].separator && Mnemonic(items[i].text) == letter) {
+          if (!items[i].separator && gdi::MnemonicOf(items[i].text) == letter) {
             Active.item = i;
             ChooseItem();
             return;
           }
       } else {
         for (int i = 0; i < (int)m->popups.size(); ++i)
-          if (Mnemonic(m->popups[i].text) == letter) {
+          if (gdi::MnemonicOf(m->popups[i].text) == letter) {
             OpenPopup(i);
             return;
           }
@@ -435,6 +391,14 @@ void TrackMouse(const display::InputEvent &e) {
   }
 }
 
+// A pop-up's options after its text: HELP puts it at the right end.
+bool HasOption(const kernel::ResourceStatement &s, const char *option) {
+  for (size_t i = 1; i < s.fields.size(); ++i)
+    if (!s.fields[i].quoted && s.fields[i].text == option)
+      return true;
+  return false;
+}
+
 } // namespace
 
 Menu *LoadMenuResource(int id) {
@@ -443,21 +407,21 @@ Menu *LoadMenuResource(int id) {
     return nullptr;
   auto *m = new Menu;
   Popup *current = nullptr;
-  for (const std::string &raw : r->lines) {
-    std::string line = Trim(raw);
-    std::string text, rest;
-    if (line.rfind("POPUP", 0) == 0 && ParseQuoted(line, &text, &rest)) {
+  for (const std::string &line : r->lines) {
+    kernel::ResourceStatement s = kernel::ReadResourceStatement(line);
+    bool titled = !s.fields.empty() && s.fields[0].quoted;
+    if (s.keyword == "POPUP" && titled) {
       m->popups.push_back({});
       current = &m->popups.back();
-      current->text = text;
-      current->help = rest.find("HELP") != std::string::npos;
-    } else if (line.rfind("MENUITEM", 0) == 0 && current) {
+      current->text = s.Field(0);
+      current->help = HasOption(s, "HELP");
+    } else if (s.keyword == "MENUITEM" && current) {
       MenuItem item;
-      if (line.find("SEPARATOR") != std::string::npos && line.find('"') == std::string::npos)
-        item.separator = true;
-      else if (ParseQuoted(line, &text, &rest)) {
-        item.text = text;
-        item.id = atoi(Trim(rest).c_str());
+      if (titled) {
+        item.text = s.Field(0);
+        item.id = s.Number(1);
+      } else {
+        item.separator = s.Field(0) == "SEPARATOR";
       }
       current->items.push_back(item);
     }
@@ -510,7 +474,7 @@ void TrackMenu(Window *w, int popupIndex, bool fromMouse) {
   HWND handle = w->handle;
   DrawTracking();
   while (!Active.done) {
-    if (!PumpOnce(true))
+    if (!PumpOnce())
       break;
     if (!GetWindow(handle)) {
       Active = Tracking{};
@@ -539,7 +503,7 @@ bool OpenPopupByMnemonic(Window *w, char letter) {
     return false;
   char lower = (char)std::tolower((unsigned char)letter);
   for (int i = 0; i < (int)w->menu->popups.size(); ++i)
-    if (Mnemonic(w->menu->popups[i].text) == lower) {
+    if (gdi::MnemonicOf(w->menu->popups[i].text) == lower) {
       TrackMenu(w, i, false);
       return true;
     }

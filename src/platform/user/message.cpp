@@ -193,28 +193,21 @@ void Invalidate(Window *w, const Rect *clientRect, bool erase) {
   w->erase = w->erase || erase;
 }
 
-bool PumpOnce(bool) {
+bool PumpOnce(MessageFilter filter) {
   MSG msg;
   if (!GetMessage(&msg, 0, 0, 0)) {
-    PostQuitMessage(msg.wParam);
+    PostQuitMessage(msg.wParam); // the loop outside ends too
     return false;
   }
+  if (filter && filter(msg))
+    return true;
   TranslateMessage(&msg);
   DispatchMessage(&msg);
   return true;
 }
 
 void RunModalLoop(const bool &done, MessageFilter filter) {
-  while (!done) {
-    MSG msg;
-    if (!GetMessage(&msg, 0, 0, 0)) {
-      PostQuitMessage(msg.wParam);
-      return;
-    }
-    if (filter && filter(msg))
-      continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
+  while (!done && PumpOnce(filter)) {
   }
 }
 
@@ -445,10 +438,6 @@ bool KeyForCharacter(char c, int *vk, bool *shift) {
 
 } // namespace user
 
-DWORD GetTickCount() {
-  return platform::Now();
-}
-
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
   if (window && !GetWindow(window))
     return 0;
@@ -513,21 +502,19 @@ void InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
   }
 }
 
-void ValidateRect(HWND window, const RECT *) {
-  if (Window *w = GetWindow(window)) {
-    w->update = {};
-    w->erase = false;
-  }
-}
-
-BOOL GetUpdateRect(HWND window, RECT *rect, BOOL) {
+// The update area is one bounding rectangle: it goes when the rectangle
+// covers it, and stays whole otherwise, since painting too much is harmless
+// and painting too little is not.
+void ValidateRect(HWND window, const RECT *rect) {
   Window *w = GetWindow(window);
   if (!w)
-    return FALSE;
-  if (rect)
-    *rect = {(int16_t)w->update.left, (int16_t)w->update.top, (int16_t)w->update.right,
-             (int16_t)w->update.bottom};
-  return !w->update.Empty();
+    return;
+  const Rect &u = w->update;
+  if (rect && (rect->left > u.left || rect->top > u.top || rect->right < u.right ||
+               rect->bottom < u.bottom))
+    return;
+  w->update = {};
+  w->erase = false;
 }
 
 HDC GetDC(HWND window) {

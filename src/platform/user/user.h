@@ -89,7 +89,6 @@ void RegisterStaticClass();
 
 // Queue
 void Invalidate(Window *w, const Rect *clientRect, bool erase);
-bool PumpOnce(bool mayWait); // one round of the loop for modal loops: false after WM_QUIT
 void HandleInputEvent(const display::InputEvent &event);
 display::Backend *Backend();
 
@@ -114,6 +113,9 @@ bool MenuTakesInput(const display::InputEvent &event);
 // dialog's keyboard interface).
 using MessageFilter = bool (*)(MSG &msg);
 void RunModalLoop(const bool &done, MessageFilter filter = nullptr);
+// One round of such a loop: waits for a message and handles it; false after
+// WM_QUIT, which is posted again for the loop outside.
+bool PumpOnce(MessageFilter filter = nullptr);
 
 // Pointers do not fit a 32-bit LPARAM here: a message that carries one
 // carries a token for it, valid while the message is handled.

@@ -81,6 +81,20 @@ TEST(Surface, PixelRgbReadsEachDepthsFormat) {
   }
 }
 
+TEST(Surface, PackingAPixelsColourGivesThePixelBack) {
+  for (uint32_t pixel = 0; pixel < 0x8000; ++pixel) {
+    Rgb c = display::Unpack555(pixel);
+    ASSERT_EQ(display::Pack555(c.r, c.g, c.b), pixel);
+    ASSERT_EQ(display::Pack555(display::Pack888(c.r, c.g, c.b)), pixel);
+  }
+  for (uint32_t pixel : {0x000000u, 0x123456u, 0xFFFFFFu, 0x80FF01u}) {
+    Rgb c = display::Unpack888(pixel);
+    EXPECT_EQ(display::Pack888(c.r, c.g, c.b), pixel);
+  }
+  // Packing keeps the high five bits of each channel.
+  EXPECT_EQ(display::Pack555(0x07, 0xF8, 0x0F), 0x03E1u);
+}
+
 TEST(Surface, PixelsOutsideAreBlack) {
   Surface s = PatternSurface(4, 3, 24);
   for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {4, 0}, {0, 3}}) {

@@ -401,6 +401,20 @@ TEST_F(TextOutput, AnAmpersandUnderlinesTheNextCharacter) {
   }
 }
 
+TEST(Mnemonic, TheFirstMarkedCharacterInLowerCase) {
+  struct Case {
+    const char *text;
+    char mnemonic;
+  } cases[] = {
+      {"&Open", 'o'}, {"E&xit", 'x'}, {"A&&B", 0},   {"A&&&B", 'b'}, {"Open&", 0},
+      {"", 0},        {"&&", 0},      {"&1st", '1'}, {"&A &B", 'a'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(gdi::MnemonicOf(c.text), c.mnemonic);
+  }
+}
+
 TEST_F(TextOutput, TheGlyphCacheOfAFontStaysBounded) {
   MemoryDC m = MakeTextDC(40, 20);
   gdi::Font *font = gdi::FontOfDC(m.dc);

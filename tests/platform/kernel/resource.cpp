@@ -143,4 +143,56 @@ TEST(ResourceTest, ABrokenScriptEndsWithoutHarm) {
   EXPECT_EQ(open[0].lines, std::vector<std::string>{"  MENUITEM \"x\", 1"});
 }
 
+TEST(ResourceTest, StatementsSplitIntoAKeywordAndFields) {
+  struct Field {
+    const char *text;
+    bool quoted;
+  };
+  struct Case {
+    const char *name;
+    const char *line;
+    const char *keyword;
+    std::vector<Field> fields;
+  } cases[] = {
+      {"a menu item",
+       "  MENUITEM \"&Open...\", 40003",
+       "MENUITEM",
+       {{"&Open...", true}, {"40003", false}}},
+      {"a word field", "MENUITEM SEPARATOR", "MENUITEM", {{"SEPARATOR", false}}},
+      {"options after the text",
+       "POPUP \"&Help\", HELP",
+       "POPUP",
+       {{"&Help", true}, {"HELP", false}}},
+      {"fields alone",
+       "0, 0, 171, 191",
+       "",
+       {{"0", false}, {"0", false}, {"171", false}, {"191", false}}},
+      {"a style keeps its words",
+       "STYLE WS_POPUP | NOT WS_GROUP",
+       "STYLE",
+       {{"WS_POPUP | NOT WS_GROUP", false}}},
+      {"a comma inside quotes", "LTEXT \"a, b\", -1", "LTEXT", {{"a, b", true}, {"-1", false}}},
+      {"a doubled quote", "CAPTION \"say \"\"hi\"\"\"", "CAPTION", {{"say \"hi\"", true}}},
+      {"an empty text", "LTEXT \"\", 5", "LTEXT", {{"", true}, {"5", false}}},
+      {"an empty last field", "FONT 10,", "FONT", {{"10", false}, {"", false}}},
+      {"no space after the keyword", "LTEXT\"x\",1", "LTEXT", {{"x", true}, {"1", false}}},
+      {"a keyword alone", "  BEGIN\r", "BEGIN", {}},
+      {"an unclosed quote", "LTEXT \"x, 1", "LTEXT", {{"\"x, 1", false}}},
+      {"blanks", " \t ", "", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    kernel::ResourceStatement s = kernel::ReadResourceStatement(c.line);
+    EXPECT_EQ(s.keyword, c.keyword);
+    ASSERT_EQ(s.fields.size(), c.fields.size());
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+      EXPECT_EQ(s.fields[i].text, c.fields[i].text) << i;
+      EXPECT_EQ(s.fields[i].quoted, c.fields[i].quoted) << i;
+    }
+    EXPECT_EQ(s.Field(c.fields.size()), ""); // past the last
+  }
+  EXPECT_EQ(kernel::ReadResourceStatement("GROUPBOX \"g\", -1, 5").Number(1), -1);
+  EXPECT_EQ(kernel::ReadResourceStatement("GROUPBOX \"g\"").Number(3), 0);
+}
+
 } // namespace

@@ -154,6 +154,36 @@ TEST_F(WindowTest, PaintGoesToTheWindowsWithAnUpdateAreaTopLevelsInHandleOrder) 
   EXPECT_EQ(painted.front(), underHidden) << "its area kept while its parent was hidden";
 }
 
+TEST_F(WindowTest, ValidatingPartOfTheUpdateAreaKeepsItsPaint) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, 0);
+  ShowWindow(w, SW_SHOW);
+  Drain();
+  RECT area{10, 10, 40, 40};
+  struct Case {
+    const char *name;
+    RECT validated;
+    bool painted;
+  } cases[] = {
+      {"a part of it", {10, 10, 20, 40}, true},
+      {"beside it", {50, 50, 60, 60}, true},
+      {"exactly it", {10, 10, 40, 40}, false},
+      {"more than it", {0, 0, 100, 100}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    InvalidateRect(w, &area, FALSE);
+    ValidateRect(w, &c.validated);
+    Log.clear();
+    Drain();
+    EXPECT_EQ(PaintedInOrder().size(), c.painted ? 1u : 0u);
+  }
+  InvalidateRect(w, &area, FALSE);
+  ValidateRect(w, nullptr); // the whole window
+  Log.clear();
+  Drain();
+  EXPECT_TRUE(PaintedInOrder().empty());
+}
+
 TEST_F(WindowTest, SecondQuickClickOnTheSameSpotIsADoubleClick) {
   HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
   ShowWindow(w, SW_SHOW);
@@ -220,6 +250,52 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTranslateIntoCharacters) {
   EXPECT_EQ(toChild[0].wParam, 'Q');
   EXPECT_EQ(toChild[1].message, (UINT)WM_CHAR);
   EXPECT_EQ(toChild[1].wParam, 'Q');
+}
+
+TEST_F(WindowTest, KeyStateFollowsTheModifiersOfTheLastInput) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
+  ShowWindow(w, SW_SHOW);
+  SetFocus(w);
+  struct Case {
+    const char *name;
+    int modifiers;
+    bool shift, control, alt;
+  } cases[] = {
+      {"nothing held", 0, false, false, false},
+      {"shift", display::ModShift, true, false, false},
+      {"control and alt", display::ModControl | display::ModAlt, false, true, true},
+      {"released again", 0, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    display::InputEvent key;
+    key.type = display::InputEvent::KeyDown;
+    key.vk = 'Q';
+    key.modifiers = c.modifiers;
+    user::HandleInputEvent(key);
+    Drain();
+    EXPECT_EQ(GetKeyState(VK_SHIFT) < 0, c.shift);
+    EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, c.control);
+    EXPECT_EQ(GetKeyState(VK_MENU) < 0, c.alt);
+    EXPECT_EQ(GetKeyState('Q'), 0); // only the modifiers are followed
+  }
+}
+
+TEST_F(WindowTest, AControlKnowsItsIdAndWhetherItIsEnabled) {
+  HWND w = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
+  HWND child =
+      CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, w, (HMENU)(WORD)1007, 0, 0);
+  EXPECT_EQ(GetDlgCtrlID(child), 1007);
+  EXPECT_EQ(GetDlgItem(w, 1007), child);
+  EXPECT_TRUE(IsWindowEnabled(child));
+  EXPECT_FALSE(EnableWindow(child, FALSE)); // it was enabled
+  EXPECT_FALSE(IsWindowEnabled(child));
+  EXPECT_TRUE(GetWindowLong(child, GWL_STYLE) & WS_DISABLED);
+  EXPECT_TRUE(EnableWindow(child, TRUE)); // it was disabled
+  EXPECT_TRUE(IsWindowEnabled(child));
+  DestroyWindow(w);
+  EXPECT_EQ(GetDlgCtrlID(child), 0); // a stale handle
+  EXPECT_FALSE(IsWindowEnabled(child));
 }
 
 TEST_F(WindowTest, ClientAreaOfABorderedChildIsInsideItsBorder) {
