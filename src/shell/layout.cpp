@@ -94,12 +94,15 @@ void PlaceViewPane() {
   GetClientRect(ViewWindow, &ViewClient);
 }
 
-// The title and the pane keep the entry selected before: neither is redone.
+// The selection stays where the user put it and is scrolled into the new
+// layout: the title and the pane, which are not redone, go on showing the
+// highlighted entry, so Delete and F2 act on the file the user sees.
 void ResizeMainWindow() {
   PlaceViewPane();
-  SelectedIndex = 0;
   TopIndex = 0;
-  LayoutEntries();
+  LayoutEntries(); // the new height's rows per column
+  if (ScrollToSelection())
+    LayoutEntries();
   ScrollX = 0;
   ScrollY = 0;
   PaintMain();

@@ -27,6 +27,22 @@ protected:
     return SendMessage(MainWindow, WM_COMMAND, id, MAKELPARAM(control, code));
   }
   LRESULT Tick() { return SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0); }
+  // The user drags the main window to a client area of width x height, and
+  // everything the change queued is handled.
+  void ResizeTo(int width, int height) {
+    user::Window *main = user::GetWindow(MainWindow);
+    ASSERT_NE(main, nullptr);
+    display::InputEvent size;
+    size.type = display::InputEvent::Resized;
+    size.window = main->backendId;
+    size.width = width;
+    size.height = height + main->menuBarHeight;
+    user::HandleInputEvent(size);
+    MSG msg;
+    for (int i = 0; i < 50 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i)
+      DispatchMessage(&msg);
+    ASSERT_EQ(MainClient.right, width);
+  }
 };
 
 TEST_F(ShellTest, StartsWithTheFirstEntrySelectedAndTheDrawingResourcesMade) {
@@ -219,7 +235,7 @@ TEST_F(ShellTest, TheLoopTakesReturnAndEscapeForTheRenameBox) {
   EXPECT_FALSE(FilterRenameKey(&none)); // no box open
 }
 
-TEST_F(ShellTest, ResizeResetsTheListButKeepsTitleAndPicture) {
+TEST_F(ShellTest, ResizeLaysOutTheListAgainAndKeepsTitleAndPicture) {
   WriteFiles(100);
   StartMain("", 640, 300);
   for (int i = 0; i < 70; ++i)
@@ -230,12 +246,12 @@ TEST_F(ShellTest, ResizeResetsTheListButKeepsTitleAndPicture) {
   ScrollY = -20;
   ShownType = 42; // not shown again
   SendMessage(MainWindow, WM_SIZE, 0, MAKELPARAM(640, 300));
-  EXPECT_EQ(SelectedIndex, 0);
-  EXPECT_EQ(TopIndex, 0);
+  EXPECT_EQ(SelectedIndex, 70);
+  EXPECT_EQ(TopIndex, 21);
   EXPECT_EQ(ScrollX, 0);
   EXPECT_EQ(ScrollY, 0);
-  EXPECT_EQ(EntryTable[0].cellX, 340);
-  EXPECT_EQ(EntryTable[0].cellY, 0);
+  EXPECT_EQ(EntryTable[21].cellX, 340);
+  EXPECT_EQ(EntryTable[21].cellY, 0);
   EXPECT_EQ(Title(), title);
   EXPECT_EQ(ShownType, 42);
 }
@@ -257,21 +273,43 @@ TEST_F(ShellTest, ViewPaneSitsBelowTheDriveBarLeftOfTheList) {
 // once every paint that the resize left due has been handled.
 TEST_F(ShellTest, GrownPaneIsClearedWhole) {
   StartMain("", 640, 480);
-  user::Window *main = user::GetWindow(MainWindow);
-  ASSERT_NE(main, nullptr);
-  display::InputEvent grow;
-  grow.type = display::InputEvent::Resized;
-  grow.window = main->backendId;
-  grow.width = 940;
-  grow.height = 680 + main->menuBarHeight;
-  user::HandleInputEvent(grow);
-  MSG msg;
-  for (int i = 0; i < 50 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i)
-    DispatchMessage(&msg);
-  ASSERT_EQ(MainClient.right, 940);
+  ResizeTo(940, 680);
   EXPECT_EQ(GetPixel(ViewDC, ViewClient.right - 1, ViewClient.bottom - 1), LightGrey);
   EXPECT_EQ(GetPixel(ViewDC, 1, 1), LightGrey);
 }
+
+// After a resize the highlight stays on the entry the title and the pane
+// show, scrolled into the new layout, so Delete and F2 act on the file the
+// user sees. 80 entries, entry 70 selected; 14-pixel rows.
+struct ResizeCase {
+  const char *name;
+  int height;
+  int16_t topIndex; // the first entry of the first column shown
+};
+
+class ShellResizeTest : public ShellTest, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ShellResizeTest, KeepsTheSelectionInView) {
+  const ResizeCase &row = GetParam();
+  WriteFiles(80);
+  StartMain("f0070.txt", 640, 300);
+  ASSERT_EQ(SelectedIndex, 70);
+  ResizeTo(640, row.height);
+  EXPECT_EQ(SelectedIndex, 70);
+  EXPECT_EQ(TopIndex, row.topIndex);
+  EXPECT_EQ(Title(), "c:\\f0070.txt");
+  const FileEntry &selected = EntryTable[70], &first = EntryTable[row.topIndex];
+  EXPECT_EQ(GetPixel(MainDC, selected.cellX + 95, selected.cellY + 5), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(MainDC, first.cellX + 95, first.cellY + 5), White);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShellResizeTest,
+                         ::testing::Values(ResizeCase{"taller: 42 rows, all 80 in view", 600, 0},
+                                           ResizeCase{"lower: 10 rows, 30 in view", 150, 50}),
+                         [](const ::testing::TestParamInfo<ResizeCase> &info) {
+                           return info.param.height == 600 ? std::string("Taller")
+                                                           : std::string("Lower");
+                         });
 
 // Narrower than the list and the margins, lower than the bar: a pane of no
 // size, and no drive bar.
