@@ -363,10 +363,10 @@ void PacingRows() {
       times.push_back(ShowPaced(p.name, &selection, &showCpu));
       selections.push_back(selection);
     }
-    char text[128];
+    char text[192];
     snprintf(text, sizeof text,
-             "%d ticks; decode %.1f ms, of it %.1f ms in the selection itself; selection + ticks: "
-             "%.0f ms",
+             "%d ticks; decode CPU %.1f ms, measured alone; the selection itself took %.1f ms; "
+             "selection + ticks: %.0f ms",
              ticks, cpu[i], Median(selections), Median(selections) + ticks);
     if (p.readsAllScansFirst)
       Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "selection + ticks x 1 ms",

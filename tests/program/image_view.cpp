@@ -195,7 +195,9 @@ TEST_F(ImageViewTest, FailedResizeKeepsThePicture) {
 
 // A 35-byte GIF and a 136-byte PCX whose headers claim 32767 x 32767: the
 // gigabyte of pixels takes memory only for the rows decoded and drawn, here
-// the first, whatever was shown before.
+// the first, whatever was shown before. (Drawn rows not yet decoded read
+// the host's shared zero page, which counts as resident here: in 2 MB
+// pieces where the block has huge pages, some 16 MB for the pane's rows.)
 TEST_F(ImageViewTest, MemoryFollowsTheFileNotTheHeadersClaim) {
   std::vector<uint8_t> gif = {'G',  'I', 'F',  '8',  '9', 'a',  0xFF, 0x7F, 0xFF, 0x7F, // screen
                               0x80, 0,   0,                                             // 2 colours
@@ -222,7 +224,7 @@ TEST_F(ImageViewTest, MemoryFollowsTheFileNotTheHeadersClaim) {
       continue;
     ASSERT_EQ(PictureWidth(), 32767);
     ASSERT_EQ(PictureHeight(), 32767);
-    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 16u << 20);
+    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 32u << 20);
     EXPECT_EQ(Pane(100, 100), RGB(0, 0, 0)) << "rows not in the file are index 0";
   }
 }

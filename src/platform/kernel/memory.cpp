@@ -62,28 +62,54 @@ constexpr size_t LargeBlockBytes = size_t(32) << 20;
 constexpr size_t LineBytes = 64;
 constexpr size_t DataOffset = 24;
 
-size_t StorageBytes(size_t capacity) {
-  return capacity + LineBytes;
+// Pages of its own start on a 2 MB boundary, where the host may back them
+// with huge pages. A bitmap's rows are written last row first, so a decode
+// steps down into a new small page every few hundred pixels; on small pages
+// the address translations cost a 4000 x 3000 JPEG decode 4% more than the
+// same rows written top down, on huge pages nothing. Refused advice only
+// leaves small pages.
+constexpr size_t HugePageBytes = size_t(2) << 20;
+
+size_t StorageBytes(size_t capacity, bool mapped) {
+  return capacity + LineBytes + (mapped ? HugePageBytes : 0);
+}
+
+size_t StorageBytes(const GlobalBlock &block) {
+  return StorageBytes(block.capacity, block.mapped);
+}
+
+uint8_t *AlignUp(uint8_t *p, size_t boundary) {
+  return reinterpret_cast<uint8_t *>(((uintptr_t)p + boundary - 1) / boundary * boundary);
+}
+
+uint8_t *MapPages(size_t capacity) {
+  size_t bytes = StorageBytes(capacity, true);
+  void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED)
+    return nullptr;
+  auto *start = static_cast<uint8_t *>(pages);
+  uint8_t *aligned = AlignUp(start, HugePageBytes);
+  madvise(aligned, (size_t)(start + bytes - aligned), MADV_HUGEPAGE);
+  return start;
 }
 
 // Storage for capacity bytes at the block's alignment, zeroed if asked
 // (mapped storage always is); false, and nothing changed, when there is no
 // memory.
 bool AllocateStorage(size_t capacity, bool zeroed, GlobalBlock *block) {
-  size_t bytes = StorageBytes(capacity);
   bool mapped = capacity >= LargeBlockBytes;
+  size_t bytes = StorageBytes(capacity, mapped);
   uint8_t *raw = nullptr;
-  if (mapped) {
-    void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    raw = pages == MAP_FAILED ? nullptr : static_cast<uint8_t *>(pages);
-  } else {
+  if (mapped)
+    raw = MapPages(capacity);
+  else
     raw = static_cast<uint8_t *>(zeroed ? calloc(1, bytes) : malloc(bytes));
-  }
   if (!raw)
     return false;
-  size_t shift = (DataOffset + LineBytes - (uintptr_t)raw % LineBytes) % LineBytes;
+  uint8_t *base = mapped ? AlignUp(raw, HugePageBytes) : raw;
+  size_t shift = (DataOffset + LineBytes - (uintptr_t)base % LineBytes) % LineBytes;
   block->allocation = raw;
-  block->data = raw + shift;
+  block->data = base + shift;
   block->capacity = capacity;
   block->mapped = mapped;
   block->held = 0;
@@ -95,7 +121,7 @@ void FreeStorage(GlobalBlock *block) {
     free(block->allocation);
     return;
   }
-  size_t bytes = StorageBytes(block->capacity);
+  size_t bytes = StorageBytes(*block);
 #ifdef QUILVO_ASAN
   // The host may hand these addresses out again; no poison may stay on them.
   ASAN_UNPOISON_MEMORY_REGION(block->allocation, bytes);
@@ -147,7 +173,7 @@ void MarkLiveBytes(GlobalBlock *block) {
 #ifdef QUILVO_ASAN
   ASAN_POISON_MEMORY_REGION(block->allocation, (size_t)(block->data - block->allocation));
   ASAN_UNPOISON_MEMORY_REGION(block->data, block->size);
-  uint8_t *end = block->allocation + StorageBytes(block->capacity);
+  uint8_t *end = block->allocation + StorageBytes(*block);
   ASAN_POISON_MEMORY_REGION(block->data + block->size, (size_t)(end - block->data - block->size));
 #else
   (void)block;

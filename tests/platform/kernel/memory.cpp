@@ -108,8 +108,10 @@ TEST_F(MemoryTest, ShrinkThenGrowKeepsThePagesAndZeroesTheNewPart) {
 // A block of many megabytes grown with GMEM_ZEROINIT is zero without a byte
 // written: its pages take memory only once they are written, however often
 // it is cut back and grown again, and whatever it held before.
+// Memory is taken a page at a time, and a block this large may have the
+// host's huge pages of 2 MB.
 TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
-  const DWORD huge = 512u << 20, header = 40 + 1024, written = 8u << 20;
+  const DWORD huge = 512u << 20, header = 40 + 1024, written = 8u << 20, page = 2u << 20;
   HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, header);
   memset(GlobalLock(mem), 0xAB, header);
   GlobalUnlock(mem);
@@ -118,14 +120,15 @@ TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
     ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
     ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE | GMEM_ZEROINIT), mem);
     auto *p = static_cast<uint8_t *>(GlobalLock(mem));
-    EXPECT_LT(testsupport::ResidentBytes(p, huge), 2u << 20);
+    EXPECT_LE(testsupport::ResidentBytes(p, huge), page); // the header's
     EXPECT_TRUE(AllBytesAre(p, header, 0xAB));
     // What the last round wrote is gone.
     EXPECT_TRUE(AllBytesAre(p + header, written, 0));
     EXPECT_TRUE(AllBytesAre(p + huge - 100, 100, 0));
     memset(p + header, 0xCD, written);
     memset(p + huge - 100, 0xCD, 100);
-    EXPECT_LT(testsupport::ResidentBytes(p, huge), written + (2u << 20));
+    // The two stretches, each out to whole pages at both ends.
+    EXPECT_LE(testsupport::ResidentBytes(p, huge), written + 4 * page);
     GlobalUnlock(mem);
   }
   // An ordinary size after a huge one is zeroed in the pages it keeps.
