@@ -548,6 +548,17 @@ private:
     return 0;
   }
 
+  // Our window that keys and text are for. When none of ours has the host's
+  // focus, the server still sends them to the window under the pointer
+  // where the focus follows the pointer (a window manager that replaced
+  // another leaves it so), and they are that window's.
+  int KeyboardWindowId(uint32_t sdlWindowId) const {
+    if (sdlWindowId == 0)
+      if (SDL_Window *pointed = SDL_GetMouseFocus())
+        sdlWindowId = SDL_GetWindowID(pointed);
+    return IdOf(sdlWindowId);
+  }
+
   static void Destroy(SdlWindow &w) {
     if (w.window)
       SDL_DestroyWindow(w.window);
@@ -629,7 +640,7 @@ private:
   }
 
   void TranslateKey(const SDL_KeyboardEvent &key, std::vector<InputEvent> &events) {
-    int id = IdOf(key.windowID);
+    int id = KeyboardWindowId(key.windowID);
     int vk = VirtualKey(key.keysym);
     if (!id || !vk)
       return;
@@ -719,7 +730,7 @@ private:
       TranslateKey(e.key, events);
       break;
     case SDL_TEXTINPUT:
-      if (int id = IdOf(e.text.windowID)) {
+      if (int id = KeyboardWindowId(e.text.windowID)) {
         InputEvent t;
         t.text = e.text.text;
         Add(events, InputEvent::Text, id, t);
