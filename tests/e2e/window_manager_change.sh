@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window manager changes while quilvo runs: openbox starts after it,
-# ends under it, or replaces itself. The windows made before and after stay
+# ends or dies under it, or replaces itself. The windows made before and after stay
 # shown, each as the headless screen draws it, with their captions on the
 # screen, and the keyboard keeps working with no window focused by the
 # script: what the program and the window manager do with the focus is all
@@ -82,6 +82,7 @@ play() {
 
 play "openbox starts after quilvo" none start keep
 play "openbox ends under quilvo" openbox keep stop
+play "openbox dies under quilvo" openbox keep crash
 play "openbox starts after quilvo, then replaces itself" none start replace
 [ "$XW_FAILED" -eq 0 ] || exit 1
 echo "$passed passed, 0 failed"

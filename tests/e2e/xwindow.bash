@@ -20,8 +20,9 @@
 #   menubar WIDTH     the main window's menu bar is drawn to its right edge
 #   onscreen          the window last checked (main or dialog), frame and
 #                     caption included, starts inside the screen
-#   manager WHAT      openbox starts, stops or replaces itself (start, stop,
-#                     replace; keep does nothing) while the program runs
+#   manager WHAT      openbox starts, stops, crashes or replaces itself (start,
+#                     stop, crash, replace; keep does nothing) while the
+#                     program runs
 #   activate          the user brings the main window to the front, as by a
 #                     click on its caption (the window manager, if any, does)
 # Coordinates are the main window's client coordinates, as in quilvo-script.
@@ -126,8 +127,9 @@ xw_start_window_manager() {
   return 1
 }
 
+# Ends openbox, with SIGNAL (TERM by default; KILL is a crash).
 xw_stop_window_manager() {
-  [ -n "$XW_WM" ] && kill "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
+  [ -n "$XW_WM" ] && kill -"${1:-TERM}" "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
   XW_WM=""
 }
 
@@ -146,8 +148,8 @@ xw_replace_window_manager() {
 xw_change_window_manager() {
   case "$1" in
   start) xw_start_window_manager || { xw_fail "openbox did not start"; return 1; } ;;
-  stop)
-    xw_stop_window_manager
+  stop | crash)
+    xw_stop_window_manager "$([ "$1" = crash ] && echo KILL)"
     if xw_framed "$XW_MAIN"; then
       xw_fail "the main window is still framed after openbox ended"
       return 1
