@@ -5,7 +5,8 @@
 #
 # Xvfb runs no window manager unless a script starts one (openbox), so
 # the scripts give the input focus themselves where a window manager would
-# when a window maps. Every wait is bounded. Source this file after setting XW_WORK to a fresh folder and
+# when a window maps; with XW_FOCUS=0 they leave it to the program and the
+# window manager, as a user who only types does. Every wait is bounded. Source this file after setting XW_WORK to a fresh folder and
 # XW_QUILVO to the quilvo executable (XW_SCRIPT, quilvo-script, defaults to
 # the one beside it). XW_PREFS, when set, is the [Prefs] section both runs
 # start with, one KEY=VALUE a line.
@@ -19,6 +20,11 @@
 #   menubar WIDTH     the main window's menu bar is drawn to its right edge
 #   onscreen          the window last checked (main or dialog), frame and
 #                     caption included, starts inside the screen
+#   manager WHAT      openbox starts, stops, crashes or replaces itself (start,
+#                     stop, crash, replace; keep does nothing) while the
+#                     program runs
+#   activate          the user brings the main window to the front, as by a
+#                     click on its caption (the window manager, if any, does)
 # Coordinates are the main window's client coordinates, as in quilvo-script.
 
 XW_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -31,6 +37,7 @@ XW_MENU_BAR=0
 XW_MAIN=""
 XW_TARGET=""
 XW_SHOTS="$XW_WORK/shots"
+XW_FOCUS=${XW_FOCUS:-1}
 
 # Exits 77 (skip) unless every tool is installed.
 xw_need() {
@@ -85,23 +92,76 @@ xw_start_server() {
   export SDL_VIDEODRIVER=x11
 }
 
-# Starts openbox on the server and waits until it manages the screen (it
-# names itself on the root window); false if it did not come up.
+# The window that the running window manager names itself on; empty when
+# there is none (the root window keeps the name of one that ended).
+xw_window_manager_window() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && echo "$id"
+}
+
+# Whether WINDOW is framed: a window manager made it a child of a frame.
+xw_framed() {
+  local tree parent root
+  tree=$(xwininfo -children -id "$1" 2>/dev/null)
+  root=$(echo "$tree" | sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p')
+  parent=$(echo "$tree" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$parent" ] && [ "$parent" != "$root" ]
+}
+
+# Starts openbox on the server (with ARGS) and waits until it manages the
+# screen, and the main window if the program runs; false if it did not.
 xw_start_window_manager() {
-  local _
-  openbox --sm-disable >"$XW_WORK/openbox.log" 2>&1 &
+  local old end=$((SECONDS + XW_WAIT))
+  old=$(xw_window_manager_window)
+  openbox --sm-disable "$@" >>"$XW_WORK/openbox.log" 2>&1 &
   XW_WM=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$XW_WM" 2>/dev/null || break
+  while [ "$SECONDS" -le "$end" ] && kill -0 "$XW_WM" 2>/dev/null; do
+    local now
+    now=$(xw_window_manager_window)
+    if [ -n "$now" ] && [ "$now" != "$old" ] && { [ -z "$XW_APP" ] || xw_framed "$XW_MAIN"; }; then
+      return 0
+    fi
     sleep 0.1
   done
   return 1
 }
 
+# Ends openbox, with SIGNAL (TERM by default; KILL is a crash).
 xw_stop_window_manager() {
-  [ -n "$XW_WM" ] && kill "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
+  [ -n "$XW_WM" ] && kill -"${1:-TERM}" "$XW_WM" 2>/dev/null && wait "$XW_WM" 2>/dev/null
   XW_WM=""
+}
+
+# A new openbox takes the screen over from the running one, which ends.
+xw_replace_window_manager() {
+  local old="$XW_WM" end=$((SECONDS + XW_WAIT))
+  xw_start_window_manager --replace || return 1
+  while [ "$SECONDS" -le "$end" ] && kill -0 "$old" 2>/dev/null; do
+    sleep 0.1
+  done
+  ! kill -0 "$old" 2>/dev/null && wait "$old" 2>/dev/null
+  return 0
+}
+
+# The "manager" step.
+xw_change_window_manager() {
+  case "$1" in
+  start) xw_start_window_manager || { xw_fail "openbox did not start"; return 1; } ;;
+  stop | crash)
+    xw_stop_window_manager "$([ "$1" = crash ] && echo KILL)"
+    if xw_framed "$XW_MAIN"; then
+      xw_fail "the main window is still framed after openbox ended"
+      return 1
+    fi
+    ;;
+  replace) xw_replace_window_manager || { xw_fail "openbox did not replace itself"; return 1; } ;;
+  keep) ;;
+  *)
+    xw_fail "no window manager change: $1"
+    return 1
+    ;;
+  esac
 }
 
 xw_stop_server() {
@@ -134,6 +194,7 @@ xw_title() {
 }
 
 xw_focus() {
+  [ "$XW_FOCUS" = 1 ] || return 0
   xdotool windowfocus --sync "$1" 2>/dev/null
 }
 
@@ -255,7 +316,7 @@ xw_headless_script() {
         printf 'expect dialog %s\n' "${title% *}"
       fi
       ;;
-    onscreen) ;;
+    onscreen | activate | "manager "*) ;;
     "menubar "*)
       # The bar's last column: its grey, over its black bottom line.
       printf 'expect pixel %s -3 C0C0C0\nexpect pixel %s -1 000000\n' \
@@ -368,6 +429,8 @@ xw_real_step() {
   windows) xw_await_count "${line#windows }" ;;
   menubar) xw_check_menu_bar "${words[1]}" ;;
   onscreen) xw_check_on_screen "$XW_TARGET" ;;
+  manager) xw_change_window_manager "${words[1]}" ;;
+  activate) xdotool windowactivate --sync "$XW_MAIN" 2>/dev/null ;;
   resize)
     xdotool windowsize "$XW_MAIN" $((words[1] * XW_SCALE)) \
       $(((words[2] + XW_MENU_BAR) * XW_SCALE))

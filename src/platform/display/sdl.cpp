@@ -2,6 +2,7 @@
 // integer scale with nearest-neighbour sampling, and the host's input as
 // InputEvents carrying virtual-key codes.
 #include "display/display.h"
+#include "display/internal.h"
 
 #include <SDL.h>
 
@@ -349,6 +350,8 @@ public:
       SDL_SetWindowModalFor(w.window, owner->window);
     if (w.role == WindowRole::Dialog)
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "");
+    if (w.window && !managerWatched)
+      managerWatched = WatchWindowManager(w.window);
     return lastId;
   }
 
@@ -360,6 +363,8 @@ public:
     int owner = it->second.owner;
     Destroy(it->second);
     windows.erase(it);
+    if (focused == id)
+      focused = 0;
     // A pop-up list took the input focus where no window manager gives it;
     // its owner gets it back.
     if (SdlWindow *o = Find(owner); handBack && o && o->window && o->visible)
@@ -543,6 +548,17 @@ private:
     return 0;
   }
 
+  // Our window that keys and text are for. When none of ours has the host's
+  // focus, the server still sends them to the window under the pointer
+  // where the focus follows the pointer (a window manager that replaced
+  // another leaves it so), and they are that window's.
+  int KeyboardWindowId(uint32_t sdlWindowId) const {
+    if (sdlWindowId == 0)
+      if (SDL_Window *pointed = SDL_GetMouseFocus())
+        sdlWindowId = SDL_GetWindowID(pointed);
+    return IdOf(sdlWindowId);
+  }
+
   static void Destroy(SdlWindow &w) {
     if (w.window)
       SDL_DestroyWindow(w.window);
@@ -624,7 +640,7 @@ private:
   }
 
   void TranslateKey(const SDL_KeyboardEvent &key, std::vector<InputEvent> &events) {
-    int id = IdOf(key.windowID);
+    int id = KeyboardWindowId(key.windowID);
     int vk = VirtualKey(key.keysym);
     if (!id || !vk)
       return;
@@ -684,15 +700,27 @@ private:
       windows[id].needsPresent = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused = id;
       Add(events, InputEvent::Activated, id);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       Add(events, InputEvent::Deactivated, id);
+      KeepFocus();
       break;
     case SDL_WINDOWEVENT_MOVED:
       Add(events, InputEvent::Moved, id);
       break;
     }
+  }
+
+  // Where no window manager runs, nobody but us gives the input focus: when
+  // it is left on no window (the window manager ended, or took it away as
+  // it went), the window that had it takes it back, so that the keyboard
+  // goes on working without a click.
+  void KeepFocus() {
+    SdlWindow *w = Find(focused);
+    if (w && w->window && w->visible && FocusLeftToUs())
+      SDL_SetWindowInputFocus(w->window);
   }
 
   void Translate(const SDL_Event &e, std::vector<InputEvent> &events) {
@@ -702,7 +730,7 @@ private:
       TranslateKey(e.key, events);
       break;
     case SDL_TEXTINPUT:
-      if (int id = IdOf(e.text.windowID)) {
+      if (int id = KeyboardWindowId(e.text.windowID)) {
         InputEvent t;
         t.text = e.text.text;
         Add(events, InputEvent::Text, id, t);
@@ -724,12 +752,18 @@ private:
       for (auto &[id, w] : windows)
         Add(events, InputEvent::Close, id);
       break;
+    case SDL_SYSWMEVENT:
+      if (WindowManagerLeft(*e.syswm.msg))
+        KeepFocus();
+      break;
     }
   }
 
   int scale;
   std::map<int, SdlWindow> windows;
-  int lastId = 0; // ids start at 1: 0 means "no window" to callers
+  int lastId = 0;  // ids start at 1: 0 means "no window" to callers
+  int focused = 0; // the window that the host gave the input focus last
+  bool managerWatched = false;
   Clock::duration frame;
   Clock::time_point lastPresent;
   bool presentedOnce = false;
@@ -760,8 +794,10 @@ std::unique_ptr<Backend> MakeSdlBackend(int scale) {
   // X11 draws a window's framebuffer itself, through shared memory; SDL's
   // default there would go through OpenGL. Other hosts keep their default,
   // which may be the only way they have.
-  if (const char *driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
+  if (const char *driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    NameDecorationHintAtom();
+  }
   // Registered after the static that holds the backend was made, so it runs
   // before that static's destructor.
   static bool exitNoted = atexit(NoteProcessExit) == 0;

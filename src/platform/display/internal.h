@@ -1,0 +1,29 @@
+// What the display's own files share: the parts of the SDL2 backend that
+// speak to the X server itself, where SDL decides once, at its start, what
+// may change while the program runs (whether a window manager is there).
+#pragma once
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace display {
+
+// Makes sure that the X server knows the atom of the decoration hint
+// before the first window is made, so that every window carries that hint
+// whether or not a window manager ran then.
+void NameDecorationHintAtom();
+
+// Follows the screen's window manager on the connection of one of our
+// windows: its arrival (a new one, or one that replaces another) and its
+// end. False where the host is not an X server.
+bool WatchWindowManager(SDL_Window *any);
+
+// Whether the host's message is the end of the window manager followed;
+// a new one's arrival is followed from then on.
+bool WindowManagerLeft(const SDL_SysWMmsg &message);
+
+// Whether no window manager runs and no window has the input focus, so
+// that nobody but the program will give it to one.
+bool FocusLeftToUs();
+
+} // namespace display
