@@ -11,7 +11,7 @@ namespace {
 
 using namespace recorder;
 
-class Inspect : public PlatformTest {
+class Observe : public PlatformTest {
 protected:
   void SetUp() override {
     PlatformTest::SetUp();
@@ -33,7 +33,7 @@ protected:
   HWND main = 0;
 };
 
-TEST_F(Inspect, TheMainWindowIsTheOldestThatNoneOwnsAndTheTopDialogTheNewestShown) {
+TEST_F(Observe, TheMainWindowIsTheOldestThatNoneOwnsAndTheTopDialogTheNewestShown) {
   EXPECT_EQ(platform::MainWindowHandle(), main);
   EXPECT_EQ(platform::TopDialog(), 0);
   HWND first = Dialog("First", true);
@@ -52,7 +52,7 @@ TEST_F(Inspect, TheMainWindowIsTheOldestThatNoneOwnsAndTheTopDialogTheNewestShow
   EXPECT_TRUE(platform::TopLevelWindows().empty());
 }
 
-TEST_F(Inspect, AClientAreaLiesOnItsTopLevelSurfaceBelowTheMenuBar) {
+TEST_F(Observe, AClientAreaLiesOnItsTopLevelSurfaceBelowTheMenuBar) {
   HWND bordered = CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 50, 40,
                                main, 0, 0, 0);
   HWND inner = CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 3, 4, 10, 10, bordered, 0, 0, 0);
@@ -90,7 +90,7 @@ TEST_F(Inspect, AClientAreaLiesOnItsTopLevelSurfaceBelowTheMenuBar) {
   EXPECT_TRUE(platform::ChildWindows(inner).empty());
 }
 
-TEST_F(Inspect, AControlShowsItsTextOrItsSelectedItemAndOnlyAButtonIsChecked) {
+TEST_F(Observe, AControlShowsItsTextOrItsSelectedItemAndOnlyAButtonIsChecked) {
   HWND dialog = Dialog("Controls", true);
   auto make = [&](const char *kind, const char *text, DWORD style, int id) {
     return CreateWindow(kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 60, dialog,
