@@ -183,12 +183,7 @@ TEST_F(DialogKeys, TheKeyboardInterfaceMovesTheFocusAndPressesButtons) {
 }
 
 TEST_F(DialogKeys, TheFocusComesBackToTheOwnerWhenTheDialogEnds) {
-  RegisterRecorder("Owner");
-  HWND owner = CreateWindow("Owner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, 0);
-  HWND control = CreateWindow("Owner", "", WS_CHILD | WS_VISIBLE, 0, 0, 30, 30, owner, 0, 0, 0);
-  ShowWindow(owner, SW_SHOW);
-  SetFocus(control);
-  Drain();
+  auto [owner, control] = ShowFocusedOwner();
   platform::SetIdleHook([] {
     HostKey(VK_ESCAPE);
     return platform::Idle::Continue;

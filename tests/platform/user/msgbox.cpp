@@ -65,12 +65,7 @@ TEST_F(MessageBoxes, TheBoxFitsItsWidestLineAndBreaksALongOne) {
 }
 
 TEST_F(MessageBoxes, TheOwnerIsActiveWithItsFocusWhenTheBoxEnds) {
-  RegisterRecorder("Owner");
-  HWND owner = CreateWindow("Owner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, 0);
-  HWND control = CreateWindow("Owner", "", WS_CHILD | WS_VISIBLE, 0, 0, 30, 30, owner, 0, 0, 0);
-  ShowWindow(owner, SW_SHOW);
-  SetFocus(control);
-  Drain();
+  auto [owner, control] = ShowFocusedOwner();
   int width = 0, height = 0;
   EXPECT_EQ(Show(owner, "Done.", &width, &height), IDOK);
   EXPECT_EQ(GetActiveWindow(), owner);

@@ -57,6 +57,23 @@ inline void Drain() {
   }
 }
 
+// A shown top-level window whose child holds the focus: the window that a
+// modal dialog or message box must give the keyboard back to when it ends.
+struct FocusedOwner {
+  HWND owner;
+  HWND control;
+};
+
+inline FocusedOwner ShowFocusedOwner() {
+  RegisterRecorder("Owner");
+  HWND owner = CreateWindow("Owner", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, 0);
+  HWND control = CreateWindow("Owner", "", WS_CHILD | WS_VISIBLE, 0, 0, 30, 30, owner, 0, 0, 0);
+  ShowWindow(owner, SW_SHOW);
+  SetFocus(control);
+  Drain();
+  return {owner, control};
+}
+
 // The logged messages of the given kinds, in order.
 inline std::vector<Seen> Only(const std::vector<UINT> &messages) {
   std::vector<Seen> out;
