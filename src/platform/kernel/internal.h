@@ -97,6 +97,22 @@ bool IsStillListed(const ListedName &listed, struct stat *own);
 // After a rename of a listed name: the new name stands for the same file.
 void NoteListedRename(const ListedName &listed, const std::string &newName);
 
+// A trash directory's files/ and info/ folders, opened; topdir is the top
+// directory of the file system it serves, empty for the home trash.
+struct TrashDirectory {
+  int filesFd = -1;
+  int infoFd = -1;
+  std::string topdir;
+};
+// The home trash, if it lies on the device (made where it is missing).
+bool OpenHomeTrash(dev_t device, TrashDirectory *trash);
+// $topdir/.Trash/$uid where $topdir/.Trash may serve, else $topdir/.Trash-$uid.
+bool OpenTopdirTrash(const std::string &topdir, TrashDirectory *trash);
+void CloseTrash(TrashDirectory *trash);
+enum class TrashResult;
+// MoveToTrash into a given trash directory.
+TrashResult MoveToTrashIn(const char *path, TrashDirectory &trash);
+
 // The DOS attribute bits of a directory entry, from its own lstat record:
 // st receives the record of what a link leads to (a link that leads nowhere
 // keeps its own record).
