@@ -11,7 +11,7 @@ class EntriesTest : public ProgramTest {
 protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    UseEntryTable(1);
+    UseEntryTable();
   }
 
   void Scan() { EntryCount = ScanDirectory(); }
@@ -92,22 +92,26 @@ TEST_F(EntriesTest, LongNamesStayWhole) {
   EXPECT_STREQ(EntryTable[0].extension, ".averylongextension");
 }
 
-// The first MaxEntries names the search reports fill the table; nothing is
-// written past it.
-TEST_F(EntriesTest, FullDirectoryFillsTableAndStops) {
-  for (int i = 0; i < MaxEntries + 49; ++i) {
+// Every name the search reports is listed, the blocks growing as they fill
+// (the names block moves as it grows, and every entry's name with it); an
+// entry takes room for its own name only.
+TEST_F(EntriesTest, LargeDirectoryIsListedWhole) {
+  constexpr int Count = 3000;
+  for (int i = 0; i < Count; ++i) {
     char name[16];
     snprintf(name, sizeof name, "f%04d", i);
     Write(name, "");
   }
-  memset(&EntryTable[MaxEntries], 0x5A, sizeof(FileEntry));
   Scan();
-  ASSERT_EQ(EntryCount, MaxEntries);
-  EXPECT_STREQ(EntryTable[0].name, "f0000");
-  EXPECT_STREQ(EntryTable[MaxEntries - 1].name, "f1250");
-  const uint8_t *guard = reinterpret_cast<const uint8_t *>(&EntryTable[MaxEntries]);
-  for (size_t i = 0; i < sizeof(FileEntry); ++i)
-    ASSERT_EQ(guard[i], 0x5A) << "byte " << i << " past the table";
+  ASSERT_EQ(EntryCount, Count);
+  for (int i = 0; i < Count; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "f%04d", i);
+    ASSERT_STREQ(EntryTable[i].name, name);
+    ASSERT_EQ(EntryTable[i].extension, EntryTable[i].name + 5);
+  }
+  DWORD bytes = GlobalSize(EntryTableHandle) + GlobalSize(EntryNamesHandle);
+  EXPECT_LT(bytes / Count, 128u) << "bytes an entry of a 5-byte name takes";
 }
 
 TEST_F(EntriesTest, EmptyDirectoriesGiveNoFileEntries) {

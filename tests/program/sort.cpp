@@ -234,15 +234,15 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
     std::function<uint16_t(int)> date;
   } cases[] = {
       {"reversed, with ties", [](int i) { return i / 3; }, [](int i) { return i / 5; }},
-      {"in order but the largest", [](int i) { return i == 700 ? 100000 : MaxEntries - i; },
-       [](int i) { return i == 700 ? 60000 : MaxEntries - i; }},
+      {"in order but the largest", [](int i) { return i == 700 ? 100000 : ExactSortEntries - i; },
+       [](int i) { return i == 700 ? 60000 : ExactSortEntries - i; }},
   };
   std::vector<std::string> names;
-  for (int i = 0; i < MaxEntries; ++i)
+  for (int i = 0; i < ExactSortEntries; ++i)
     names.push_back("IMG_" + std::to_string(10000 + i) + ".JPG");
   for (const Case &c : cases) {
     std::vector<Item> items;
-    for (int i = 0; i < MaxEntries; ++i)
+    for (int i = 0; i < ExactSortEntries; ++i)
       items.push_back({names[i].c_str(), i % 97 == 0 ? Directory : Jpeg, c.size(i), c.date(i),
                        (uint16_t)(i % 7)});
     const struct {
@@ -252,7 +252,7 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
     for (const auto &m : modes) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(m.mode));
       Fill(items);
-      ASSERT_EQ(EntryCount, MaxEntries);
+      ASSERT_EQ(EntryCount, ExactSortEntries);
       std::vector<FileEntry> literal(EntryTable, EntryTable + EntryCount);
       for (SortRule pass : m.passes)
         LiteralExchangeSort(literal, pass);

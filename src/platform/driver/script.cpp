@@ -869,6 +869,9 @@ int Run(std::istream &in) {
   }
   S.tmp = pattern;
   setenv("TMP", S.tmp.c_str(), 1);
+  // The run's trash is its own: a file deleted in $TMP goes to
+  // $TMP/.local/share/Trash, never to the trash of whoever runs the script.
+  setenv("XDG_DATA_HOME", (S.tmp + "/.local/share").c_str(), 1);
   // The clock is virtual unless the script asks for the real one: the script
   // then delivers each tick, and no outcome depends on the machine.
   S.options.virtualClock = true;
