@@ -217,7 +217,8 @@ struct OwnHome {
 void PlatformTest::SetUp() {
   root = testsupport::MakeTempDir();
   ASSERT_FALSE(root.empty());
-  UseHome(root + "/home");
+  home = testsupport::MakeTempDir("quilvo-home");
+  UseHome(home);
   windir = root + "/windows";
   driveC = root + "/c";
   mkdir(windir.c_str(), 0755);
@@ -247,6 +248,7 @@ void PlatformTest::TearDown() {
   ResetProgram();
   platform::Stop();
   testsupport::RemoveTree(root);
+  testsupport::RemoveTree(home);
   UseHome(TestHome.folder);
 }
 
