@@ -293,3 +293,56 @@ TEST_F(EntriesTest, DriveButtonsStandByDriveNumber) {
 }
 
 } // namespace
+
+namespace {
+
+// With identification on, a list longer than the period's is identified on
+// the timer after its first 1251 entries, the entries in view first; once
+// all are known, an order by kind follows them, the selection staying on
+// its file.
+class LongListTest : public ProgramTest {
+protected:
+  void Tick() {
+    ASSERT_TRUE(platform::AdvanceToNextTimer());
+    RunQueue();
+  }
+};
+
+TEST_F(LongListTest, KindsFillInOnTheTimerEntriesInViewFirst) {
+  constexpr int Count = 1400;
+  for (int i = 0; i < Count; ++i) {
+    char name[32];
+    // Only a signature: the last entry, which is selected, is no GIF.
+    snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "txt" : "gif");
+    Write(name, i % 2 ? "text" : "GIF89a");
+  }
+  testsupport::WriteFile(windir + "/quilvo.ini", "[Prefs]\nIdentifyFlag=65535\nSortMode=4\n");
+  StartMain("", 640, 300);
+  ASSERT_EQ(EntryCount, Count);
+  ASSERT_TRUE(IdentifyingEntries());
+  int waiting = 0;
+  for (int i = 0; i < EntryCount; ++i)
+    waiting += EntryTable[i].unidentified;
+  EXPECT_EQ(waiting, Count - ExactSortEntries);
+  // The last entries, not identified yet, come into view; the next tick
+  // reads those first.
+  Press(VK_END);
+  ASSERT_TRUE(EntryTable[EntryCount - 1].unidentified);
+  std::string last = EntryTable[EntryCount - 1].name;
+  Tick();
+  for (int i = TopIndex; i < EntryCount; ++i)
+    EXPECT_FALSE(EntryTable[i].unidentified) << i;
+  EXPECT_TRUE(IdentifyingEntries());
+  for (int ticks = 0; IdentifyingEntries() && ticks < 100; ++ticks)
+    Tick();
+  ASSERT_FALSE(IdentifyingEntries());
+  // Sorted by kind now: every GIF before every other file.
+  for (int i = 0; i < EntryCount; ++i)
+    ASSERT_EQ(EntryTable[i].kind, i < Count / 2 ? Gif : Other) << i;
+  ASSERT_TRUE(HasSelection());
+  EXPECT_EQ(EntryTable[SelectedIndex].name, last);
+  EXPECT_GE(SelectedIndex, TopIndex);
+  EXPECT_LT(SelectedIndex, TopIndex + 3 * RowsPerColumn);
+}
+
+} // namespace
