@@ -199,6 +199,44 @@ bool MakeListFolder(const std::string &list) {
   return true;
 }
 
+// A phone's camera folder of entries entries (".." included): one name
+// pattern with a running number, the kinds of the list folder's files in
+// turn, a folder now and then, sizes and dates over a wide range.
+bool MakeLargeFolder(const std::string &folder, int entries) {
+  if (mkdir(folder.c_str(), 0755) != 0)
+    return false;
+  std::vector<char> bytes(512, 'q');
+  for (int i = 0; i + 1 < entries; ++i) {
+    char name[128];
+    std::string path;
+    size_t kind = (size_t)i % (sizeof Extensions / sizeof *Extensions);
+    if (i % 97 == 0) {
+      snprintf(name, sizeof name, "Album %06d", i);
+      path = folder + "/" + name;
+      if (mkdir(path.c_str(), 0755) != 0)
+        return false;
+    } else {
+      snprintf(name, sizeof name, "IMG_20240612_%06d%s", i, Extensions[kind]);
+      path = folder + "/" + name;
+      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0)
+        return false;
+      size_t size = 8 + (size_t)(i * 977) % 500;
+      std::copy(Starts[kind], Starts[kind] + StartLengths[kind], bytes.begin());
+      bool ok = write(fd, bytes.data(), size) == (ssize_t)size;
+      close(fd);
+      if (!ok)
+        return false;
+    }
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = 1262304000 + (time_t)(i * 2654435761u % 315360000u);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+      return false;
+  }
+  return true;
+}
+
 bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   FILE *out = fopen(path.c_str(), "wb");
   if (!out)
@@ -265,7 +303,9 @@ bool MakeInputs(Inputs *inputs) {
   return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
          MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
          MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) && MakeClaims(*inputs) &&
-         MakeListFolder(inputs->driveC + "/list");
+         MakeListFolder(inputs->driveC + "/list") &&
+         MakeLargeFolder(inputs->driveC + "/list10k", 10000) &&
+         MakeLargeFolder(inputs->driveC + "/list100k", 100000);
 }
 
 void RemoveInputs(const Inputs &inputs) {

@@ -33,9 +33,8 @@ int32_t EntryCapacity = 0;
 DWORD EntryNamesBytes = 0;
 DWORD EntryNamesUsed = 0;
 
-// A list longer than this is identified on the timer: its first entries
-// while it is listed, as the period did it (a listing of a folder of
-// ordinary size then reads the same), the rest afterwards.
+// A list of up to this many entries is identified as it is listed, as the
+// period did it; a longer one on the timer, so that it shows at once.
 constexpr int32_t IdentifiedWhileListed = ExactSortEntries;
 // Files opened for their first bytes in one tick: a small part of a
 // millisecond's work, so the keys and the mouse are answered between two.
@@ -268,17 +267,15 @@ void IdentifyNextEntries() {
   SortIdentifiedEntries();
 }
 
-// With identification on, the first entries of a listing are opened while
-// it is listed; a file beyond them gets the kind of its attributes until
-// its turn comes.
+// With identification on, a file gets the kind of its attributes until it
+// is read (ScanDirectory reads it at once in a folder of ordinary size).
+// A directory cannot be opened, so it is a directory either way.
 void FillEntry(FileEntry *entry, const find_t *found) {
   entry->cellX = 0;
   entry->cellY = 0;
   entry->kind = Other;
   entry->unidentified = 0;
-  if (IdentifyFlag && EntryCount < IdentifiedWhileListed)
-    entry->kind = IdentifyFile(found->name);
-  else if (found->attrib & _A_SUBDIR)
+  if (found->attrib & _A_SUBDIR)
     entry->kind = Directory;
   else if (IdentifyFlag)
     entry->unidentified = 1;
@@ -334,8 +331,13 @@ int32_t ScanDirectory() {
     waiting |= entry->unidentified != 0;
     ++EntryCount;
   } while (_dos_findnext(&found) == 0);
-  if (waiting)
+  if (waiting && EntryCount > IdentifiedWhileListed) {
     StartIdentifying();
+  } else if (waiting) {
+    for (int32_t i = 0; i < EntryCount; ++i)
+      if (EntryTable[i].unidentified)
+        IdentifyEntry(i);
+  }
   return EntryCount;
 }
 

@@ -297,7 +297,7 @@ TEST_F(EntriesTest, DriveButtonsStandByDriveNumber) {
 namespace {
 
 // With identification on, a list longer than the period's is identified on
-// the timer after its first 1251 entries, the entries in view first; once
+// the timer, the entries in view first; once
 // all are known, an order by kind follows them, the selection staying on
 // its file.
 class LongListTest : public ProgramTest {
@@ -323,7 +323,7 @@ TEST_F(LongListTest, KindsFillInOnTheTimerEntriesInViewFirst) {
   int waiting = 0;
   for (int i = 0; i < EntryCount; ++i)
     waiting += EntryTable[i].unidentified;
-  EXPECT_EQ(waiting, Count - ExactSortEntries);
+  EXPECT_EQ(waiting, Count);
   // The last entries, not identified yet, come into view; the next tick
   // reads those first.
   Press(VK_END);

@@ -113,10 +113,17 @@ enum class TrashResult;
 // MoveToTrash into a given trash directory.
 TrashResult MoveToTrashIn(const char *path, TrashDirectory &trash);
 
+// What a search knows of its folder: whether it lies on a file system
+// mounted read-only, and who the user is.
+struct FolderFacts {
+  bool readOnly = false;
+  uid_t user = 0;
+};
 // The DOS attribute bits of a directory entry, from its own lstat record:
 // st receives the record of what a link leads to (a link that leads nowhere
 // keeps its own record).
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st);
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
+                      const FolderFacts &folder);
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);
