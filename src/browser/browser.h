@@ -17,11 +17,11 @@ enum FileType : int16_t {
   Bmp = 7,
 };
 
-// The list holds every entry the directory search reports, and the search
-// reports at most this many. Lists of up to ExactSortEntries are sorted by
-// the exchange-sort passes of the period, ties included; longer ones by the
+// The list holds every entry the directory search reports: at most 100,000
+// names, and "..". Lists of up to ExactSortEntries are sorted by the
+// exchange-sort passes of the period, ties included; longer ones by the
 // same keys with ties broken by name.
-constexpr int32_t MaxEntries = 100000;
+constexpr int32_t MaxEntries = 100000 + 1;
 constexpr int32_t ExactSortEntries = 1251;
 constexpr int NameSize = 256;  // a host name of up to 255 bytes
 constexpr int PathSize = 4096; // the host's longest path
