@@ -74,7 +74,7 @@ enum class Pass {
 };
 
 int16_t SortedCount() {
-  return (int16_t)std::min(EntryCount, ExactSortEntries);
+  return (int16_t)std::clamp<int32_t>(EntryCount, 0, ExactSortEntries);
 }
 
 // Moves the entries into the order of SortOrder, following each cycle of
@@ -183,6 +183,8 @@ template <typename Field> int16_t RankField(int16_t count, Field field, int16_t 
 
 // The places of every part in order, by a count of each part's places.
 void GroupPlacesByPart(int16_t count, int16_t parts) {
+  if (parts <= 0)
+    return;
   std::fill(PartStarts, PartStarts + parts + 1, 0);
   for (int16_t k = 0; k < count; ++k)
     ++PartStarts[PartRank[k] + 1];

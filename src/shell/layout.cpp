@@ -145,8 +145,8 @@ bool DraggingDivider() {
 void DragDivider(int16_t x) {
   if (!DividerHeld)
     return;
-  int width = ClampListWidth(MainClient.right - (x - DividerGrip));
-  if (width / ListColumns * ListColumns == ListAreaWidth())
+  int width = ClampListWidth(MainClient.right - (x - DividerGrip)) / ListColumns * ListColumns;
+  if (width == ListAreaWidth())
     return;
   ListWidth = (uint16_t)width;
   PlaceViewPane();

@@ -6,7 +6,7 @@
 #include "kernel/internal.h"
 #include "kernel_fixture.h"
 
-#include <regex>
+#include <cctype>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -60,7 +60,18 @@ std::vector<std::string> Lines(const std::string &text) {
   return lines;
 }
 
-const std::regex Dated("DeletionDate=\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}");
+// "DeletionDate=YYYY-MM-DDThh:mm:ss".
+bool IsDated(const std::string &line) {
+  const std::string prefix = "DeletionDate=", shape = "dddd-dd-ddTdd:dd:dd";
+  if (line.size() != prefix.size() + shape.size() || line.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    char c = line[prefix.size() + i];
+    if (shape[i] == 'd' ? !isdigit((unsigned char)c) : c != shape[i])
+      return false;
+  }
+  return true;
+}
 
 TEST_F(TrashTest, HomeTrashTakesTheFileWithItsInfo) {
   Write("photo 1%\xC3\xA9.jpg", "picture");
@@ -72,7 +83,7 @@ TEST_F(TrashTest, HomeTrashTakesTheFileWithItsInfo) {
   ASSERT_EQ(info.size(), 3u);
   EXPECT_EQ(info[0], "[Trash Info]");
   EXPECT_EQ(info[1], "Path=" + driveC + "/photo%201%25%C3%A9.jpg");
-  EXPECT_TRUE(std::regex_match(info[2], Dated)) << info[2];
+  EXPECT_TRUE(IsDated(info[2])) << info[2];
   struct stat st;
   ASSERT_EQ(stat(Trash("").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "the trash is the user's alone";
@@ -156,7 +167,9 @@ TEST_F(TrashTest, TopDirectoryTrashes) {
     c.prepare(top);
     kernel::TrashDirectory trash;
     bool opened = kernel::OpenTopdirTrash(top, &trash);
-    std::string used = std::regex_replace(c.used, std::regex("\\$uid"), uid);
+    std::string used = c.used;
+    if (size_t at = used.find("$uid"); at != std::string::npos)
+      used.replace(at, 4, uid);
     ASSERT_EQ(opened, !used.empty());
     if (!opened)
       continue;
