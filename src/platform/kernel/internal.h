@@ -134,6 +134,10 @@ void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
 bool ReadProfileSection(const std::string &hostPath, const std::string &section,
                         std::vector<std::pair<std::string, std::string>> *entries);
 
+// Writes all of text, going on after a signal; false when the file took
+// less.
+bool WriteAll(int fd, const std::string &text);
+
 // Byte helpers shared by the run-time functions.
 char LowerAscii(char c);
 // The text without the blanks at its two ends.

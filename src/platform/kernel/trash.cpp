@@ -134,19 +134,6 @@ std::string InfoText(const std::string &path) {
   return "[Trash Info]\nPath=" + EscapePath(path) + "\nDeletionDate=" + date + "\n";
 }
 
-bool WriteAll(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    done += (size_t)put;
-  }
-  return true;
-}
-
 // The start of a name short enough to take the info suffix and a number,
 // cut between two characters.
 std::string TrashStem(const std::string &name) {
