@@ -298,7 +298,7 @@ int64_t NumberWithinGroup(uint16_t mode, const FileEntry &e) {
   case 2:
     return (int64_t)INT32_MAX - e.size; // larger first
   case 3:
-    return 0xFFFFFFFFll - ((int64_t)e.writeDate << 16 | e.writeTime); // newer first
+    return 0xFFFFFFFFLL - ((int64_t)e.writeDate << 16 | e.writeTime); // newer first
   case 4:
     return 0x7FFF - e.kind; // higher first
   default:

@@ -86,7 +86,7 @@ protected:
   // Checks one cell: its icon is exactly the strip's, its name exactly what
   // it should show, and every other pixel its background. The two pixels
   // it shares with a neighbour hold one of the two backgrounds.
-  void CheckCell(int16_t index) {
+  void CheckCell(int32_t index) {
     SCOPED_TRACE(std::string("cell ") + std::to_string(index) + " " + EntryTable[index].name);
     const FileEntry &e = EntryTable[index];
     COLORREF background = BackgroundOf(index), ink = index == SelectedIndex ? White : Black;
@@ -118,7 +118,7 @@ protected:
   void CheckList() {
     int shown = std::min<int>(EntryCount - TopIndex, RowsPerColumn * ListColumns);
     for (int i = 0; i < shown; ++i) {
-      CheckCell((int16_t)(TopIndex + i));
+      CheckCell(TopIndex + i);
       if (HasFailure())
         return;
     }
@@ -201,7 +201,7 @@ TEST_F(CellTest, LongNamesAreCutBetweenCharactersAndMarked) {
   DrawList();
   for (const NameCase &c : cases) {
     SCOPED_TRACE(c.name);
-    int16_t index = FindEntryByDiskName(c.file);
+    int32_t index = FindEntryByDiskName(c.file);
     ASSERT_GE(index, 0);
     EXPECT_EQ(ShownName(c.file) != c.file, c.cut);
     CheckCell(index);

@@ -14,7 +14,7 @@ namespace {
 class FileOpsTest : public ProgramTest {
 protected:
   void Select(const std::string &name) {
-    for (int16_t i = 0; i < EntryCount; ++i)
+    for (int32_t i = 0; i < EntryCount; ++i)
       if (name == EntryTable[i].name) {
         SelectedIndex = i;
         return;
@@ -126,7 +126,7 @@ TEST_F(FileOpsTest, DeleteRemovesExactlyTheFileOfTheEntry) {
   Write("Cat.gif", "1");
   Write("cat.GIF", "2");
   StartMain();
-  int16_t second = FindEntryByDiskName("cat.GIF");
+  int32_t second = FindEntryByDiskName("cat.GIF");
   ASSERT_GE(second, 0);
   SelectedIndex = second;
   AnswerDialogsWith(IDYES);

@@ -147,7 +147,7 @@ protected:
     ReloadList();
   }
 
-  int16_t IndexOf(const std::string &diskName) const {
+  int32_t IndexOf(const std::string &diskName) const {
     return FindEntryByDiskName(diskName.c_str());
   }
 
