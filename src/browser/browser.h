@@ -61,6 +61,8 @@ void UpdateSelectedPath();
 // The current directory's full path and a name in it; false, and path
 // left empty, when it does not fit PathSize.
 bool FullPathOf(const char *name, char *path);
+// The same with a directory given as a full path.
+bool JoinPath(const char *directory, const char *name, char *path);
 void CreateDriveButtons();
 // True when SelectedIndex names a valid entry (the list may be empty).
 bool HasSelection();

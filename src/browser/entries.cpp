@@ -145,12 +145,7 @@ bool IsSameFile(const FileEntry &entry, const BYTE *identity) {
   return memcmp(entry.identity, identity, sizeof entry.identity) == 0;
 }
 
-bool FullPathOf(const char *name, char *path) {
-  char directory[PathSize];
-  if (!_getdcwd(0, directory, PathSize)) {
-    path[0] = 0;
-    return false;
-  }
+bool JoinPath(const char *directory, const char *name, char *path) {
   int length = lstrlen(directory);
   bool endsInBackslash = length > 0 && directory[length - 1] == '\\';
   int full = wsnprintf(path, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory, name);
@@ -158,6 +153,15 @@ bool FullPathOf(const char *name, char *path) {
     return true;
   path[0] = 0;
   return false;
+}
+
+bool FullPathOf(const char *name, char *path) {
+  char directory[PathSize];
+  if (!_getdcwd(0, directory, PathSize)) {
+    path[0] = 0;
+    return false;
+  }
+  return JoinPath(directory, name, path);
 }
 
 // A path that does not fit SelectedPath is never cut, which would name
