@@ -206,6 +206,19 @@ void CreateDriveButtons() {
   _chdrive(currentDrive);
 }
 
+// A press on a button gives it the keyboard, and a release outside it
+// lists nothing: the keyboard would stay on the button, and the list take
+// no key. So after every click on one, taken or not, it goes back.
+void ReturnFocusFromDriveButton(const MSG *msg) {
+  if (msg->message != WM_LBUTTONUP || !msg->hwnd || GetFocus() == MainWindow)
+    return;
+  for (HWND button : DriveButtons)
+    if (button == msg->hwnd) {
+      SetFocus(MainWindow);
+      return;
+    }
+}
+
 void ResetBrowser() {
   EntryTable = nullptr;
   EntryTableHandle = 0;

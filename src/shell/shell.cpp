@@ -199,6 +199,7 @@ int RunMessageLoop() {
       continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    ReturnFocusFromDriveButton(&msg);
   }
   return msg.wParam;
 }
