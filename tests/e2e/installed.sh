@@ -77,7 +77,7 @@ key Tab
 key Return
 samedialog Installed Kestrelo - What Quilvo reads and shows
 key Escape
-windows Installed Kestrelo - What Quilvo reads and shows 0
+samedialog About Quilvo 1.1
 key Tab 2
 key Return
 windows About Quilvo 1.1 0

@@ -307,7 +307,8 @@ void RepaintChildrenUnder(Window *w, const Rect &clientRect) {
 }
 
 bool IsPopupList(const Window *w) {
-  return IsTopLevel(w) && w->owner && w->windowClass && w->windowClass->name == "LISTBOX";
+  return IsTopLevel(w) && w->owner && w->windowClass &&
+         (w->windowClass->name == "LISTBOX" || w->windowClass->name == MenuPopupClass);
 }
 
 void ActivateWindow(HWND window, WPARAM how, bool fromHost) {
