@@ -324,7 +324,7 @@ bool ShownFilePath(char *path) {
     return false;
   char current[PathSize];
   bool sameFolder = _getdcwd(0, current, PathSize) && strcmp(current, ShownFolder) == 0;
-  if (sameFolder || !IsRelativePath(ShownPath)) {
+  if (sameFolder || !ShownFolder[0] || !IsRelativePath(ShownPath)) {
     lstrcpyn(path, ShownPath, PathSize);
     return true;
   }
@@ -346,11 +346,13 @@ void ShowSelectedFile() {
   StopImage();
   ClearView();
   ForgetShownFile();
-  if (!SelectedPath[0] || !_getdcwd(0, ShownFolder, PathSize)) {
+  if (!SelectedPath[0]) {
     ShownType = Other;
     return;
   }
   lstrcpyn(ShownPath, SelectedPath, PathSize);
+  if (!_getdcwd(0, ShownFolder, PathSize))
+    ShownFolder[0] = 0;
   ShownType = IdentifyFile(SelectedPath);
   if (const Reader *reader = ReaderOf(ShownType))
     reader->start();
