@@ -270,11 +270,12 @@ void RestoreFocus(Window *w) {
 
 namespace {
 
-// The part of each visible child (and its children) under clientRect, in
-// w's client coordinates, is to be painted again: only where the parent
-// drew over them, unless every part under it is lost.
-void InvalidateChildrenUnder(Window *w, const Rect &clientRect, bool whateverTheClip) {
-  if (!w || (!whateverTheClip && (w->style & WS_CLIPCHILDREN)))
+// The part of each visible child (and of its children) that lies under
+// clientRect, in w's client coordinates, paints again. A parent that clips
+// its children never draws over them: only a surface that lost those
+// pixels (surfaceLost) asks it of them then.
+void InvalidateChildrenUnder(Window *w, const Rect &clientRect, bool surfaceLost) {
+  if (!w || (!surfaceLost && (w->style & WS_CLIPCHILDREN)))
     return;
   Rect parent = ClientRectOnSurface(w);
   for (HWND c : w->children) {
@@ -285,7 +286,7 @@ void InvalidateChildrenUnder(Window *w, const Rect &clientRect, bool whateverThe
     Rect local{clientRect.left + parent.left - on.left, clientRect.top + parent.top - on.top,
                clientRect.right + parent.left - on.left, clientRect.bottom + parent.top - on.top};
     Invalidate(child, &local, true);
-    InvalidateChildrenUnder(child, local, whateverTheClip);
+    InvalidateChildrenUnder(child, local, surfaceLost);
   }
 }
 
