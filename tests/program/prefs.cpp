@@ -116,8 +116,11 @@ TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
   const struct {
     WORD id;
     uint16_t *flag;
-  } boxes[] = {
-      {1002, &TwoPassFlag}, {1003, &SlowDctFlag}, {1004, &FancyUpFlag}, {1014, &IdentifyFlag}};
+  } boxes[] = {{1002, &TwoPassFlag},
+               {1003, &SlowDctFlag},
+               {1004, &FancyUpFlag},
+               {1014, &IdentifyFlag},
+               {1017, &TrashFlag}};
   for (const auto &box : boxes) {
     SCOPED_TRACE(box.id);
     *box.flag = 0;

@@ -135,16 +135,16 @@ std::string InfoText(const std::string &path) {
 }
 
 // The start of a name short enough to take the info suffix and a number,
-// cut between two characters.
+// cut before a lead byte or an ASCII one, so that no UTF-8 sequence is
+// split (the info keeps the whole name).
 std::string TrashStem(const std::string &name) {
   size_t room = MaxNameBytes - InfoSuffixLength - 6;
   if (name.size() <= room)
     return name;
-  const char *start = name.c_str(), *end = start;
-  for (const char *next = AnsiNext(end); (size_t)(next - start) <= room && next != end;
-       next = AnsiNext(end))
-    end = next;
-  return std::string(start, end);
+  size_t cut = room;
+  while (cut > 0 && ((unsigned char)name[cut] & 0xC0) == 0x80)
+    --cut;
+  return name.substr(0, cut);
 }
 
 // The n-th name tried: the file's own, then a number before its extension.

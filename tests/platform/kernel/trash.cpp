@@ -106,6 +106,26 @@ TEST_F(TrashTest, NamesInTheTrashStayUnique) {
   EXPECT_FALSE(FileExists(Trash("info/a.2.jpg.trashinfo")));
 }
 
+// A name too long for its info file's name is cut for the trash, between
+// two characters; the info keeps the whole path.
+TEST_F(TrashTest, ALongNameIsCutInTheTrashOnly) {
+  std::string name;
+  while (name.size() < 240)
+    name += "\xC3\xA9"; // é, two bytes
+  name += ".jpg";
+  Write(name, "long");
+  List();
+  ASSERT_EQ(kernel::MoveToTrash(name.c_str()), TrashResult::Moved);
+  std::string stem = name.substr(0, 238); // 119 whole characters
+  EXPECT_EQ(ReadFile(Trash("files/" + stem)), "long");
+  std::vector<std::string> info = Lines(ReadFile(Trash("info/" + stem + ".trashinfo")));
+  ASSERT_EQ(info.size(), 3u);
+  std::string escaped;
+  for (size_t i = 0; i < 120; ++i)
+    escaped += "%C3%A9";
+  EXPECT_EQ(info[1], "Path=" + driveC + "/" + escaped + ".jpg");
+}
+
 // Another file put at the listed name, read-only files and folders stay
 // where they are, and no info is left behind.
 TEST_F(TrashTest, OnlyTheListedFileMoves) {
