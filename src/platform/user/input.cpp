@@ -27,7 +27,8 @@ HWND LastClickWindow = 0;
 int LastClickX = -1000, LastClickY = -1000;
 bool LastClickValid = false;
 // The window the pointer was last over: moving into another shows that
-// one's class cursor, as the period's DefWindowProc did.
+// one's class cursor (the arrow for the built-in controls, which name
+// none), as the period's DefWindowProc did.
 HWND PointerWindow = 0;
 
 Window *TopLevelById(int backendId) {
@@ -120,8 +121,8 @@ void ShowClassCursor(HWND target) {
     return;
   PointerWindow = target;
   Window *w = GetWindow(target);
-  if (w && w->windowClass && w->windowClass->cursor)
-    SetCursor(w->windowClass->cursor);
+  if (w && w->windowClass)
+    SetCursor(w->windowClass->cursor ? w->windowClass->cursor : LoadCursor(0, IDC_ARROW));
 }
 
 // The wheel goes where the pointer is, like a click; what a window does not

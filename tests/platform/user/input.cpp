@@ -77,7 +77,7 @@ TEST_F(InputTest, CursorIsTheProgramsUntilThePointerMovesIntoAnotherWindow) {
   EXPECT_EQ(GetCursor(), divider);
   EXPECT_EQ(SetCursor(0), divider) << "no cursor leaves it as it is";
   EXPECT_EQ(GetCursor(), divider);
-  // The recorder's class has no cursor; a class with the arrow shows it.
+  // A class with the arrow shows it, and so does one that names none.
   WNDCLASS wc = {};
   wc.lpfnWndProc = DefWindowProc;
   wc.hCursor = arrow;
@@ -89,6 +89,8 @@ TEST_F(InputTest, CursorIsTheProgramsUntilThePointerMovesIntoAnotherWindow) {
   SetCursor(divider);
   HostMove(arrowed, 6, 6);
   EXPECT_EQ(GetCursor(), divider) << "moving within the same window keeps it";
+  HostMove(child, 5, 5);
+  EXPECT_EQ(GetCursor(), arrow);
 }
 
 } // namespace
