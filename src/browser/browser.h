@@ -98,12 +98,19 @@ void ShowSelectedEntry();
 
 // Sorting
 void SortEntries(uint16_t mode);
+// The list sorted again by SortMode and drawn, the selected entry still
+// selected and in view.
+void SortKeepingSelection();
 
 // List layout, drawing, selection and navigation
 void LayoutEntries();
 int16_t ScrollToSelection();
 void HitTestEntry(int16_t x, int16_t y);
 void DrawEntry(int32_t index);
+// True when the entry's cell lies whole in the list as it is drawn now.
+bool IsEntryInView(int32_t index);
+// The list area, its cells and the strip left of it; the rename box is put
+// over its entry first.
 void DrawList();
 // The arrow keys, PageUp and PageDown (a page of columns), Home and End.
 bool IsMoveKey(WORD vk);
@@ -136,6 +143,10 @@ void RemoveEntry(int32_t index);
 void BeginRename();
 void EndRename();
 void CancelRename();
+// The rename box over its entry's name wherever the list now puts that
+// entry; an entry out of view, or gone from the list, ends the edit as
+// Escape ends it.
+void PlaceRenameEdit();
 // Return and Escape for the rename box, before the loop translates them:
 // true when the message was taken.
 bool FilterRenameKey(const MSG *msg);

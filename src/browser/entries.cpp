@@ -143,14 +143,7 @@ bool InView(int32_t index) {
 void SortIdentifiedEntries() {
   if (SortMode != 4 && !IdentifyRegrouped)
     return;
-  const char *selected = HasSelection() ? EntryTable[SelectedIndex].name : nullptr;
-  SortEntries(SortMode);
-  for (int32_t i = 0; selected && i < EntryCount; ++i)
-    if (EntryTable[i].name == selected)
-      SelectedIndex = i;
-  if (ScrollToSelection())
-    LayoutEntries();
-  DrawList();
+  SortKeepingSelection();
 }
 
 // The file part of a path ("c:\pics\cat.gif" gives "cat.gif").

@@ -48,6 +48,60 @@ const char NoTrashQuestion[] = "This file cannot be moved to the trash. Delete i
 char OpenTitle[NameSize];
 char ChosenPath[PathSize];
 
+// Refusals: what was not done, to which file, and why, in a message box
+// over the list as it is on disk. The file system's reasons come as the DOS
+// error codes that the run-time leaves in _doserrno, or that
+// SHFileOperation returns (the same numbers for the same reasons).
+const char DeleteRefusedTitle[] = "CANNOT DELETE";
+const char RenameRefusedTitle[] = "CANNOT RENAME";
+const char NotDeleted[] = "Not deleted:";
+const char NotTrashed[] = "Not moved to the trash:";
+const char FolderNotDeleted[] = "Quilvo deletes files, not folders.";
+const char NotAPlainName[] = "A name may not be empty, be . or .., or hold \\, / or :.";
+char UnknownRefusal[48];
+
+const char *RefusalReason(int error) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+    return "It is not there any more: another program removed or replaced it.";
+  case ERROR_PATH_NOT_FOUND:
+    return "Its folder is not there any more.";
+  case ERROR_ACCESS_DENIED:
+    return "Access denied: the file or its folder is read-only, or not yours to change.";
+  case ERROR_WRITE_PROTECT:
+    return "The disk is read-only.";
+  case ERROR_SHARING_VIOLATION:
+    return "Another program is using it.";
+  case ERROR_FILE_EXISTS:
+    return "A file or folder of that name is there already.";
+  case ERROR_DISK_FULL:
+    return "The disk is full.";
+  case ERROR_INVALID_NAME:
+    return "The disk does not take that name.";
+  case ERROR_FILENAME_EXCED_RANGE:
+    return "Its name or its path is too long.";
+  default:
+    wsnprintf(UnknownRefusal, sizeof UnknownRefusal, "The system refused it (error %d).", error);
+    return UnknownRefusal;
+  }
+}
+
+void SayRefused(const char *title, const char *what, const char *name, const char *reason) {
+  char text[2 * NameSize + 160];
+  wsnprintf(text, sizeof text, "%s\n%s\n\n%s", what, name, reason);
+  MessageBox(MainWindow, text, title, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The new name, when there is one, is part of what was not done.
+void SayNotRenamed(const char *reason) {
+  char what[NameSize + 24];
+  if (RenameText[0])
+    wsnprintf(what, sizeof what, "Not renamed to %s:", RenameText);
+  else
+    lstrcpyn(what, "Not renamed:", sizeof what);
+  SayRefused(RenameRefusedTitle, what, RenameDiskName, reason);
+}
+
 void CurrentDirectory(char *buffer) {
   if (!_getdcwd(0, buffer, PathSize))
     buffer[0] = 0;
@@ -86,6 +140,15 @@ int RenameBoxHeight() {
   return metrics.tmHeight + 2 * RenameBoxBorder;
 }
 
+// The box's place over an entry: its text where the cell's name is.
+struct BoxPlace {
+  int x, y, width, height;
+};
+BoxPlace RenameBoxOver(const FileEntry &entry) {
+  int x = entry.cellX + 20 - RenameTextInset;
+  return {x, entry.cellY - RenameBoxBorder, RenameBoxWidthFor(entry, x), RenameBoxHeight()};
+}
+
 void CloseRenameEdit() {
   bool hadFocus = GetFocus() == RenameEdit;
   DestroyWindow(RenameEdit);
@@ -107,6 +170,16 @@ int32_t RenamedEntry() {
   return index >= 0 && IsSameFile(EntryTable[index], RenameIdentity) ? index : -1;
 }
 
+// The rename of the entry at index to RenameText: 0 when done, else why not.
+int RenameListedFile(int32_t index) {
+  char path[PathSize];
+  if (index < 0)
+    return ERROR_FILE_NOT_FOUND; // the list no longer holds the file the box was opened for
+  if (!FullPathOf(RenameDiskName, path) || !FullPathOf(RenameText, path))
+    return ERROR_FILENAME_EXCED_RANGE;
+  return _dos_rename(RenameDiskName, RenameText) == 0 ? 0 : _doserrno;
+}
+
 // After an act on the folder, whether it was done or refused: the list is
 // scanned again, the entry named select is selected if it is listed, else
 // the one at the same place, and the selection is scrolled into view.
@@ -123,10 +196,13 @@ void ListAgain(const char *select) {
   UpdateSelectedPath();
 }
 
+// The text is read whole, or not at all: a name the file system cannot hold
+// is not cut into another. False when it is no plain name.
 bool ReadNewName() {
+  RenameText[0] = 0;
   int length = GetWindowTextLength(RenameEdit);
   if (length <= 0 || length >= NameSize)
-    return false; // a name the file system cannot hold is not cut into another
+    return false;
   GetWindowText(RenameEdit, RenameText, NameSize);
   return IsPlainName(RenameText);
 }
@@ -200,13 +276,25 @@ struct AskedFile {
   BYTE identity[sizeof(FileEntry::identity)];
 };
 
-// Takes the selected entry, unless the program cannot name it whole.
+// Takes the selected entry. A folder (or "..") is not deleted, and one that
+// the program cannot name whole is not either: either is said at once,
+// before any question.
 bool TakeSelectedFile(AskedFile *file) {
-  char path[PathSize];
-  if (!HasSelection() || !FullPathOf(EntryTable[SelectedIndex].name, path))
+  if (!HasSelection())
     return false;
-  lstrcpyn(file->diskName, EntryTable[SelectedIndex].name, NameSize);
-  memcpy(file->identity, EntryTable[SelectedIndex].identity, sizeof file->identity);
+  const FileEntry &entry = EntryTable[SelectedIndex];
+  char path[PathSize];
+  if (entry.kind == Parent || (entry.attributes & _A_SUBDIR)) {
+    SayRefused(DeleteRefusedTitle, NotDeleted, entry.name, FolderNotDeleted);
+    return false;
+  }
+  if (!FullPathOf(entry.name, path)) {
+    SayRefused(DeleteRefusedTitle, NotDeleted, entry.name,
+               RefusalReason(ERROR_FILENAME_EXCED_RANGE));
+    return false;
+  }
+  lstrcpyn(file->diskName, entry.name, NameSize);
+  memcpy(file->identity, entry.identity, sizeof file->identity);
   return true;
 }
 
@@ -245,8 +333,16 @@ void ListAfterDelete(const AskedFile &file, const char *following, bool done) {
     ShowSelectedEntry();
 }
 
-bool DeleteForGood(const AskedFile &file) {
-  return _dos_remove(file.diskName) == 0;
+// 0 when the file is gone, else why not.
+int DeleteForGood(const AskedFile &file) {
+  return _dos_remove(file.diskName) == 0 ? 0 : _doserrno;
+}
+
+// A delete that was asked for and not done says why.
+void FinishDelete(const AskedFile &file, const char *following, const char *what, int error) {
+  ListAfterDelete(file, following, error == 0);
+  if (error != 0)
+    SayRefused(DeleteRefusedTitle, what, file.diskName, RefusalReason(error));
 }
 
 } // namespace
@@ -265,10 +361,12 @@ void DeleteSelectedEntry() {
   char following[NameSize];
   lstrcpyn(following, FollowingEntryName(), NameSize);
   int result = MoveFileToTrash(file);
-  bool done = result == 0;
-  if (result == DE_NOTRASH && Confirm(NoTrashQuestion, file))
-    done = DeleteForGood(file);
-  ListAfterDelete(file, following, done);
+  if (result != DE_NOTRASH)
+    FinishDelete(file, following, NotTrashed, result);
+  else if (Confirm(NoTrashQuestion, file))
+    FinishDelete(file, following, NotDeleted, DeleteForGood(file));
+  else
+    ListAfterDelete(file, following, false);
 }
 
 void DeleteSelectedEntryForGood() {
@@ -278,22 +376,29 @@ void DeleteSelectedEntryForGood() {
     return;
   char following[NameSize];
   lstrcpyn(following, FollowingEntryName(), NameSize);
-  ListAfterDelete(file, following, DeleteForGood(file));
+  FinishDelete(file, following, NotDeleted, DeleteForGood(file));
 }
 
-// The box's text stands where the cell's name was, the caret after it.
+// The box's text stands where the cell's name was, the caret after it. A
+// selection that the wheel took out of view is scrolled back first: the box
+// opens only where the user sees it.
 void BeginRename() {
   if (RenameActive || !HasSelection())
     return;
   StopImage();
+  if (ScrollToSelection()) {
+    LayoutEntries();
+    DrawList();
+  }
+  if (!IsEntryInView(SelectedIndex))
+    return;
   const FileEntry &entry = EntryTable[SelectedIndex];
   lstrcpyn(RenameDiskName, entry.name, NameSize);
   memcpy(RenameIdentity, entry.identity, sizeof RenameIdentity);
   CurrentDirectory(RenameDirectory);
-  int x = entry.cellX + 20 - RenameTextInset;
-  RenameEdit = CreateWindow("EDIT", entry.name, RenameEditStyle, x, entry.cellY - RenameBoxBorder,
-                            RenameBoxWidthFor(entry, x), RenameBoxHeight(), MainWindow, 0,
-                            AppInstance, nullptr);
+  BoxPlace box = RenameBoxOver(entry);
+  RenameEdit = CreateWindow("EDIT", entry.name, RenameEditStyle, box.x, box.y, box.width,
+                            box.height, MainWindow, 0, AppInstance, nullptr);
   SendMessage(RenameEdit, EM_LIMITTEXT, NameSize - 1, 0);
   ShowWindow(RenameEdit, SW_SHOW);
   SendMessage(RenameEdit, WM_SETFONT, ListFont, MAKELPARAM(TRUE, 0));
@@ -305,29 +410,53 @@ void BeginRename() {
 
 // The rename acts on the entry the edit was opened for, wherever the
 // selection went since, and never replaces another file. The list is then
-// scanned again and the selection follows the file to its new place.
+// scanned again and the selection follows the file to its new place, and
+// the pane, if it shows the file, to its new name. A rename that cannot be
+// done says why, over the list as it is on disk.
 void EndRename() {
   if (!RenameActive)
     return;
   bool modified = SendMessage(RenameEdit, EM_GETMODIFY, 0, 0) != 0;
-  int32_t index = modified && ReadNewName() ? RenamedEntry() : -1;
-  char path[PathSize];
-  if (index >= 0 && FullPathOf(RenameDiskName, path) && FullPathOf(RenameText, path)) {
-    char selected[NameSize];
-    lstrcpyn(selected, HasSelection() ? EntryTable[SelectedIndex].name : "", NameSize);
-    if (_dos_rename(RenameDiskName, RenameText) == 0) {
-      SelectedIndex = index; // the selection follows the file
-      ListAgain(RenameText);
-    } else {
-      ListAgain(selected);
-    }
-  }
+  bool plainName = modified && ReadNewName();
   CloseRenameEdit();
+  if (!modified)
+    return;
+  if (!plainName) {
+    SayNotRenamed(NotAPlainName);
+    return;
+  }
+  int32_t index = RenamedEntry();
+  char selected[NameSize];
+  lstrcpyn(selected, HasSelection() ? EntryTable[SelectedIndex].name : "", NameSize);
+  int error = RenameListedFile(index);
+  if (error == 0) {
+    FollowRenamedFile(RenameDiskName, RenameText);
+    SelectedIndex = index;
+    ListAgain(RenameText);
+    return;
+  }
+  ListAgain(selected);
+  SayNotRenamed(RefusalReason(error));
 }
 
 void CancelRename() {
   if (RenameActive)
     CloseRenameEdit(); // the list beneath is painted again
+}
+
+// Every drawing of the list comes here first, so whatever moved the cells
+// (a new size, the divider, the wheel, the keys, another order, another
+// folder) moves the box too, or ends the edit.
+void PlaceRenameEdit() {
+  if (!RenameActive)
+    return;
+  int32_t index = RenamedEntry();
+  if (index < 0 || !IsEntryInView(index)) {
+    CancelRename();
+    return;
+  }
+  BoxPlace box = RenameBoxOver(EntryTable[index]);
+  SetWindowPos(RenameEdit, 0, box.x, box.y, box.width, box.height, SWP_NOZORDER);
 }
 
 // Return and Escape in the box end the edit. They are taken from the loop

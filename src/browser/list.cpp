@@ -21,6 +21,9 @@ constexpr int IconWidth = 16;
 constexpr int IconHeight = 12;
 constexpr int IconStripCells = 8;
 constexpr int NameLeft = 20;
+// A cell's background begins this far left of cellX, over the end of the
+// cell to its left (or, in the first column, the strip beside the pane).
+constexpr int CellOverlap = 2;
 // The name stops where the next column's cell begins, two pixels before
 // this cell's edge, so no ink of it ever lies in another cell.
 constexpr int NameRightInset = 2;
@@ -252,15 +255,20 @@ void HitTestEntry(int16_t x, int16_t y) {
   }
 }
 
+bool IsEntryInView(int32_t index) {
+  return IsListed(index) && index < ShownEnd() &&
+         EntryTable[index].cellY + RowHeight <= MainClient.bottom;
+}
+
 void DrawEntry(int32_t index) {
   if (!IsListed(index))
     return;
   const FileEntry &entry = EntryTable[index];
-  if (entry.cellX - 2 >= MainClient.right)
+  if (entry.cellX - CellOverlap >= MainClient.right)
     return; // right of the client area: nothing of it shows
   bool selected = index == SelectedIndex;
-  RECT cell = {(int16_t)(entry.cellX - 2), entry.cellY, (int16_t)(entry.cellX + CellWidth()),
-               (int16_t)(entry.cellY + RowHeight)};
+  RECT cell = {(int16_t)(entry.cellX - CellOverlap), entry.cellY,
+               (int16_t)(entry.cellX + CellWidth()), (int16_t)(entry.cellY + RowHeight)};
   FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
   SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
   DrawName(entry);
@@ -269,8 +277,12 @@ void DrawEntry(int32_t index) {
          0, SRCCOPY);
 }
 
+// The fill takes in the strip left of the list too, where a highlighted cell
+// of the first column reaches (its background starts 2 pixels left of
+// cellX): a cell that is empty now leaves no black stub of the old one.
 void DrawList() {
-  RECT area = {(int16_t)ListLeft(), 0, MainClient.right, MainClient.bottom};
+  PlaceRenameEdit();
+  RECT area = {(int16_t)(ListLeft() - CellOverlap), 0, MainClient.right, MainClient.bottom};
   FillRect(MainDC, &area, GetStockObject(WHITE_BRUSH));
   for (int32_t i = FirstShownIndex(); i < ShownEnd(); ++i)
     DrawEntry(i);

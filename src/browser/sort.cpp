@@ -408,3 +408,16 @@ void SortEntries(uint16_t mode) {
   }
   LayoutEntries();
 }
+
+// An entry's name lies in the names block, where a sort does not move it:
+// its address finds the entry again.
+void SortKeepingSelection() {
+  const char *selected = HasSelection() ? EntryTable[SelectedIndex].name : nullptr;
+  SortEntries(SortMode);
+  for (int32_t i = 0; selected && i < EntryCount; ++i)
+    if (EntryTable[i].name == selected)
+      SelectedIndex = i;
+  if (ScrollToSelection())
+    LayoutEntries();
+  DrawList();
+}

@@ -91,6 +91,9 @@ void DrawShownFile();
 // joined to the directory it was shown from. False, and path empty, when
 // nothing is shown or the path does not fit _MAX_PATH bytes.
 bool ShownFilePath(char *path);
+// A file of the current directory was renamed: if the pane shows it, it
+// goes on showing it, under its new name.
+void FollowRenamedFile(const char *oldName, const char *newName);
 void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

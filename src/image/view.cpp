@@ -335,6 +335,19 @@ bool ShownFilePath(char *path) {
   return JoinPath(ShownFolder, ShownPath, path);
 }
 
+// The pane names its file by the bare name ShowSelectedFile was given (in
+// the folder it was shown from) or by a full path; either form of the old
+// name becomes the same form of the new one.
+void FollowRenamedFile(const char *oldName, const char *newName) {
+  char shown[PathSize], old[PathSize], renamed[PathSize];
+  if (!ShownFilePath(shown))
+    return;
+  if (strcmp(shown, oldName) == 0)
+    lstrcpyn(ShownPath, newName, PathSize);
+  else if (FullPathOf(oldName, old) && strcmp(shown, old) == 0 && FullPathOf(newName, renamed))
+    lstrcpyn(ShownPath, renamed, PathSize);
+}
+
 void DrawShownFile() {
   if (ShownType == Icons)
     DrawIconSheet();

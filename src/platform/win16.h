@@ -284,6 +284,20 @@ int _dos_remove(const char *path);                         // files only; 0 on s
 int _dos_rename(const char *oldName, const char *newName); // never replaces; 0 on success
 FILE *_dos_fopen(const char *path, const char *mode);      // regular files only
 [[noreturn]] void _dos_exit(int status);
+// The DOS error code of the last _dos_remove or _dos_rename that failed,
+// as the run-time keeps it beside errno. The codes are the ones later
+// Windows kept for the same errors.
+extern int _doserrno;
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_WRITE_PROTECT 19
+#define ERROR_GEN_FAILURE 31
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_FILE_EXISTS 80
+#define ERROR_DISK_FULL 112
+#define ERROR_INVALID_NAME 123
+#define ERROR_FILENAME_EXCED_RANGE 206
 
 int lstrcmp(LPCSTR a, LPCSTR b);
 int lstrcmpi(LPCSTR a, LPCSTR b);

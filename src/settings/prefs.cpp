@@ -68,14 +68,13 @@ void InitPrefsDialog(HWND dialog) {
   CheckRadioButton(dialog, FloydSteinbergRadio, NoDitherRadio, FloydSteinbergRadio + DitherMode);
 }
 
-// A new order applies at once, behind the open dialog; the title and the
-// shown picture stay.
+// A new order applies at once, behind the open dialog. The list shows it
+// from its start as far as the selected file allows, which stays selected
+// and in view, as the title and the pane go on showing it.
 void ChangeSortMode(uint16_t mode) {
   SortMode = mode;
-  SelectedIndex = 0;
   TopIndex = 0;
-  SortEntries(SortMode);
-  DrawList();
+  SortKeepingSelection();
 }
 
 void HandlePrefsCommand(HWND dialog, int id) {

@@ -123,12 +123,11 @@ bool OnDivider(int16_t x, int16_t y) {
   return y >= 0 && y < MainClient.bottom && x >= left + DividerLeft && x < left + DividerRight;
 }
 
-// A rename in progress ends as Escape ends it: its box would stand over
-// another cell once the columns move.
+// A rename in progress goes on: its box follows its entry as the columns
+// move (DrawList places it).
 bool BeginDividerDrag(int16_t x, int16_t y) {
   if (!OnDivider(x, y))
     return false;
-  CancelRename();
   DividerHeld = true;
   DividerGrip = x - (MainClient.right - ListAreaWidth());
   SetCapture(MainWindow);

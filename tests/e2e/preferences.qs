@@ -2,7 +2,7 @@
 # a new sort order re-sorts the list behind the open dialog.
 write $TMP/c/b.txt bb
 write $TMP/c/a.txt aaaaaa
-write $TMP/c/c.txt c
+write $TMP/c/c.txt cccc
 drive c $TMP/c
 cwd c:\
 start
@@ -28,13 +28,15 @@ button Slow DCT. (high quality, but slower)
 button Slow DCT. (high quality, but slower)
 button OK
 expect line $TMP/windows/quilvo.ini 6 SlowDctFlag=0
-# Sort by Size: the list is sorted at once and the first entry highlighted,
-# while the dialog stays open and the title keeps the entry selected before.
+# Sort by Size: the list is sorted at once while the dialog stays open, and
+# c.txt stays selected and highlighted at its new place, the second; the
+# title keeps it.
 menu 40002
 button Sort by Size
 expect dialog Preferences
 expect title c:\c.txt
-expect pixel 517 5 000000
+expect pixel 517 5 FFFFFF
+expect pixel 517 19 000000
 expect pixel 517 33 FFFFFF
 # Escape does not close it; Return closes it through OK and writes the file.
 key Escape
@@ -42,8 +44,11 @@ expect dialog Preferences
 key Return
 expect nodialog
 expect line $TMP/windows/quilvo.ini 3 SortMode=2
-# Down now walks the list by size: a.txt (6 bytes), b.txt, c.txt.
+# The list goes by size now: a.txt (7 bytes), c.txt (5), b.txt (3), and
+# the keys walk it from c.txt.
 key Down
 expect title c:\b.txt
+key Up 2
+expect title c:\a.txt
 close
 expect exit 0

@@ -23,6 +23,9 @@ menu 40003
 expect dialog Open
 key Back 40
 type zzz.jpg
+# The box gives the name back selected, to be typed over: so it is here.
+key Home
+key shift+End
 settle
 shot $TMP/before.png dialog
 key Return

@@ -372,14 +372,15 @@ struct RefusedRename {
   const char *name;
   const char *typed;
   bool modified;
+  int said; // message boxes: a refusal says why; an unchanged name is no refusal
 };
 
 TEST_F(FileOpsTest, RenameThatCannotBeDoneChangesNothing) {
   const RefusedRename cases[] = {
-      {"text not changed", "other.txt", false}, {"empty name", "", true},
-      {"a path", "sub\\other.txt", true},       {"a host path", "../other.txt", true},
-      {"a drive", "c:other.txt", true},         {"the parent", "..", true},
-      {"an existing file", "b.txt", true},      {"the same name", "a.txt", true},
+      {"text not changed", "other.txt", false, 0}, {"empty name", "", true, 1},
+      {"a path", "sub\\other.txt", true, 1},       {"a host path", "../other.txt", true, 1},
+      {"a drive", "c:other.txt", true, 1},         {"the parent", "..", true, 1},
+      {"an existing file", "b.txt", true, 1},      {"the same name", "a.txt", true, 0},
   };
   Write("a.txt", "A");
   Write("b.txt", "B");
@@ -391,7 +392,9 @@ TEST_F(FileOpsTest, RenameThatCannotBeDoneChangesNothing) {
     BeginRename();
     SetWindowText(RenameEdit, c.typed);
     SendMessage(RenameEdit, EM_SETMODIFY, c.modified, 0);
+    AnswerDialogsWith(IDOK);
     EndRename();
+    EXPECT_EQ(answered, c.said);
     EXPECT_EQ(RenameActive, 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"sub", "a.txt", "b.txt"}));
     EXPECT_EQ(testsupport::ReadFile(Host("a.txt")), "A");
@@ -399,6 +402,132 @@ TEST_F(FileOpsTest, RenameThatCannotBeDoneChangesNothing) {
     EXPECT_FALSE(OnDisk("other.txt"));
     EXPECT_FALSE(OnDisk("sub/other.txt"));
   }
+}
+
+// What the file system refuses is said: a box names what was not done, the
+// file, and the reason in words; the list behind it is the folder as it is
+// on disk. Another program's change comes after the list was made.
+TEST_F(FileOpsTest, RefusalsSayWhatWasNotDoneToWhichFileAndWhy) {
+  const std::string accessDenied =
+      "Access denied: the file or its folder is read-only, or not yours to change.";
+  const std::string gone = "It is not there any more: another program removed or replaced it.";
+  struct Case {
+    const char *name;
+    const char *change; // a shell command in drive c:
+    const char *typed;  // the new name of a rename; null for Delete
+    uint16_t trashFlag;
+    std::string said;
+  } cases[] = {
+      {"a read-only file, deleted for good", "chmod 444 a.txt", nullptr, 0,
+       "\"CANNOT DELETE\": Not deleted:\na.txt\n\n" + accessDenied},
+      {"a read-only file, to the trash", "chmod 444 a.txt", nullptr, 0xFFFF,
+       "\"CANNOT DELETE\": Not moved to the trash:\na.txt\n\n" + accessDenied},
+      {"a file another program removed, for good", "rm a.txt", nullptr, 0,
+       "\"CANNOT DELETE\": Not deleted:\na.txt\n\n" + gone},
+      {"a file another program removed, to the trash", "rm a.txt", nullptr, 0xFFFF,
+       "\"CANNOT DELETE\": Not moved to the trash:\na.txt\n\n" + gone},
+      {"a file another program replaced", "echo new > n.txt && mv n.txt a.txt", nullptr, 0,
+       "\"CANNOT DELETE\": Not deleted:\na.txt\n\n" + gone},
+      {"a rename onto a name that exists", "true", "b.txt", 0,
+       "\"CANNOT RENAME\": Not renamed to b.txt:\na.txt\n\n"
+       "A file or folder of that name is there already."},
+      {"a rename of a file another program removed", "rm a.txt", "c.txt", 0,
+       "\"CANNOT RENAME\": Not renamed to c.txt:\na.txt\n\n" + gone},
+      {"a name with a path in it", "true", "sub/c.txt", 0,
+       "\"CANNOT RENAME\": Not renamed to sub/c.txt:\na.txt\n\n"
+       "A name may not be empty, be . or .., or hold \\, / or :."},
+  };
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
+  MakeDir("sub");
+  StartMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("a.txt", "A");
+    chmod(Host("a.txt").c_str(), 0644);
+    Write("b.txt", "B");
+    ReloadList();
+    Select("a.txt");
+    ASSERT_TRUE(testsupport::Run("cd '" + driveC + "' && " + c.change));
+    TrashFlag = c.trashFlag;
+    events.clear();
+    AnswerDialogsWith(IDYES); // Yes to the question; the refusal has its OK alone
+    if (c.typed) {
+      BeginRename();
+      TypeNewName(c.typed);
+      EndRename();
+    } else {
+      DeleteSelectedEntry();
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "messagebox " + c.said);
+    EXPECT_EQ(answered, c.typed ? 1 : 2);
+    EXPECT_FALSE(OnDisk("c.txt"));
+    EXPECT_FALSE(OnDisk("sub/c.txt"));
+    EXPECT_EQ(testsupport::ReadFile(Host("b.txt")), "B");
+    std::vector<std::string> onDisk = {"sub"};
+    if (OnDisk("a.txt"))
+      onDisk.push_back("a.txt");
+    onDisk.push_back("b.txt");
+    EXPECT_EQ(Names(), onDisk);
+    unlink(Host("a.txt").c_str());
+  }
+  platform::SetEventSink(nullptr);
+}
+
+// Delete on a folder or on "..", with Shift or without, asks nothing: it
+// says that folders are not deleted.
+TEST_F(FileOpsTest, DeleteOnAFolderSaysFoldersAreNotDeleted) {
+  MakeDir("sub");
+  Write("sub/inner.txt", "x");
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
+  StartMain();
+  for (const char *folder : {"sub", ".."}) {
+    if (std::string(folder) == "..")
+      EnterSelectedEntry();
+    for (int modifiers : {0, (int)display::ModShift}) {
+      SCOPED_TRACE(std::string(folder) + (modifiers ? ", Shift+Delete" : ", Delete"));
+      Select(folder);
+      events.clear();
+      AnswerDialogsWith(IDOK);
+      Press(VK_DELETE, modifiers);
+      EXPECT_EQ(events, (std::vector<std::string>{"messagebox \"CANNOT DELETE\": Not deleted:\n" +
+                                                  std::string(folder) +
+                                                  "\n\nQuilvo deletes files, not folders."}));
+      EXPECT_STREQ(EntryTable[SelectedIndex].name, folder);
+    }
+  }
+  platform::SetEventSink(nullptr);
+  EXPECT_TRUE(OnDisk("sub/inner.txt"));
+}
+
+// On a disk mounted read-only (a tmpfs over drive c:, in a mount namespace
+// of this test process), a rename and a delete say that the disk is.
+TEST_F(FileOpsTest, OnAReadOnlyDiskTheRefusalSaysSo) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+      mount("tmpfs", driveC.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+    GTEST_SKIP() << "no mount namespace for this process";
+  Write("photo.jpg", "x");
+  ASSERT_EQ(mount(nullptr, driveC.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
+  StartMain();
+  TrashFlag = 0;
+  Select("photo.jpg");
+  AnswerDialogsWith(IDYES);
+  DeleteSelectedEntry();
+  BeginRename();
+  TypeNewName("renamed.jpg");
+  EndRename();
+  platform::SetEventSink(nullptr);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1], "messagebox \"CANNOT DELETE\": Not deleted:\nphoto.jpg\n\n"
+                       "The disk is read-only.");
+  EXPECT_EQ(events[2], "messagebox \"CANNOT RENAME\": Not renamed to renamed.jpg:\nphoto.jpg\n\n"
+                       "The disk is read-only.");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"photo.jpg"}));
+  umount2(driveC.c_str(), MNT_DETACH);
 }
 
 // The box was opened for a.txt; a click moved the selection to b.txt.

@@ -180,7 +180,9 @@ protected:
     ASSERT_NE(RenameEdit, 0);
     SetWindowText(RenameEdit, newName.c_str());
     SendMessage(RenameEdit, EM_SETMODIFY, TRUE, 0);
+    AnswerDialogsWith(IDOK); // a rename refused says why
     EndRename();
+    platform::SetIdleHook(nullptr);
   }
 
   Snapshot Tree() const { return TakeSnapshot(root); }
@@ -328,10 +330,14 @@ TEST_F(HostileFolderTest, UnreadableFilesAndFoldersAreListedAndLeftAlone) {
   Write("readonly/kept.gif", GifOfWidth(6));
   chmod(Host("readonly").c_str(), 0555);
   Snapshot before = Tree();
+  std::vector<std::string> events;
+  const std::string accessDenied =
+      "kept.gif\n\nAccess denied: the file or its folder is read-only, or not yours to change.";
   {
     AsOrdinaryUser ordinary;
     if (CanRead(Host("locked.gif")))
       GTEST_SKIP() << "file permissions cannot be taken away from this process";
+    platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
     for (bool identify : {false, true}) {
       Relist(identify);
       ShowEntry("locked.gif");
@@ -341,16 +347,24 @@ TEST_F(HostileFolderTest, UnreadableFilesAndFoldersAreListedAndLeftAlone) {
       EXPECT_EQ(CurrentDirectory(), "c:\\");
       Enter("readonly");
       EXPECT_EQ(CurrentDirectory(), "c:\\readonly");
+      // The read-only folder refuses both, and each refusal says why.
+      events.clear();
       Delete("kept.gif");
       EXPECT_GE(IndexOf("kept.gif"), 0);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(),
+                "messagebox \"CANNOT DELETE\": Not moved to the trash:\n" + accessDenied);
       Rename("kept.gif", "gone.gif");
       EXPECT_GE(IndexOf("kept.gif"), 0);
+      EXPECT_EQ(events.back(),
+                "messagebox \"CANNOT RENAME\": Not renamed to gone.gif:\n" + accessDenied);
       Enter("..");
       Enter("blind"); // it could be entered, but nothing in it, not even "..", listed
       EXPECT_EQ(CurrentDirectory(), "c:\\");
       EXPECT_EQ(EntryCount, 4);
     }
   }
+  platform::SetEventSink(nullptr);
   EXPECT_EQ(Tree(), before);
 }
 

@@ -143,20 +143,29 @@ TEST_F(PrefsTest, RadioButtonsSetTheModes) {
   }
 }
 
-// A new order applies at once and selects the first entry.
-TEST_F(PrefsTest, SortChoiceResortsTheList) {
+// A new order applies at once. The selected file stays selected and in
+// view, the list shown from its start as far as that allows; the file the
+// title names is the one highlighted.
+TEST_F(PrefsTest, SortChoiceResortsTheListKeepingTheSelection) {
   UseEntryTable();
-  MainClient = RECT{0, 0, 600, 300};
-  AddEntry("small", Other, 1);
-  AddEntry("big", Other, 100);
-  SelectedIndex = 1;
+  MainClient = RECT{0, 0, 600, 140}; // 10 rows a column, 30 entries in view
+  for (int i = 0; i < 100; ++i)
+    AddEntry("f" + std::to_string(100 + i), Other, i); // the later the name, the larger
+  LayoutEntries();
+  SelectedIndex = 5;
   TopIndex = 0;
-  Command(1011);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"big", "small"}));
-  EXPECT_EQ(SelectedIndex, 0);
-  EXPECT_EQ(EntryTable[0].cellX, 300); // laid out again
-  Command(1009);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"big", "small"}));
+  Command(1011); // by size, the largest first
+  EXPECT_EQ(Names().front(), "f199");
+  EXPECT_EQ(SelectedIndex, 94);
+  EXPECT_STREQ(EntryTable[SelectedIndex].name, "f105");
+  EXPECT_EQ(TopIndex, 70);
+  EXPECT_TRUE(IsEntryInView(SelectedIndex));
+  EXPECT_EQ(EntryTable[SelectedIndex].cellX, 500); // laid out again: the third column
+  EXPECT_EQ(EntryTable[SelectedIndex].cellY, 56);
+  Command(1009); // by name: back at its place, the list from its start
+  EXPECT_EQ(Names().front(), "f100");
+  EXPECT_EQ(SelectedIndex, 5);
+  EXPECT_EQ(TopIndex, 0);
 }
 
 TEST_F(PrefsTest, OtherCommandsAndMessages) {

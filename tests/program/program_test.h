@@ -25,6 +25,7 @@ class ProgramTest : public PlatformTest {
 protected:
   void TearDown() override {
     platform::SetIdleHook(nullptr);
+    platform::SetEventSink(nullptr); // a test that stopped early leaves no sink behind
     PlatformTest::TearDown();
   }
 

@@ -93,12 +93,13 @@ const Meanwhile Changes[] = {
     {"another file takes its name", "echo new > Pics/new && mv Pics/new Pics/a.gif", ""},
 };
 
+// What is not done is said, in a box of its own after the question.
 TEST_P(ChangedWhileAskedTest, DeleteRemovesTheChosenFileOrNothing) {
   const Meanwhile &c = GetParam();
   Select("a.gif");
   ChangeWhileAsked(c.change, IDYES);
   DeleteSelectedEntry();
-  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(answered, *c.chosen ? 1 : 2);
   Tree expected = changed;
   if (*c.chosen)
     expected.erase(c.chosen);
@@ -115,7 +116,9 @@ TEST_P(ChangedWhileAskedTest, RenameRenamesTheChosenFileOrNothing) {
   Tree expected = testsupport::TreeSums(driveC);
   SetWindowText(RenameEdit, "renamed.gif");
   SendMessage(RenameEdit, EM_SETMODIFY, TRUE, 0);
+  AnswerDialogsWith(IDOK);
   EndRename();
+  EXPECT_EQ(answered, *c.chosen ? 0 : 1);
   if (*c.chosen) {
     std::string chosen = c.chosen;
     expected[chosen.substr(0, chosen.rfind('/') + 1) + "renamed.gif"] = expected[chosen];
@@ -135,13 +138,13 @@ TEST_F(ChangedWhileAskedTest, AListedNameHoldingABackslashIsNeverReadAsAPath) {
   Select("..\\victim.gif");
   ChangeWhileAsked("rm 'Pics/..\\victim.gif'", IDYES);
   DeleteSelectedEntry();
-  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(answered, 2); // the question, then the refusal
   EXPECT_EQ(testsupport::TreeSums(driveC), changed);
 }
 
-// The rename box stays open while the list is scanned again (here as a
-// drive button does it): the entry it was opened for is then the directory
-// that took the file's place, and is not renamed.
+// The list is scanned again under the rename box (here as a drive button
+// does it): the entry it was opened for is then the directory that took the
+// file's place, so the edit ends as Escape ends it, and nothing is renamed.
 TEST_F(ChangedWhileAskedTest, RenameIsBoundToTheFileItWasOpenedFor) {
   Select("a.gif");
   BeginRename();
@@ -219,14 +222,21 @@ TEST_F(LongPathTest, APathThatDoesNotFitIsRefusedNeverCut) {
   EXPECT_TRUE(PaneIsClear());
   EXPECT_NE(ShownType, Icons);
   EXPECT_EQ(Title(), LongFile) << "the title shows the name, not a cut path";
-  // Delete and rename touch nothing and ask nothing.
+  // Delete and rename touch nothing and ask nothing: each says why not.
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
   AnswerDialogsWith(IDYES);
   DeleteSelectedEntry();
-  EXPECT_EQ(answered, 0);
   BeginRename();
   SetWindowText(RenameEdit, "x.ico");
   SendMessage(RenameEdit, EM_SETMODIFY, TRUE, 0);
   EndRename();
+  platform::SetEventSink(nullptr);
+  const std::string tooLong = "\n\nIts name or its path is too long.";
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "messagebox \"CANNOT DELETE\": Not deleted:\n" + LongFile + tooLong,
+                "messagebox \"CANNOT RENAME\": Not renamed to x.ico:\n" + LongFile + tooLong}));
   EXPECT_EQ(testsupport::TreeSums(driveC), before);
 }
 

@@ -228,8 +228,11 @@ bool Exists(const std::string &dosPath) {
   return true;
 }
 
+// After the box, the name box has the keys again with its text selected:
+// what the user types next replaces the name that failed.
 void Complain(HWND dialog, const std::string &text) {
   MessageBox(dialog, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
+  user::FocusControl(GetDlgItem(dialog, FileNameBox));
 }
 
 bool CopyOut(char *buffer, DWORD size, const std::string &text) {

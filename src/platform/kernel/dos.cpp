@@ -87,9 +87,10 @@ int RemoveRegularFile(int directoryFd, const char *name, const ListedName *liste
     errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     return -1;
   }
-  // DOS refused to delete a read-only file; so do we.
+  // DOS refused to delete a read-only file; so do we. A read-only disk
+  // says so itself.
   if (NotWritable(directoryFd, name, st)) {
-    errno = EACCES;
+    errno = errno == EROFS ? EROFS : EACCES;
     return -1;
   }
   if (listed && !IsStillListed(*listed, &own)) {
@@ -249,33 +250,37 @@ int _chdir(const char *path) {
   return DriveDirectory(drive) == host ? 0 : -1;
 }
 
-int _dos_remove(const char *path) {
+namespace {
+
+// Each failure leaves its reason in errno, for _doserrno.
+int RemoveDosPath(const char *path) {
   ListedName listed;
   if (path && FindListedName(path, &listed))
     return FitsPath(listed.hostPath)
                ? RemoveRegularFile(listed.directoryFd, listed.name.c_str(), &listed)
-               : -1;
+               : FailWith(ENAMETOOLONG);
   std::string host;
   if (!ResolvePath(path, &host, nullptr))
-    return -1;
+    return FailWith(ENOENT);
   return RemoveRegularFile(AT_FDCWD, host.c_str(), nullptr);
 }
 
-int _dos_rename(const char *oldName, const char *newName) {
+int RenameDosPath(const char *oldName, const char *newName) {
   if (!oldName || !newName || !ValidNewName(newName))
-    return -1;
+    return FailWith(EINVAL);
   ListedName listed;
   if (FindListedName(oldName, &listed))
     return RenameListed(listed, newName);
   std::string_view oldPart = LastPart(oldName);
   if (oldPart.empty() || oldPart == "." || oldPart == "..")
-    return -1;
+    return FailWith(EINVAL);
   std::string from;
   int drive = -1;
   // A drive's root or current directory ("c:") is not a name to rename.
-  if (!ResolvePath(oldName, &from, &drive) ||
-      (drive >= 0 && (from == DriveRoot(drive) || from == DriveDirectory(drive))))
-    return -1;
+  if (!ResolvePath(oldName, &from, &drive))
+    return FailWith(ENOENT);
+  if (drive >= 0 && (from == DriveRoot(drive) || from == DriveDirectory(drive)))
+    return FailWith(EACCES);
   struct stat st;
   if (lstat(from.c_str(), &st) != 0)
     return -1;
@@ -283,8 +288,20 @@ int _dos_rename(const char *oldName, const char *newName) {
   if (to == from)
     return 0;
   if (!FitsPath(to))
-    return -1;
+    return FailWith(ENAMETOOLONG);
   return RenameNoReplace(AT_FDCWD, from, to);
+}
+
+} // namespace
+
+int _dos_remove(const char *path) {
+  errno = 0;
+  return NoteDosError(RemoveDosPath(path));
+}
+
+int _dos_rename(const char *oldName, const char *newName) {
+  errno = 0;
+  return NoteDosError(RenameDosPath(oldName, newName));
 }
 
 FILE *_dos_fopen(const char *path, const char *mode) {

@@ -32,6 +32,12 @@ inline bool FitsPath(const std::string &path) {
   return path.size() < MaxPath;
 }
 
+// Returns result; a failure (not 0) sets _doserrno to the DOS error code of
+// the host's reason in errno. FailWith sets errno and returns -1.
+int NoteDosError(int result);
+int FailWith(int hostError);
+int DosErrorOf(int hostError);
+
 void ResetMemory();
 void ResetFiles();
 void ResetSearches();

@@ -2,6 +2,7 @@
 // everything a run leaves open.
 #include "kernel/kernel.h"
 #include "kernel/internal.h"
+#include "win16.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -40,6 +41,7 @@ void ResetKernel() {
   ResetProfiles();
   ResetDrives();
   WindowsDirectory.clear();
+  _doserrno = 0;
 }
 
 } // namespace kernel

@@ -91,6 +91,17 @@ int VisibleRows(Window *w) {
   return std::max(1, Inner(w).Height() / RowHeight(w));
 }
 
+// A list is as high as the whole rows it shows, as the period's list boxes
+// are unless told otherwise: it shrinks to them when it is made, sized or
+// given a font, so no row is ever shown cut at its bottom.
+void FitWholeRows(Window *w) {
+  int inner = Inner(w).Height();
+  int whole = std::max(1, inner / RowHeight(w)) * RowHeight(w);
+  if (whole != inner)
+    SetWindowPos(w->handle, 0, 0, 0, w->rect.Width(), w->rect.Height() - inner + whole,
+                 SWP_NOMOVE | SWP_NOZORDER);
+}
+
 // A list with WS_VSCROLL shows its bar when it holds more than it shows.
 bool HasBar(Window *w, ListState *s) {
   return (w->style & WS_VSCROLL) && (int)s->items.size() > VisibleRows(w) &&
@@ -347,6 +358,17 @@ LRESULT CALLBACK ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 1;
   case WM_GETDLGCODE:
     return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  case WM_SIZE:
+    FitWholeRows(w);
+    KeepInView(w, s);
+    return 0;
+  case WM_SETFONT:
+    w->font = wParam;
+    FitWholeRows(w);
+    KeepInView(w, s);
+    if (lParam)
+      InvalidateRect(window, nullptr, FALSE);
+    return 0;
   case WM_LBUTTONDOWN:
   case WM_LBUTTONDBLCLK:
     if (BarPart part = BarPartAt(w, s, x, y); part != BarPart::None) {
