@@ -30,7 +30,8 @@ expect title c:\other\blue.gif
 expect pixel view 2 2 0000FF
 key Up
 expect title c:\other\..
-# A name that does not exist is reported, and the dialog stays.
+# A name that does not exist is reported, and the dialog stays with the
+# name selected: what is typed next replaces it.
 menu 40003
 key Back 40
 type missing.gif
@@ -38,8 +39,10 @@ key Return
 expect dialog Open
 button OK
 expect dialog Open
-button Cancel
+type blue.gif
+key Return
 expect nodialog
+expect title c:\other\blue.gif
 # A JPEG goes by any of its extensions: the dialog after one starts with
 # the JPEG filter, which lists them all; "All Files" lists every file.
 sh convert -size 8x8 xc:red jpg:c/other/photo.jfif

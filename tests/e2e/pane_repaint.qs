@@ -1,6 +1,7 @@
 # A repaint draws what the pane shows: the icon sheet of the file that was
-# shown, never that of the file SelectedPath names since; and after a
-# picture passed over before its decode ended, the cleared pane.
+# shown, never that of the file SelectedPath names since, and still after
+# that file was renamed in place; and after a picture passed over before
+# its decode ended, the cleared pane.
 mkdir $TMP/c/sub
 mkdir $TMP/d
 sh convert -size 32x32 xc:red c/a.ico && convert -size 32x32 xc:blue d/b.ico
@@ -37,5 +38,17 @@ resize 900 600
 expect pixel view 10 10 C0C0C0
 expect pixel view 150 100 C0C0C0
 expect pixel view 150 540 C0C0C0
+# a.ico shown again, then renamed: the repaint finds it under its new name.
+key Up 2
+expect title c:\a.ico
+expect pixel view 16 16 FF0000
+key F2
+key End
+key Back 5
+type red.ico
+key Return
+expect title c:\red.ico
+resize 800 600
+expect pixel view 16 16 FF0000
 close
 expect exit 0

@@ -368,6 +368,42 @@ TEST_F(FileOpsTest, RenameRenamesTheFileAndFollowsIt) {
   EXPECT_EQ(GetFocus(), MainWindow);
 }
 
+// The pane shows a file by its bare name (a selection) or by its full path
+// (the Open dialog, a dropped file): renamed in place, it is shown under its
+// new name, so a repaint finds it; another file's rename changes nothing.
+TEST_F(FileOpsTest, RenamingTheShownFileCarriesThePaneToTheNewName) {
+  struct Case {
+    const char *name;
+    const char *shownAs;
+    const char *renamed;
+    const char *paneAfter;
+  } cases[] = {
+      {"by its bare name", "a.ico", "a.ico", "b.ico"},
+      {"by its full path", "c:\\a.ico", "a.ico", "c:\\b.ico"},
+      {"another file renamed", "a.ico", "other.txt", "a.ico"},
+  };
+  StartMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("a.ico", "x");
+    Write("other.txt", "x");
+    ReloadList();
+    lstrcpyn(SelectedPath, c.shownAs, PathSize);
+    ShowSelectedFile();
+    Select(c.renamed);
+    BeginRename();
+    TypeNewName("b.ico");
+    EndRename();
+    ASSERT_TRUE(OnDisk("b.ico"));
+    char shown[PathSize];
+    ASSERT_TRUE(ShownFilePath(shown));
+    EXPECT_STREQ(shown, c.paneAfter);
+    unlink(Host("a.ico").c_str());
+    unlink(Host("b.ico").c_str());
+    unlink(Host("other.txt").c_str());
+  }
+}
+
 struct RefusedRename {
   const char *name;
   const char *typed;

@@ -228,11 +228,12 @@ bool Exists(const std::string &dosPath) {
   return true;
 }
 
-// After the box, the name box has the keys again with its text selected:
-// what the user types next replaces the name that failed.
+// The name box takes the keys with its text selected before the box shows,
+// so that it has them back so when the box closes: what the user types next
+// replaces the name that failed.
 void Complain(HWND dialog, const std::string &text) {
-  MessageBox(dialog, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
   user::FocusControl(GetDlgItem(dialog, FileNameBox));
+  MessageBox(dialog, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CopyOut(char *buffer, DWORD size, const std::string &text) {

@@ -32,7 +32,9 @@ struct ListState : Choices {
   int top = 0;
   HWND combo = 0; // the combo box a drop-down list belongs to
   BarPart pressed = BarPart::None;
-  int thumbGrip = 0; // where in the thumb it was taken
+  int thumbGrip = 0;  // where in the thumb it was taken
+  int madeHeight = 0; // the height asked for, from which the whole rows are fitted
+  bool fitting = false;
 };
 
 struct ComboState : Choices {
@@ -92,14 +94,17 @@ int VisibleRows(Window *w) {
 }
 
 // A list is as high as the whole rows it shows, as the period's list boxes
-// are unless told otherwise: it shrinks to them when it is made, sized or
-// given a font, so no row is ever shown cut at its bottom.
-void FitWholeRows(Window *w) {
-  int inner = Inner(w).Height();
-  int whole = std::max(1, inner / RowHeight(w)) * RowHeight(w);
-  if (whole != inner)
-    SetWindowPos(w->handle, 0, 0, 0, w->rect.Width(), w->rect.Height() - inner + whole,
-                 SWP_NOMOVE | SWP_NOZORDER);
+// are unless told otherwise: of the height it is made or sized with, it
+// keeps what its rows fill, in the font it has, so no row is ever cut at its
+// bottom.
+void FitWholeRows(Window *w, ListState *s) {
+  if (s->fitting)
+    return;
+  int frame = w->rect.Height() - Inner(w).Height();
+  int whole = std::max(1, (s->madeHeight - frame) / RowHeight(w)) * RowHeight(w);
+  s->fitting = true;
+  SetWindowPos(w->handle, 0, 0, 0, w->rect.Width(), frame + whole, SWP_NOMOVE | SWP_NOZORDER);
+  s->fitting = false;
 }
 
 // A list with WS_VSCROLL shows its bar when it holds more than it shows.
@@ -359,12 +364,14 @@ LRESULT CALLBACK ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_GETDLGCODE:
     return DLGC_WANTARROWS | DLGC_WANTCHARS;
   case WM_SIZE:
-    FitWholeRows(w);
+    if (!s->fitting)
+      s->madeHeight = w->rect.Height();
+    FitWholeRows(w, s);
     KeepInView(w, s);
     return 0;
   case WM_SETFONT:
     w->font = wParam;
-    FitWholeRows(w);
+    FitWholeRows(w, s);
     KeepInView(w, s);
     if (lParam)
       InvalidateRect(window, nullptr, FALSE);

@@ -137,6 +137,29 @@ TEST_F(Lists, AListThatHoldsFewItemsHasNoBarAndItsRowsTakeTheWidth) {
   EXPECT_EQ(HIWORD(notes[0].lParam), user::ListSelectionChanged);
 }
 
+// A list is only as high as the whole rows it shows, whatever height it is
+// made with and whatever font it is given: its last row is never cut.
+TEST_F(Lists, AListShowsWholeRowsOnly) {
+  HFONT large = CreateFont(-21, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Helvetica");
+  for (int asked : {50, 122, 127, 200}) {
+    SCOPED_TRACE("made " + std::to_string(asked) + " pixels high");
+    HWND made = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, 200, 10,
+                             150, asked, parent, (HMENU)9, 0, nullptr);
+    user::ListSetItems(made, Items(30), 0);
+    for (HFONT font : {gdi::SystemFont(), large}) {
+      SendMessage(made, WM_SETFONT, font, 0);
+      RECT client;
+      GetClientRect(made, &client);
+      int row = gdi::FontHeight(font) + 1;
+      EXPECT_EQ(client.bottom % row, 0);
+      EXPECT_GT(client.bottom, asked - 2 - row) << "more than the cut row is taken away";
+    }
+    DestroyWindow(made);
+  }
+  DeleteObject(large);
+}
+
 // The pop-up list of a combo box, if one is open.
 HWND OpenDropList() {
   static HWND found;
