@@ -41,10 +41,16 @@ void FreeDC(HDC dc) {
   delete d;
 }
 
+WindowTargetResolver WindowTarget = nullptr;
+
 HGDIOBJ SoughtObject = 0;
 bool SoughtFound = false;
 
 } // namespace
+
+void SetWindowTargetResolver(WindowTargetResolver resolver) {
+  WindowTarget = resolver;
+}
 
 DC *GetDC(HDC dc) {
   return kernel::Lookup<DC>(dc, kernel::HandleKind::DC);
@@ -71,7 +77,7 @@ bool ResolveTarget(HDC dc, DrawTarget *target) {
     target->surface = &b->surface;
     target->clip.Set({0, 0, b->surface.width, b->surface.height});
   } else {
-    if (!WindowDrawTarget(d->window, target) || !target->surface)
+    if (!WindowTarget || !WindowTarget(d->window, target) || !target->surface)
       return false;
     // Whatever USER says, nothing is drawn outside the surface's pixels.
     target->clip.IntersectWith({0, 0, target->surface->width, target->surface->height});

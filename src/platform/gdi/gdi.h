@@ -31,8 +31,11 @@ struct DrawTarget {
   Region clip;
 };
 
-// USER answers this for window DCs, whose place follows the window.
-bool WindowDrawTarget(HWND window, DrawTarget *target);
+// Window DCs draw where their window is, which only USER knows: it
+// registers its answer here when it starts. Until then (and for a window
+// it does not know) a window DC draws nowhere.
+using WindowTargetResolver = bool (*)(HWND window, DrawTarget *target);
+void SetWindowTargetResolver(WindowTargetResolver resolver);
 
 // Nearest-colour answers of one palette at 8 bits, keyed by the exact colour:
 // a direct-mapped table, so the memory stays bounded whatever is drawn.
@@ -151,16 +154,11 @@ void FillSurfaceRect(DrawTarget &target, const Rect &r, uint32_t pixel);
 void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 
 // Texts for the controls: width of a text in a font; drawing with the
-// DC's colours. Texts are bytes: UTF-8, with Windows-1252 for bad sequences.
+// DC's colours. Texts are bytes, read by the rule of text/characters.h.
 int TextWidth(HFONT font, const char *text, int length);
-// The '&' prefixes of DrawText, menus and dialog controls: "&x" marks x,
-// the mnemonic, which is drawn underlined; "&&" stands for one '&'; a lone
-// '&' at the end marks nothing. Reads the shown character at *pos (as
-// NextCharacter does) and whether it is marked, and moves *pos past it;
-// false at the end of the text.
-bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked);
 // The mnemonic of a menu item's or a control's text: the byte its first
-// '&' marks, in lower case; 0 when it has none.
+// '&' marks ("&x" marks x, "&&" stands for one '&', as DrawText shows
+// them), in lower case; 0 when it has none.
 char MnemonicOf(std::string_view text);
 int FontHeight(HFONT font);
 // The font's average character width in 1/64 pixel, unrounded.

@@ -1,6 +1,7 @@
-// What the files of the text unit (font.cpp, glyphs.cpp, text.cpp) share
-// among themselves and with their tests: the font mapper's answer, a font's
-// scaling and its cache of rendered glyphs, and the decoding of text bytes.
+// What GDI's files of fonts and text (font.cpp, glyphs.cpp, text.cpp) share
+// among themselves and with their tests: the font mapper's answer, and a
+// font's scaling and its cache of rendered glyphs. Text bytes become
+// characters by the rule of text/characters.h.
 #pragma once
 
 #include "gdi/gdi.h"
@@ -59,11 +60,6 @@ void *FallbackFaceFor(Font &font, uint32_t code);
 // The glyph of a code point, rendered on first use.
 const Glyph &GlyphFor(Font &font, uint32_t code);
 void ForgetOtherGlyphsIfFull(Font &font);
-
-// Texts are bytes: a valid UTF-8 sequence is one character; any other byte
-// is one Windows-1252 character. Reads at *pos, advances *pos by at least 1.
-uint32_t NextCharacter(const char *text, int length, int *pos);
-uint32_t Windows1252(uint8_t byte);
 
 // The font a DC draws with: its selected font, else the system font; null
 // only when not even the system font can be made.

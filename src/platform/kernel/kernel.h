@@ -19,6 +19,8 @@ bool ToHostPath(const char *dosPath, std::string *hostPath);
 std::string ToDosPath(const std::string &hostPath); // "" when outside every drive
 // Sets the Windows directory and reads the [drives] map of its system.ini.
 void StartKernel(const std::string &windowsDirectory);
+// The Windows directory as an absolute host path.
+const std::string &KernelWindowsDirectory();
 void ResetKernel(); // closes files, frees blocks and searches, resets the drive map
 
 // Resources built into the program (resources/ of the source tree). A

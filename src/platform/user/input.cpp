@@ -1,8 +1,8 @@
 // Host input to messages: keys to the focus window, the mouse to the window
 // under the pointer (or the capture), double clicks for CS_DBLCLKS classes,
 // the close box, resizes and exposure.
+#include "host/host.h"
 #include "kernel/handles.h"
-#include "platform.h"
 #include "user/user.h"
 
 #include <cstdlib>

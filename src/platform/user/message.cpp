@@ -2,8 +2,8 @@
 // window with an update area, then WM_TIMER for a timer that is due (one
 // pending per timer). Modal loops pump the same queue, so timers go on
 // underneath dialogs, message boxes and menus.
+#include "host/host.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "user/listbox.h"
 #include "user/user.h"
 
@@ -127,6 +127,22 @@ bool TakeMessage(MSG *msg, bool remove) {
   return NextTimer(msg);
 }
 
+// When the next timer falls due; any is false when no timer runs.
+uint32_t NextTimerDue(bool *any) {
+  *any = !Timers.empty();
+  uint32_t now = platform::Now();
+  uint32_t best = 0;
+  int32_t bestDelta = INT32_MAX;
+  for (Timer &t : Timers) {
+    int32_t delta = (int32_t)(t.due - now);
+    if (delta < bestDelta) {
+      bestDelta = delta;
+      best = t.due;
+    }
+  }
+  return best;
+}
+
 int MillisecondsToNextTimer() {
   if (Timers.empty())
     return -1;
@@ -151,7 +167,7 @@ void WaitForSomething() {
     }
   }
   if (platform::VirtualClock()) {
-    if (!platform::AdvanceToNextTimer())
+    if (!AdvanceToNextTimer())
       throw platform::RunAbandoned{};
     return;
   }
@@ -242,6 +258,7 @@ void ReleaseParam(LPARAM param) {
 
 void StartUser(std::unique_ptr<display::Backend> backend) {
   TheBackend = std::move(backend);
+  gdi::SetWindowTargetResolver(WindowDrawTarget);
   RegisterButtonClass();
   RegisterEditClass();
   RegisterStaticClass();
@@ -266,19 +283,14 @@ void PresentAll() {
     TheBackend->Present();
 }
 
-uint32_t NextTimerDue(bool *any) {
-  *any = !Timers.empty();
-  uint32_t now = platform::Now();
-  uint32_t best = 0;
-  int32_t bestDelta = INT32_MAX;
-  for (Timer &t : Timers) {
-    int32_t delta = (int32_t)(t.due - now);
-    if (delta < bestDelta) {
-      bestDelta = delta;
-      best = t.due;
-    }
-  }
-  return best;
+bool AdvanceToNextTimer() {
+  bool any = false;
+  uint32_t due = NextTimerDue(&any);
+  if (!any)
+    return false;
+  if (int32_t ahead = (int32_t)(due - platform::Now()); ahead > 0)
+    platform::AdvanceClock((uint32_t)ahead);
+  return true;
 }
 
 } // namespace user

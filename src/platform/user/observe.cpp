@@ -1,9 +1,10 @@
-// What quilvo-script and the tests see of the windows (platform.h): the
+// What quilvo-script and the tests see of the windows (observe.h): the
 // window manager answers from its own records, so those can change without
 // touching the driver.
+#include "user/observe.h"
+
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "user/listbox.h"
 #include "user/user.h"
 
@@ -102,6 +103,10 @@ void ForgetLastClick() {
 
 bool KeyForCharacter(char c, int *vk, bool *shift) {
   return user::KeyForCharacter(c, vk, shift);
+}
+
+bool AdvanceToNextTimer() {
+  return user::AdvanceToNextTimer();
 }
 
 int OpenFileCount() {

@@ -173,7 +173,14 @@ bool IsPopupList(const Window *w);
 void EndMenuMode();                   // a menu being tracked closes with no command
 void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice
 void PresentAll();
-// When the next timer falls due; any is false when no timer runs.
-uint32_t NextTimerDue(bool *any);
+// Moves the virtual clock to the next timer that falls due; false when no
+// timer runs.
+bool AdvanceToNextTimer();
+// Where a window's DCs draw: its top-level surface, the origin of its
+// client area (its whole window while it is NonClientWindow) and the
+// visible part. StartUser registers it as GDI's resolver of window DCs.
+bool WindowDrawTarget(HWND window, gdi::DrawTarget *target);
+// The client size of a main window made with CW_USEDEFAULT (800 x 600).
+void SetDefaultClientSize(int width, int height);
 
 } // namespace user

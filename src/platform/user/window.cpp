@@ -1,7 +1,6 @@
 // Window classes and windows: creation and destruction, geometry, text,
 // visibility, focus, and where a window's drawing lands on its surface.
 #include "kernel/handles.h"
-#include "platform.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -23,6 +22,10 @@ std::vector<HWND> ActivationOrder;
 // The least size a sizable window may be given: a quarter of the period's
 // VGA screen, where the menu bar and the list still make sense.
 constexpr int MinimumTrackWidth = 320, MinimumTrackHeight = 240;
+
+// The client size of a main window made with CW_USEDEFAULT: a setting of
+// the run, which outlives the resets.
+int DefaultClientWidth = 800, DefaultClientHeight = 600;
 
 WindowClass *FindClass(const char *name) {
   for (auto &c : Classes)
@@ -253,6 +256,11 @@ void ResetWindows() {
   ActivationOrder.clear();
 }
 
+void SetDefaultClientSize(int width, int height) {
+  DefaultClientWidth = width;
+  DefaultClientHeight = height;
+}
+
 HWND GetFocusWindow() {
   return FocusWindow;
 }
@@ -458,8 +466,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   if (IsTopLevel(w)) {
     x = y = 0; // a top-level window's place is the host's affair
     if (defaultSize) {
-      width = platform::DefaultClientWidth();
-      height = platform::DefaultClientHeight() + w->menuBarHeight;
+      width = DefaultClientWidth;
+      height = DefaultClientHeight + w->menuBarHeight;
     }
   }
   w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
@@ -788,23 +796,23 @@ HWND GetActiveWindow() {
   return GetWindow(ActiveWindow) ? ActiveWindow : 0;
 }
 
-namespace gdi {
+namespace user {
 
-bool WindowDrawTarget(HWND window, DrawTarget *target) {
-  Window *w = user::GetWindow(window);
+bool WindowDrawTarget(HWND window, gdi::DrawTarget *target) {
+  Window *w = GetWindow(window);
   if (!w)
     return false;
   Window *top = TopLevelOf(w);
   if (!top)
     return false;
   target->surface = &top->surface;
-  if (window == user::NonClientWindow) {
+  if (window == NonClientWindow) {
     // The whole window, frame and menu bar included.
     Rect outer = OuterRectOnSurface(w);
     target->originX = outer.left;
     target->originY = outer.top;
     target->clip.Set(outer);
-    if (Window *p = user::GetWindow(w->parent); p && !IsTopLevel(w))
+    if (Window *p = GetWindow(w->parent); p && !IsTopLevel(w))
       target->clip.IntersectWith(ClientRectOnSurface(p));
     return true;
   }
@@ -818,7 +826,7 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   }
   // Every ancestor's client area bounds what a child may touch.
   for (Window *a = w; a && !IsTopLevel(a);) {
-    Window *p = user::GetWindow(a->parent);
+    Window *p = GetWindow(a->parent);
     if (!p)
       break;
     target->clip.IntersectWith(ClientRectOnSurface(p));
@@ -826,7 +834,7 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   }
   if (w->style & WS_CLIPCHILDREN) {
     for (HWND c : w->children) {
-      Window *cw = user::GetWindow(c);
+      Window *cw = GetWindow(c);
       if (!cw || !cw->visible)
         continue;
       Rect cr = ClientRectOnSurface(cw);
@@ -838,4 +846,4 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   return true;
 }
 
-} // namespace gdi
+} // namespace user

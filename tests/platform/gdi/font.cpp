@@ -1,5 +1,5 @@
 // Fonts: what the font mapper picks for a request, the cell heights and
-// metrics CreateFont gives, the stock fonts, and the decoding of text bytes.
+// metrics CreateFont gives, and the stock fonts.
 #include "gdi/text.h"
 #include "gdi_test.h"
 
@@ -282,38 +282,6 @@ TEST_F(Fonts, ACharacterTheFaceLacksComesFromAnInstalledFaceThatHasIt) {
     EXPECT_LT(span.y, f->descent);
   }
   EXPECT_EQ(gdi::GetFont(font)->glyphs->fallbacks.size(), 1u);
-}
-
-TEST(TextDecoding, UTF8WithWindows1252ForEveryOtherByte) {
-  struct Case {
-    const char *name;
-    std::string bytes;
-    std::vector<uint32_t> characters;
-  } cases[] = {
-      {"ASCII", "a.b", {'a', '.', 'b'}},
-      {"two-byte UTF-8", "caf\xC3\xA9", {'c', 'a', 'f', 0xE9}},
-      {"a lone Latin-1 byte", "caf\xE9", {'c', 'a', 'f', 0xE9}},
-      {"a Latin-1 byte before ASCII", "\xE9t\xE9", {0xE9, 't', 0xE9}},
-      {"cp1252 in 0x80-0x9F", "\x80\x92\x9F", {0x20AC, 0x2019, 0x0178}},
-      {"bytes cp1252 leaves undefined",
-       std::string("\x81\x8D\x8F\x90\x9D"),
-       {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
-      {"three-byte UTF-8", "\xE2\x82\xAC", {0x20AC}},
-      {"four-byte UTF-8", "\xF0\x9F\x98\x80", {0x1F600}},
-      {"a sequence cut by the end", "\xE2\x82", {0xE2, 0x201A}},
-      {"an overlong slash", "\xC0\xAF", {0xC0, 0xAF}},
-      {"an overlong three-byte form", "\xE0\x80\xAF", {0xE0, 0x20AC, 0xAF}},
-      {"a surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x20AC}},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xF4, 0xFFFD, 0x20AC, 0x20AC}},
-      {"a NUL byte inside the count", std::string("a\0b", 3), {'a', 0, 'b'}},
-  };
-  for (const Case &row : cases) {
-    SCOPED_TRACE(row.name);
-    std::vector<uint32_t> got;
-    for (int pos = 0; pos < (int)row.bytes.size();)
-      got.push_back(gdi::NextCharacter(row.bytes.data(), (int)row.bytes.size(), &pos));
-    EXPECT_EQ(got, row.characters);
-  }
 }
 
 } // namespace
