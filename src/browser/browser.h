@@ -48,7 +48,6 @@ extern char SelectedPath[PathSize];
 extern HWND DriveButtons[26];
 
 int16_t ScanDirectory();
-void FillEntry(FileEntry *entry, const find_t *found);
 // The name as on disk and its extension.
 void SetEntryName(FileEntry *entry, const char *name);
 FileType IdentifyFile(const char *path);
@@ -76,7 +75,6 @@ void SortEntries(uint16_t mode);
 void LayoutEntries();
 int16_t ScrollToSelection();
 void HitTestEntry(int16_t x, int16_t y);
-void DrawEntry(int16_t index);
 void DrawList();
 void MoveSelection(WORD vk); // the four arrow-key moves
 void FollowSelection();
@@ -95,7 +93,6 @@ extern char RenameDirectory[PathSize];
 void EnterSelectedEntry();
 void ReloadList();
 void DeleteSelectedEntry();
-void RemoveEntry(int16_t index);
 void BeginRename();
 void EndRename();
 void CancelRename();

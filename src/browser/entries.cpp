@@ -69,6 +69,8 @@ FileType IdentifyFile(const char *path) {
   return KindFromFirstBytes(first);
 }
 
+namespace {
+
 void FillEntry(FileEntry *entry, const find_t *found) {
   entry->cellX = 0;
   entry->cellY = 0;
@@ -85,6 +87,8 @@ void FillEntry(FileEntry *entry, const find_t *found) {
   memcpy(entry->identity, found->reserved, sizeof entry->identity);
   SetEntryName(entry, found->name);
 }
+
+} // namespace
 
 void SetEntryName(FileEntry *entry, const char *name) {
   lstrcpyn(entry->name, name, NameSize);

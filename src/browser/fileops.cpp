@@ -136,12 +136,7 @@ void EnterSelectedEntry() {
   ReloadList();
 }
 
-void RemoveEntry(int16_t index) {
-  if (!EntryTable || index < 0 || index >= EntryCount)
-    return;
-  memmove(&EntryTable[index], &EntryTable[index + 1],
-          sizeof(FileEntry) * (size_t)(EntryCount - 1 - index));
-}
+namespace {
 
 // The entry that takes the place of the deleted one: the next, or the new
 // last.
@@ -149,6 +144,8 @@ const char *FollowingEntryName() {
   int16_t next = SelectedIndex + 1 < EntryCount ? SelectedIndex + 1 : SelectedIndex - 1;
   return next >= 0 ? EntryTable[next].name : "";
 }
+
+} // namespace
 
 void DeleteSelectedEntry() {
   StopImage();

@@ -154,6 +154,8 @@ void HitTestEntry(int16_t x, int16_t y) {
   }
 }
 
+namespace {
+
 void DrawEntry(int16_t index) {
   if (!IsListed(index))
     return;
@@ -168,6 +170,8 @@ void DrawEntry(int16_t index) {
   BitBlt(MainDC, entry.cellX, entry.cellY + 1, IconWidth, IconHeight, IconStripDC, kind * IconWidth,
          0, SRCCOPY);
 }
+
+} // namespace
 
 void DrawList() {
   RECT area = {(int16_t)ListLeft(), 0, MainClient.right, MainClient.bottom};
@@ -202,16 +206,12 @@ void FollowSelection() {
     ShowSelectedEntry();
 }
 
+// The entry under the pointer is in view, so following it never scrolls.
 void ClickEntry(int16_t x, int16_t y) {
   PreviousIndex = SelectedIndex;
   HitTestEntry(x, y);
-  if (SelectedIndex == PreviousIndex)
-    return;
-  DrawEntry(PreviousIndex);
-  DrawEntry(SelectedIndex);
-  UpdateSelectedPath();
-  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory)
-    ShowSelectedEntry();
+  if (SelectedIndex != PreviousIndex)
+    FollowSelection();
 }
 
 // The first click of the pair has already selected and shown the entry.

@@ -18,7 +18,6 @@ static_assert(std::endian::native == std::endian::little);
 
 int16_t InterlacePass = 0;
 int16_t LzwClearCode = 0;
-int16_t LzwEndCode = 0;
 int16_t LzwCodeWidth = 0;
 int16_t LzwNextFreeCode = 0;
 bool LzwEnded = false;
@@ -239,9 +238,9 @@ int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t 
     }
     if (nextFree >= (uint32_t)LzwTableSize)
       return; // a full table takes no entries until a clear code
+    // This entry fills the width, which grows only now that it exists.
     AddEntry(nextFree++, previous, first);
-    // The width grows only once the entry that fills it exists.
-    if (nextFree >= widthLimit && widthLimit < (uint32_t)LzwTableSize) {
+    if (widthLimit < (uint32_t)LzwTableSize) {
       widthLimit *= 2;
       mask = CodeMask(++codeWidth);
     }
@@ -361,7 +360,6 @@ void LzwInit(uint8_t minimumCodeSize) {
     return;
   MinimumCodeSize = minimumCodeSize;
   LzwClearCode = 1 << minimumCodeSize;
-  LzwEndCode = LzwClearCode + 1;
   // Roots above 255 (minimum code sizes above 8) are kept as the rows
   // store them: their low 8 bits.
   for (uint16_t i = 0; i < LzwClearCode; ++i) {
@@ -376,6 +374,9 @@ int16_t LzwNextIndex() {
   return DecodeRows(&index, 0, 1, 1) > 0 ? index : LzwNoIndex;
 }
 
+namespace {
+
+// Decodes one image row; pixels the data does not reach stay index 0.
 void GifFillRow(int16_t row) {
   FillRows(row, 1);
 }
@@ -406,6 +407,8 @@ void GifStepInterlaced() {
   CurrentRow = (int16_t)std::min(next, height);
 }
 
+} // namespace
+
 void GifStep() {
   if (GifInterlaced)
     GifStepInterlaced();
@@ -423,7 +426,7 @@ void ResetGif() {
   GifInterlaced = 0;
   LzwMinCodeSize = 0;
   InterlacePass = 0;
-  LzwClearCode = LzwEndCode = LzwCodeWidth = LzwNextFreeCode = 0;
+  LzwClearCode = LzwCodeWidth = LzwNextFreeCode = 0;
   LzwEnded = false;
   ResetCodeReader();
   memset(CodeBytes, 0, sizeof CodeBytes);

@@ -68,17 +68,11 @@ void ClearUndecodedRows();
 // it (BMP), with colorTableBytes as the new ColorTableSize; the old
 // contents are not kept. On failure nothing changes and the result is false.
 bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes);
-// Makes sure the block holds at least header and colour table before a
-// reader writes the table (after a small picture it can be shorter).
-bool ReserveColorTable(uint32_t tableBytes);
 // Makes the ImageBuffer an 8-bit picture of width x height, all rows
 // index 0, whose colour table holds the first tableEntries entries of
 // PaletteRecord (the rest black). False, with the old picture kept, when
 // the picture is too tall or its block cannot be had.
 bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries);
-// Copies the first entries of PaletteRecord into the ImageBuffer's
-// 256-entry colour table and makes the rest black.
-void WriteColorTable(uint16_t entries);
 // False when no palette could be made; the previous one then stays.
 bool InstallPalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
@@ -87,7 +81,6 @@ void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintView();
-void DragScroll(int16_t x, int16_t y);
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
@@ -133,7 +126,6 @@ void PcxLoad();
 // picture's block is had (PrepareIndexedPicture), so a picture that cannot
 // be shown leaves the old one whole.
 void ReadColorMap();
-void PcxDecodeRows();
 void GifStart();
 void GifStep();
 void GifFinish();

@@ -32,6 +32,10 @@ int16_t JpegActive;
 
 namespace {
 
+[[noreturn]] void JpegErrorExit(j_common_ptr decoder);
+void BuildColormapPalette();
+void BuildGreyPalette();
+
 constexpr size_t JpegStreamBuffer = 64 * 1024;
 
 // Our own message, numbered after the library's last one.
@@ -426,11 +430,15 @@ void SetupJpegErrorHandling() {
   JpegErrorManager.pub.last_addon_message = TooManyScansMessage;
 }
 
+namespace {
+
 void JpegErrorExit(j_common_ptr decoder) {
   // The library's standard routine: the message goes to standard error.
   (*decoder->err->output_message)(decoder);
   longjmp(JpegErrorManager.recoveryPoint, 1);
 }
+
+} // namespace
 
 void JpegStart() {
   if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
@@ -465,6 +473,8 @@ void JpegAbort() {
 uint32_t JpegOutputScanline() {
   return JpegDecoder.output_scanline;
 }
+
+namespace {
 
 void BuildColormapPalette() {
   PaletteRecord.palVersion = 0x300;
@@ -501,6 +511,8 @@ void BuildGreyPalette() {
   for (int i = 0; i < 256; ++i)
     SetPaletteEntry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
 }
+
+} // namespace
 
 void ResetJpeg() {
   ReleaseDecode();

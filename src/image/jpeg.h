@@ -31,7 +31,3 @@ constexpr int JpegMaxScans = 500;
 // The most memory the library may take for its whole-picture buffers
 // (multi-scan files, the two-pass quantiser).
 constexpr long JpegMemoryLimit = 1L << 30;
-
-void BuildColormapPalette();
-void BuildGreyPalette();
-[[noreturn]] void JpegErrorExit(j_common_ptr decoder);

@@ -106,8 +106,6 @@ void DecodeRunsInRoom(uint8_t *row, int32_t width, int32_t &x, const uint8_t *&n
   }
 }
 
-} // namespace
-
 void PcxDecodeRows() {
   const int32_t width = ImageHeader()->biWidth;
   const int32_t height = ImageHeader()->biHeight;
@@ -162,6 +160,8 @@ void PcxDecodeRows() {
     DrawImageRows(drawn, (int16_t)(height - drawn), 0);
   }
 }
+
+} // namespace
 
 void PcxLoad() {
   CurrentRow = 0;

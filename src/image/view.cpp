@@ -174,14 +174,10 @@ bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
   return true;
 }
 
-bool ReserveColorTable(uint32_t tableBytes) {
-  DWORD needed = InfoHeaderSize + tableBytes;
-  DWORD size = ImageBufferSize();
-  if (size >= needed)
-    return true;
-  return SetImageBufferSize(size, needed, GMEM_ZEROINIT);
-}
+namespace {
 
+// Copies the first entries of PaletteRecord into the ImageBuffer's
+// 256-entry colour table and makes the rest black.
 void WriteColorTable(uint16_t entries) {
   auto *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
   entries = std::min<uint16_t>(entries, 256);
@@ -190,6 +186,8 @@ void WriteColorTable(uint16_t entries) {
     table[i] = i < entries ? RGBQUAD{entry.peBlue, entry.peGreen, entry.peRed, 0} : RGBQUAD{};
   }
 }
+
+} // namespace
 
 bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries) {
   if (height > (uint32_t)MaxPictureSide)
@@ -337,6 +335,8 @@ void PaintView() {
   ReleaseDC(MainWindow, dc);
 }
 
+namespace {
+
 void DragScroll(int16_t x, int16_t y) {
   int32_t dx = x - DragPoint.x;
   int32_t dy = y - DragPoint.y;
@@ -348,6 +348,8 @@ void DragScroll(int16_t x, int16_t y) {
   if (dx != 0 || dy != 0)
     PaintView();
 }
+
+} // namespace
 
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ViewWindow = window;

@@ -26,6 +26,8 @@ constexpr int PaneMargin = 2;
 HBITMAP KeptBitmap = 0;
 HFONT KeptFont = 0;
 
+void DrawDriveBar();
+
 int ListWidth() {
   return ListColumns * ColumnWidth;
 }
@@ -131,6 +133,8 @@ void PaintMain() {
   EndPaint(MainWindow, &paint);
 }
 
+namespace {
+
 // A window so narrow that the bar's right edge is at or left of 0 gets none.
 void DrawDriveBar() {
   RECT bar = {MainClient.left, MainClient.top,
@@ -140,6 +144,8 @@ void DrawDriveBar() {
   bar.bottom = (int16_t)(bar.top + 1);
   FillRect(MainDC, &bar, GetStockObject(WHITE_BRUSH));
 }
+
+} // namespace
 
 void ClearView() {
   RECT pane = {0, 0, 0, 0};

@@ -17,6 +17,8 @@ constexpr DWORD MainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD ViewWindowStyle = WS_CHILD | WS_BORDER;
 constexpr HBRUSH WindowColourBrush = COLOR_WINDOW + 1;
 
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 void RegisterWindowClass(const char *name, WNDPROC proc, LPCSTR menu) {
   WNDCLASS wc = {};
   wc.style = ClassStyle;
@@ -192,6 +194,8 @@ void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show) {
   DrawList();
 }
 
+namespace {
+
 int RunMessageLoop() {
   MSG msg = {};
   while (GetMessage(&msg, 0, 0, 0)) {
@@ -202,6 +206,8 @@ int RunMessageLoop() {
   }
   return msg.wParam;
 }
+
+} // namespace
 
 int PASCAL WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int show) {
   StartProgram(instance, commandTail, show);
@@ -223,6 +229,8 @@ void RecoverFromJpegError() {
   UpdateSelectedPath();
   DrawList();
 }
+
+namespace {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MainWindow = window; // valid already inside WM_CREATE
@@ -270,6 +278,8 @@ void ResetShell() {
   ViewWindow = 0;
   ResetLayout();
 }
+
+} // namespace
 
 void ResetProgram() {
   ResetShell();

@@ -62,18 +62,6 @@ TEST_F(FileOpsTest, EnterIntoADirectoryThatIsGoneListsTheSameAgain) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
 
-TEST_F(FileOpsTest, RemoveEntryKeepsTheOthersInOrder) {
-  UseEntryTable();
-  for (const char *name : {"a", "b", "c", "d"})
-    AddEntry(name);
-  RemoveEntry(1);
-  --EntryCount;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c", "d"}));
-  RemoveEntry(2);
-  --EntryCount;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
-}
-
 struct DeleteCase {
   const char *name;
   const char *selected;

@@ -112,15 +112,14 @@ TEST_F(GifLzwTest, CodeReaderStopsAtTheEndOfTheFile) {
 TEST_F(GifLzwTest, CodesOfTheMinimumCodeSize) {
   struct Case {
     uint8_t minimum;
-    int16_t clear, end, width, nextFree;
+    int16_t clear, width, nextFree;
   };
-  const Case cases[] = {{8, 256, 257, 9, 258}, {2, 4, 5, 3, 6}, {11, 2048, 2049, 12, 2050}};
+  const Case cases[] = {{8, 256, 9, 258}, {2, 4, 3, 6}, {11, 2048, 12, 2050}};
   for (const Case &row : cases) {
     SCOPED_TRACE((int)row.minimum);
     OpenData({0});
     LzwInit(row.minimum);
     EXPECT_EQ(LzwClearCode, row.clear);
-    EXPECT_EQ(LzwEndCode, row.end);
     EXPECT_EQ(LzwCodeWidth, row.width);
     EXPECT_EQ(LzwNextFreeCode, row.nextFree);
   }

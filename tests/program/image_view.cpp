@@ -265,20 +265,6 @@ TEST_F(ImageViewTest, FullColourTableAfterATinyPicture) {
   EXPECT_EQ(Pane(0, 0), Colour(GlobalColour(255)));
 }
 
-TEST_F(ImageViewTest, ReserveColorTableGrowsAShortBlockOnly) {
-  ASSERT_TRUE(Make("convert -size 1x1 xc:red BMP3:tiny.bmp"));
-  Show("tiny.bmp");
-  std::vector<uint8_t> tiny = BufferBytes();
-  ASSERT_TRUE(ReserveColorTable(1024));
-  std::vector<uint8_t> grown = BufferBytes();
-  ASSERT_EQ(grown.size(), 1064u);
-  EXPECT_TRUE(std::equal(tiny.begin(), tiny.end(), grown.begin())) << "its contents stay";
-  EXPECT_TRUE(
-      std::all_of(grown.begin() + tiny.size(), grown.end(), [](uint8_t b) { return b == 0; }));
-  ASSERT_TRUE(ReserveColorTable(16));
-  EXPECT_EQ(ImageBufferSize(), 1064u) << "a block long enough is left as it is";
-}
-
 TEST_F(ImageViewTest, InstallPaletteReplacesThePictureSPalette) {
   HPALETTE original = gdi::GetDC(ViewDC)->palette;
   PaletteRecord.palVersion = 0x300;

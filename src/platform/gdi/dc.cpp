@@ -43,9 +43,6 @@ void FreeDC(HDC dc) {
 
 WindowTargetResolver WindowTarget = nullptr;
 
-HGDIOBJ SoughtObject = 0;
-bool SoughtFound = false;
-
 } // namespace
 
 void SetWindowTargetResolver(WindowTargetResolver resolver) {
@@ -91,23 +88,18 @@ bool ResolveTarget(HDC dc, DrawTarget *target) {
 }
 
 void FreeAllDCs() {
-  static std::vector<uint16_t> found;
-  found.clear();
-  kernel::ForEachHandle(kernel::HandleKind::DC, [](uint16_t h, void *) { found.push_back(h); });
-  for (uint16_t h : found)
+  for (uint16_t h : kernel::HandlesOf(kernel::HandleKind::DC))
     FreeDC(h);
 }
 
 bool IsSelectedInAnyDC(HGDIOBJ object) {
-  SoughtObject = object;
-  SoughtFound = false;
-  kernel::ForEachHandle(kernel::HandleKind::DC, [](uint16_t, void *p) {
-    const DC *d = static_cast<const DC *>(p);
-    if (d->brush == SoughtObject || d->pen == SoughtObject || d->font == SoughtObject ||
-        d->bitmap == SoughtObject || d->palette == SoughtObject)
-      SoughtFound = true;
-  });
-  return SoughtFound;
+  for (uint16_t h : kernel::HandlesOf(kernel::HandleKind::DC)) {
+    const DC *d = GetDC(h);
+    if (d->brush == object || d->pen == object || d->font == object || d->bitmap == object ||
+        d->palette == object)
+      return true;
+  }
+  return false;
 }
 
 } // namespace gdi

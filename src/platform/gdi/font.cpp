@@ -456,13 +456,6 @@ int AverageCharWidth64(HFONT font) {
   return f ? f->averageWidth64 : 0;
 }
 
-std::string FontFamily(HFONT font) {
-  Font *f = GetFont(font);
-  if (!f || !f->ftFace || !((FT_Face)f->ftFace)->family_name)
-    return "";
-  return ((FT_Face)f->ftFace)->family_name;
-}
-
 } // namespace gdi
 
 using namespace gdi;

@@ -118,8 +118,6 @@ void FreeWindowDC(HDC dc);
 constexpr HGDIOBJ StockBase = 0x80;
 constexpr int StockObjectCount = SYSTEM_FIXED_FONT + 1;
 constexpr HBITMAP DefaultBitmap = StockBase + StockObjectCount;
-bool IsStockObject(HGDIOBJ object);
-bool IsStockFont(HGDIOBJ object);
 constexpr bool IsSysColorBrush(HBRUSH brush) {
   return brush >= 1 && brush <= COLOR_BTNHIGHLIGHT + 1;
 }

@@ -21,9 +21,6 @@ void FreeAllDCs();
 bool IsSelectedInAnyDC(HGDIOBJ object);
 
 // Palettes (palette.cpp).
-// Back to the nearest static colours: the hardware palette no longer holds
-// the palette's own slots.
-void UnrealizePalette(Palette &palette);
 void ForgetPalette(HPALETTE palette); // it is being deleted
 Palette &DefaultPalette();
 

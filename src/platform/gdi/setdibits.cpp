@@ -397,15 +397,6 @@ int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UIN
   return plan.lines;
 }
 
-int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                     UINT startScan, UINT scanLines, const uint8_t *bits, size_t bitsSize,
-                     const uint8_t *info, size_t infoSize, UINT colorUse) {
-  DibHeader h;
-  if (!ParseDibHeader(info, infoSize, &h, colorUse))
-    return 0;
-  return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h, bits, bitsSize);
-}
-
 } // namespace gdi
 
 using namespace gdi;

@@ -64,7 +64,5 @@ void ForgetOtherGlyphsIfFull(Font &font);
 // The font a DC draws with: its selected font, else the system font; null
 // only when not even the system font can be made.
 Font *FontOfDC(HDC dc);
-// The family name of the face behind a font ("" when it has none).
-std::string FontFamily(HFONT font);
 
 } // namespace gdi

@@ -72,12 +72,7 @@ long ReadFully(int fd, void *buffer, size_t bytes) {
   return (long)total;
 }
 
-} // namespace
-
-int OpenRegularFile(const std::string &hostPath, int accessFlags) {
-  return OpenRegularFileAt(AT_FDCWD, hostPath.c_str(), accessFlags);
-}
-
+// OpenRegularFile of a name relative to a directory descriptor.
 int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags) {
   struct stat st;
   if (fstatat(directoryFd, name, &st, 0) != 0)
@@ -99,6 +94,12 @@ int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags) {
   if (flags >= 0)
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+} // namespace
+
+int OpenRegularFile(const std::string &hostPath, int accessFlags) {
+  return OpenRegularFileAt(AT_FDCWD, hostPath.c_str(), accessFlags);
 }
 
 void ResetFiles() {

@@ -170,6 +170,47 @@ void FillReserved(const FileIdentity &identity, find_t *found) {
   memcpy(at + sizeof identity.device + sizeof identity.inode, &identity.kind, sizeof identity.kind);
 }
 
+// The DOS attribute bits of a directory entry, from its own lstat record:
+// st receives the record of what a link leads to (a link that leads nowhere
+// keeps its own record).
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st) {
+  uint8_t attributes = 0;
+  *st = own;
+  if (S_ISLNK(own.st_mode) && fstatat(directoryFd, name, st, 0) != 0) {
+    // A broken link or a link loop: the link itself is all there is.
+    *st = own;
+    attributes = _A_SYSTEM;
+  } else if (S_ISDIR(st->st_mode)) {
+    attributes = _A_SUBDIR;
+  } else if (S_ISREG(st->st_mode)) {
+    attributes = _A_ARCH;
+  } else {
+    attributes = _A_SYSTEM;
+  }
+  bool dotEntry = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+  if (name[0] == '.' && !dotEntry)
+    attributes |= _A_HIDDEN;
+  if (!(attributes & _A_SYSTEM) && NotWritable(directoryFd, name, *st))
+    attributes |= _A_RDONLY;
+  return attributes;
+}
+
+void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate) {
+  tm local{};
+  if (!localtime_r(&when, &local) || local.tm_year < 80) {
+    *dosTime = 0;
+    *dosDate = (1 << 5) | 1; // 1980-01-01
+    return;
+  }
+  if (local.tm_year > 80 + 127) {
+    *dosTime = (23 << 11) | (59 << 5) | 29;
+    *dosDate = (127 << 9) | (12 << 5) | 31; // 2107-12-31, the last DOS date
+    return;
+  }
+  *dosTime = (uint16_t)((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  *dosDate = (uint16_t)(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
 // A name that is gone by the time it is reached is not reported.
 bool FillFound(int directoryFd, const std::string &name, unsigned mask, find_t *found,
                FileIdentity *identity) {
@@ -215,46 +256,8 @@ FileIdentity IdentityOf(const struct stat &st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_mode & S_IFMT};
 }
 
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st) {
-  uint8_t attributes = 0;
-  *st = own;
-  if (S_ISLNK(own.st_mode) && fstatat(directoryFd, name, st, 0) != 0) {
-    // A broken link or a link loop: the link itself is all there is.
-    *st = own;
-    attributes = _A_SYSTEM;
-  } else if (S_ISDIR(st->st_mode)) {
-    attributes = _A_SUBDIR;
-  } else if (S_ISREG(st->st_mode)) {
-    attributes = _A_ARCH;
-  } else {
-    attributes = _A_SYSTEM;
-  }
-  bool dotEntry = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-  if (name[0] == '.' && !dotEntry)
-    attributes |= _A_HIDDEN;
-  if (!(attributes & _A_SYSTEM) && NotWritable(directoryFd, name, *st))
-    attributes |= _A_RDONLY;
-  return attributes;
-}
-
 bool NotWritable(int directoryFd, const char *name, const struct stat &st) {
   return (st.st_mode & 0222) == 0 || faccessat(directoryFd, name, W_OK, AT_EACCESS) != 0;
-}
-
-void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate) {
-  tm local{};
-  if (!localtime_r(&when, &local) || local.tm_year < 80) {
-    *dosTime = 0;
-    *dosDate = (1 << 5) | 1; // 1980-01-01
-    return;
-  }
-  if (local.tm_year > 80 + 127) {
-    *dosTime = (23 << 11) | (59 << 5) | 29;
-    *dosDate = (127 << 9) | (12 << 5) | 31; // 2107-12-31, the last DOS date
-    return;
-  }
-  *dosTime = (uint16_t)((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-  *dosDate = (uint16_t)(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
 
 bool MatchesPattern(const char *pattern, const char *name) {

@@ -62,6 +62,16 @@ void ForEachHandle(HandleKind kind, void (*visit)(uint16_t handle, void *object)
       visit((uint16_t)h, Slots[h].object);
 }
 
+std::vector<uint16_t> HandlesOf(HandleKind kind) {
+  std::vector<uint16_t> handles;
+  if (kind == HandleKind::Free)
+    return handles;
+  for (uint32_t h = FirstDynamicHandle; h <= LastDynamicHandle; ++h)
+    if (Slots[h].kind == kind)
+      handles.push_back((uint16_t)h);
+  return handles;
+}
+
 int CountHandles(HandleKind kind) {
   int count = 0;
   for (uint32_t h = FirstDynamicHandle; h <= LastDynamicHandle; ++h)

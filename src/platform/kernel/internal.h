@@ -61,10 +61,8 @@ std::string NormalizeHostPath(const std::string &path);
 bool PathIsWithin(const std::string &path, const std::string &root);
 
 // Opens a regular file without ever blocking: a FIFO, device or directory
-// is refused before it is opened. Returns the descriptor or -1. The At form
-// takes a name relative to a directory descriptor.
+// is refused before it is opened. Returns the descriptor or -1.
 int OpenRegularFile(const std::string &hostPath, int accessFlags);
-int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags);
 // OpenRegularFile of a DOS path; a listed name opens in its listed folder.
 int OpenDosFile(const char *path, int accessFlags);
 
@@ -96,14 +94,9 @@ bool IsStillListed(const ListedName &listed, struct stat *own);
 // After a rename of a listed name: the new name stands for the same file.
 void NoteListedRename(const ListedName &listed, const std::string &newName);
 
-// The DOS attribute bits of a directory entry, from its own lstat record:
-// st receives the record of what a link leads to (a link that leads nowhere
-// keeps its own record).
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st);
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);
-void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
 
 // Every key and value of a section of a profile file given by host path,
 // in file order. False when the file or the section is missing or refused.

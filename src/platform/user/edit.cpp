@@ -4,12 +4,12 @@
 // selection; a click places the caret, a drag selects. The text is bytes,
 // read as GDI draws them (text/characters.h): the caret and every edit move
 // by whole characters, and a character typed as several WM_CHAR bytes goes
-// in whole or not at all. ES_LOWERCASE and
-// ES_UPPERCASE change ASCII letters. With ES_AUTOHSCROLL the text scrolls
-// sideways to keep the caret in view; without it the text may not outgrow
-// the box. A key that would pass the limit of EM_LIMITTEXT or the box's
-// width, or Return in a multi-line box (a second line), is not taken and
-// EN_MAXTEXT goes to the parent instead.
+// in whole or not at all. ES_LOWERCASE and ES_UPPERCASE change ASCII
+// letters. With ES_AUTOHSCROLL the text scrolls sideways to keep the caret
+// in view; without it the text may not outgrow the box. A key that would
+// pass the limit of EM_LIMITTEXT or the box's width, or Return in a
+// multi-line box (a second line), is not taken and EN_MAXTEXT goes to the
+// parent instead.
 #include "text/characters.h"
 #include "user/user.h"
 
@@ -29,7 +29,6 @@ struct EditState : ControlState {
   size_t anchor = 0; // its other end; equal to caret when nothing is selected
   int scroll = 0;    // pixels scrolled left (ES_AUTOHSCROLL)
   bool modified = false;
-  bool focused = false;
   bool dragging = false;
   size_t limit = DefaultLimit;
   std::string pending; // the first bytes of a character being typed
@@ -369,14 +368,12 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_LBUTTONUP:
     return Mouse(w, s, message, wParam, lParam);
   case WM_SETFOCUS:
-    s->focused = true;
-    InvalidateRect(window, nullptr, FALSE);
+    FocusChanged(w, s, message);
     Notify(w, EN_SETFOCUS);
     return 0;
   case WM_KILLFOCUS:
-    s->focused = false;
+    FocusChanged(w, s, message);
     s->pending.clear();
-    InvalidateRect(window, nullptr, FALSE);
     Notify(w, EN_KILLFOCUS);
     return 0;
   case WM_SETTEXT: {

@@ -25,15 +25,10 @@ int LastClickX = -1000, LastClickY = -1000;
 bool LastClickValid = false;
 
 Window *TopLevelById(int backendId) {
-  static Window *found;
-  static int sought;
-  found = nullptr;
-  sought = backendId;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (!w->destroyed && IsTopLevel(w) && w->backendId == sought)
+  Window *found = nullptr;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (Window *w = GetWindow(h); w && IsTopLevel(w) && w->backendId == backendId)
       found = w;
-  });
   return found;
 }
 

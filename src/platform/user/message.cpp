@@ -153,6 +153,11 @@ int MillisecondsToNextTimer() {
   return best;
 }
 
+void PresentAll() {
+  if (TheBackend)
+    TheBackend->Present();
+}
+
 void WaitForSomething() {
   PresentAll();
   platform::Idle idle;
@@ -276,11 +281,6 @@ void ResetUser() {
   Timers.clear();
   PointerSlots.clear();
   TheBackend.reset();
-}
-
-void PresentAll() {
-  if (TheBackend)
-    TheBackend->Present();
 }
 
 bool AdvanceToNextTimer() {

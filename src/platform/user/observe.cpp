@@ -12,8 +12,6 @@ namespace platform {
 
 namespace {
 
-std::vector<HWND> Found;
-
 const user::Window *Live(HWND window) {
   const user::Window *w = user::GetWindow(window);
   return w && !w->destroyed ? w : nullptr;
@@ -23,13 +21,11 @@ const user::Window *Live(HWND window) {
 
 // In the order of their handles.
 std::vector<HWND> TopLevelWindows() {
-  Found.clear();
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t handle, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsTopLevel(w))
-      Found.push_back(handle);
-  });
-  return Found;
+  std::vector<HWND> found;
+  for (HWND handle : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (const user::Window *w = Live(handle); w && user::IsTopLevel(w))
+      found.push_back(handle);
+  return found;
 }
 
 HWND MainWindowHandle() {

@@ -92,18 +92,12 @@ void EraseNow(Window *w) {
     again->erase = false;
 }
 
-std::vector<HWND> OwnedList;
-HWND OwnerSought = 0;
-
 std::vector<HWND> OwnedBy(HWND owner) {
-  OwnedList.clear();
-  OwnerSought = owner;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (!w->destroyed && IsTopLevel(w) && w->owner == OwnerSought)
-      OwnedList.push_back(h);
-  });
-  return OwnedList;
+  std::vector<HWND> owned;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (Window *w = GetWindow(h); w && IsTopLevel(w) && w->owner == owner)
+      owned.push_back(h);
+  return owned;
 }
 
 void RemoveFromParent(Window *w) {
@@ -261,10 +255,6 @@ void SetDefaultClientSize(int width, int height) {
   DefaultClientHeight = height;
 }
 
-HWND GetFocusWindow() {
-  return FocusWindow;
-}
-
 // The focus comes back to the control that had it while the window was
 // last active, if it can still take it; else to the window itself.
 void RestoreFocus(Window *w) {
@@ -316,6 +306,10 @@ void ActivateWindow(HWND window, WPARAM how, bool fromHost) {
   SendMessage(window, WM_ACTIVATE, how, MAKELPARAM(old, 0));
 }
 
+namespace {
+
+// Before a top-level window hides or goes: its owner, or else the most
+// recently active other window that can take it, becomes active.
 void ActivateAnotherThan(HWND leaving) {
   Window *l = GetWindow(leaving);
   Window *focus = GetWindow(FocusWindow);
@@ -341,6 +335,8 @@ void ActivateAnotherThan(HWND leaving) {
   if (Window *f = GetWindow(FocusWindow); f && TopLevelOf(f) == GetWindow(leaving))
     SetFocus(0);
 }
+
+} // namespace
 
 void HostActivated(Window *top) {
   if (!top || IsPopupList(top) || !top->visible)
@@ -387,8 +383,6 @@ void DestroyRecursively(HWND handle) {
   w->destroyed = true;
 }
 
-} // namespace
-
 void FreeDestroyed(HWND handle) {
   Window *w = kernel::Lookup<Window>(handle, kernel::HandleKind::Window);
   if (!w)
@@ -397,6 +391,8 @@ void FreeDestroyed(HWND handle) {
     FreeDestroyed(c);
   FreeRecord(handle, w);
 }
+
+} // namespace
 
 } // namespace user
 
@@ -736,7 +732,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
       w->style &= ~WS_DISABLED;
     else
       w->style |= WS_DISABLED;
-    if (!enable && GetFocusWindow() == window)
+    if (!enable && FocusWindow == window)
       SetFocus(0);
     SendMessage(window, WM_ENABLE, enable, 0);
     // A control shows its state; a top-level window (the owner of a modal

@@ -27,6 +27,14 @@ FT_Face FaceOf(HFONT font) {
   return (FT_Face)gdi::GetFont(font)->ftFace;
 }
 
+// The family name of the face behind a font ("" when it has none).
+std::string FontFamily(HFONT font) {
+  gdi::Font *f = gdi::GetFont(font);
+  if (!f || !f->ftFace || !FaceOf(font)->family_name)
+    return "";
+  return FaceOf(font)->family_name;
+}
+
 TEXTMETRIC MetricsOf(HFONT font) {
   MemoryDC m = MakeMemoryDC(4, 4);
   SelectObject(m.dc, font);
@@ -53,19 +61,19 @@ TEST_F(Fonts, TheMapperPicksTheFaceOfTheKindAskedFor) {
     SCOPED_TRACE(row.name);
     HFONT font = MakeFont(14, FW_NORMAL, row.pitchAndFamily, row.face);
     ASSERT_NE(font, 0);
-    EXPECT_EQ(gdi::FontFamily(font), row.family);
+    EXPECT_EQ(FontFamily(font), row.family);
   }
 }
 
 TEST_F(Fonts, RomanGetsASerifFaceAndFixedPitchAMonospacedOne) {
-  std::string sans = gdi::FontFamily(MakeListFont());
+  std::string sans = FontFamily(MakeListFont());
   HFONT roman = MakeFont(14, FW_NORMAL, VARIABLE_PITCH | FF_ROMAN, nullptr);
-  EXPECT_NE(gdi::FontFamily(roman), sans);
-  EXPECT_NE(gdi::FontFamily(roman).find("Serif"), std::string::npos) << gdi::FontFamily(roman);
+  EXPECT_NE(FontFamily(roman), sans);
+  EXPECT_NE(FontFamily(roman).find("Serif"), std::string::npos) << FontFamily(roman);
   for (int pitchAndFamily : {FIXED_PITCH | FF_DONTCARE, FF_MODERN}) {
     SCOPED_TRACE(pitchAndFamily);
     HFONT fixed = MakeFont(14, FW_NORMAL, pitchAndFamily, nullptr);
-    EXPECT_TRUE(FT_IS_FIXED_WIDTH(FaceOf(fixed))) << gdi::FontFamily(fixed);
+    EXPECT_TRUE(FT_IS_FIXED_WIDTH(FaceOf(fixed))) << FontFamily(fixed);
     EXPECT_EQ(gdi::TextWidth(fixed, "iiii", 4), gdi::TextWidth(fixed, "WWWW", 4));
   }
 }
@@ -242,8 +250,8 @@ TEST_F(Fonts, CapitalsHaveTheStemsOfSmallLettersAtEverySize) {
   for (const Case &row : cases)
     for (int em = 9; em <= 20; ++em) {
       HFONT font = MakeFont(-em, row.weight, row.pitchAndFamily, row.face);
-      SCOPED_TRACE(std::string(row.name) + " (" + gdi::FontFamily(font) + ") at " +
-                   std::to_string(em) + " pixels to the em");
+      SCOPED_TRACE(std::string(row.name) + " (" + FontFamily(font) + ") at " + std::to_string(em) +
+                   " pixels to the em");
       int small = StemWidth(font, 'l');
       EXPECT_GT(small, 0);
       for (char capital : std::string("TDFHILE"))

@@ -549,7 +549,16 @@ TEST_F(SetDIBitsBlock, AnRleStreamCutByTheBlock) {
     EXPECT_EQ(RawPixel(m.bitmap, x, 1), 0xFFFFFFu);
 }
 
-// The icon code's entry: byte counts it knows, for bitmaps in no block.
+// The header read, and the bits bounded by the byte count given, as for a
+// bitmap in no block.
+int DrawBounded(HDC dc, int width, int height, const std::vector<uint8_t> &bits,
+                const uint8_t *info, size_t infoSize) {
+  gdi::DibHeader h;
+  if (!gdi::ParseDibHeader(info, infoSize, &h, DIB_RGB_COLORS))
+    return 0;
+  return gdi::DrawDib(dc, 0, 0, width, height, 0, 0, 0, (UINT)height, h, bits.data(), bits.size());
+}
+
 TEST_F(SetDIBitsBlock, ExplicitByteCountsBoundTheReads) {
   InfoFields f;
   f.width = 1, f.height = 3, f.bitCount = 24;
@@ -557,15 +566,11 @@ TEST_F(SetDIBitsBlock, ExplicitByteCountsBoundTheReads) {
   std::vector<uint8_t> bits = {9, 9, 9, 0, 8, 8, 8, 0}; // two of the three rows
   MemoryDC m = MakeMemoryDC(1, 3);
   FillRaw(m.bitmap, Sentinel);
-  EXPECT_EQ(gdi::SetDIBitsBounded(m.dc, 0, 0, 1, 3, 0, 0, 0, 3, bits.data(), bits.size(),
-                                  info.data(), info.size(), DIB_RGB_COLORS),
-            2);
+  EXPECT_EQ(DrawBounded(m.dc, 1, 3, bits, info.data(), info.size()), 2);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 0), Sentinel);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 1), 0x080808u);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 2), 0x090909u);
-  EXPECT_EQ(gdi::SetDIBitsBounded(m.dc, 0, 0, 1, 3, 0, 0, 0, 3, bits.data(), bits.size(),
-                                  info.data(), 39, DIB_RGB_COLORS),
-            0);
+  EXPECT_EQ(DrawBounded(m.dc, 1, 3, bits, info.data(), 39), 0) << "a header cut short";
 }
 
 } // namespace

@@ -23,15 +23,21 @@ bool AllBytesAre(const uint8_t *p, size_t n, uint8_t value) {
   return true;
 }
 
+// A block freed dirty leaves its memory to the next one of its size: the
+// new block is zero all the same.
 TEST_F(MemoryTest, ZeroInitAndSize) {
-  HGLOBAL mem = GlobalAlloc(GHND, 45056);
-  ASSERT_NE(mem, 0);
-  EXPECT_EQ(GlobalSize(mem), 45056u);
-  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
-  ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(AllBytesAre(p, 45056, 0));
-  EXPECT_FALSE(GlobalUnlock(mem)); // no lock left
-  EXPECT_EQ(GlobalFree(mem), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "a first block" : "a block after a dirty one");
+    HGLOBAL mem = GlobalAlloc(GHND, 45056);
+    ASSERT_NE(mem, 0);
+    EXPECT_EQ(GlobalSize(mem), 45056u);
+    auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllBytesAre(p, 45056, 0));
+    memset(p, 0xA5, 45056);
+    EXPECT_FALSE(GlobalUnlock(mem)); // no lock left
+    EXPECT_EQ(GlobalFree(mem), 0);
+  }
 }
 
 TEST_F(MemoryTest, AGrowingBlockMovesAndKeepsItsBytes) {

@@ -139,13 +139,10 @@ TEST_F(Lists, AListThatHoldsFewItemsHasNoBarAndItsRowsTakeTheWidth) {
 
 // The pop-up list of a combo box, if one is open.
 HWND OpenDropList() {
-  static HWND found;
-  found = 0;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsPopupList(w))
+  HWND found = 0;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (user::Window *w = user::GetWindow(h); w && user::IsPopupList(w))
       found = h;
-  });
   return found;
 }
 
