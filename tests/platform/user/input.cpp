@@ -1,0 +1,256 @@
+// Host input to messages (input.cpp): keys to the focus, the mouse to the
+// window under the pointer or the capture, double clicks, activation by a
+// click or by the host, a disabled owner left out, the close box, resizes
+// and exposures, by the messages a recording window procedure sees.
+#include "recorder.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace recorder;
+
+class Input : public PlatformTest {
+protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    Log.clear();
+    RegisterRecorder("Recorder", CS_DBLCLKS);
+  }
+  // A shown top-level window with a child at (20, 10) that holds the focus.
+  void MakeWindows() {
+    top = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, 0, 0, 0, 0);
+    child = CreateWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 20, 10, 50, 50, top, 0, 0, 0);
+    ShowWindow(top, SW_SHOW);
+    SetFocus(child);
+    Drain();
+    Log.clear();
+  }
+  void Mouse(display::InputEvent::Type type, int x, int y, int button = 1) {
+    display::InputEvent e;
+    e.type = type;
+    e.window = user::GetWindow(top)->backendId;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    user::HandleInputEvent(e);
+  }
+  HWND top = 0, child = 0;
+};
+
+TEST_F(Input, KeysGoToTheFocusAndTranslateIntoCharacters) {
+  MakeWindows();
+  HostKey('Q', display::ModShift);
+  Drain();
+  const LPARAM up = (LPARAM)0xC0000001;
+  EXPECT_SEQUENCE(Sequence({{child, WM_KEYDOWN, posted | wparam | lparam, 'Q', 1},
+                            {child, WM_CHAR, posted | wparam, 'Q'},
+                            {child, WM_KEYUP, posted | wparam | lparam, 'Q', up}}));
+}
+
+// Alt and F10 make system keys; Alt pressed and released with nothing
+// between carries our mark, which opens the menu bar.
+TEST_F(Input, AltAndF10MakeSystemKeys) {
+  MakeWindows();
+  HostKey(VK_MENU);
+  HostKey('X', display::ModAlt);
+  HostKey(VK_F10);
+  Drain();
+  const LPARAM alt = 1L << 29, up = (LPARAM)0xC0000001, alone = 1L << 28;
+  EXPECT_SEQUENCE(Sequence({
+      {child, WM_SYSKEYDOWN, posted | wparam | lparam, VK_MENU, 1 | alt},
+      {child, WM_SYSKEYUP, posted | wparam | lparam, VK_MENU, up | alt | alone},
+      {child, WM_SYSKEYDOWN, posted | wparam | lparam, 'X', 1 | alt},
+      {child, WM_SYSCHAR, posted | wparam, 'x'},
+      {child, WM_SYSKEYUP, posted | wparam | lparam, 'X', up | alt},
+      {child, WM_SYSKEYDOWN, posted | wparam | lparam, VK_F10, 1},
+      {child, WM_SYSKEYUP, posted | wparam | lparam, VK_F10, up},
+  }));
+}
+
+TEST_F(Input, KeyStateFollowsTheModifiersOfTheLastInput) {
+  MakeWindows();
+  struct Case {
+    const char *name;
+    int modifiers;
+    bool shift, control, alt;
+  } cases[] = {
+      {"nothing held", 0, false, false, false},
+      {"shift", display::ModShift, true, false, false},
+      {"control and alt", display::ModControl | display::ModAlt, false, true, true},
+      {"released again", 0, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    display::InputEvent key;
+    key.type = display::InputEvent::KeyDown;
+    key.vk = 'Q';
+    key.modifiers = c.modifiers;
+    user::HandleInputEvent(key);
+    Drain();
+    EXPECT_EQ(GetKeyState(VK_SHIFT) < 0, c.shift);
+    EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, c.control);
+    EXPECT_EQ(GetKeyState(VK_MENU) < 0, c.alt);
+    EXPECT_EQ(GetKeyState('Q'), 0); // only the modifiers are followed
+  }
+}
+
+// A character the keys do not type comes as text: one WM_CHAR per byte,
+// for the control to gather; ASCII text is left to the keys.
+TEST_F(Input, TextComesOneByteAtATime) {
+  MakeWindows();
+  display::InputEvent e;
+  e.type = display::InputEvent::Text;
+  e.text = "\xC3\xA9";
+  user::HandleInputEvent(e);
+  e.text = "a";
+  user::HandleInputEvent(e);
+  Drain();
+  EXPECT_SEQUENCE(
+      Sequence({{child, WM_CHAR, posted | wparam, 0xC3}, {child, WM_CHAR, posted | wparam, 0xA9}}));
+}
+
+// The mouse goes to the deepest window under the pointer, in its own
+// client coordinates, with the buttons and Shift held; with the capture
+// set, to the capture wherever the pointer is.
+TEST_F(Input, TheMouseGoesToTheWindowUnderItOrToTheCapture) {
+  MakeWindows();
+  int bar = user::GetWindow(top)->menuBarHeight;
+  Mouse(display::InputEvent::MouseDown, 25, bar + 15);
+  Mouse(display::InputEvent::MouseMove, 150, bar + 150);
+  Mouse(display::InputEvent::MouseUp, 150, bar + 150);
+  user::SetCapture(child);
+  Mouse(display::InputEvent::MouseMove, 150, bar + 150);
+  user::ReleaseCapture();
+  Drain();
+  EXPECT_SEQUENCE(Sequence({
+      {child, WM_LBUTTONDOWN, posted | wparam | lparam, MK_LBUTTON, MAKELPARAM(5, 5)},
+      {top, WM_MOUSEMOVE, posted | wparam | lparam, MK_LBUTTON, MAKELPARAM(150, 150)},
+      {top, WM_LBUTTONUP, posted | wparam | lparam, 0, MAKELPARAM(150, 150)},
+      {child, WM_MOUSEMOVE, posted | lparam, 0, MAKELPARAM(130, 140)},
+  }));
+}
+
+TEST_F(Input, SecondQuickClickOnTheSameSpotIsADoubleClick) {
+  MakeWindows();
+  int bar = user::GetWindow(top)->menuBarHeight;
+  struct Case {
+    const char *name;
+    int secondX;
+    uint32_t delay;
+    UINT expected;
+  } cases[] = {
+      {"same place, quick", 100, 100, WM_LBUTTONDBLCLK},
+      {"too far", 110, 100, WM_LBUTTONDOWN},
+      {"too late", 100, 900, WM_LBUTTONDOWN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    user::ForgetLastClick();
+    Mouse(display::InputEvent::MouseDown, 100, bar + 100);
+    Mouse(display::InputEvent::MouseUp, 100, bar + 100);
+    platform::AdvanceClock(c.delay);
+    Mouse(display::InputEvent::MouseDown, c.secondX, bar + 100);
+    Mouse(display::InputEvent::MouseUp, c.secondX, bar + 100);
+    Log.clear();
+    Drain();
+    EXPECT_SEQUENCE(Sequence({{top, WM_LBUTTONDOWN, posted}, {top, c.expected, posted}}));
+    EXPECT_EQ(Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}).size(), 2u);
+  }
+}
+
+// A top-level window that waits for a modal one (disabled) takes no keys,
+// clicks or close box.
+TEST_F(Input, ADisabledTopLevelWindowTakesNoInput) {
+  MakeWindows();
+  EnableWindow(top, FALSE);
+  Log.clear();
+  HostKey(VK_DOWN);
+  HostClick(top, 100, 100);
+  HostEvent(display::InputEvent::Close, top);
+  Drain();
+  EXPECT_TRUE(Only({WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CLOSE}).empty())
+      << Describe(Log);
+  EXPECT_TRUE(IsWindow(top));
+}
+
+// The close box is WM_CLOSE, whose default handling ends the window; a
+// resize by the host is a new size; an exposure paints the window's tree.
+TEST_F(Input, TheHostsCloseBoxResizeAndExposure) {
+  MakeWindows();
+  int bar = user::GetWindow(top)->menuBarHeight;
+  display::InputEvent resize;
+  resize.type = display::InputEvent::Resized;
+  resize.window = user::GetWindow(top)->backendId;
+  resize.width = 300;
+  resize.height = bar + 250;
+  user::HandleInputEvent(resize);
+  EXPECT_SEQUENCE(Sequence({{top, WM_SIZE, sent | lparam, 0, MAKELPARAM(300, 250)}}));
+  Drain();
+  Log.clear();
+  HostEvent(display::InputEvent::Exposed, top);
+  Drain();
+  // The child again after its parent, which does not clip it and erased
+  // over it.
+  EXPECT_SEQUENCE(
+      Sequence({{child, WM_PAINT, posted}, {top, WM_PAINT, posted}, {child, WM_PAINT, posted}}));
+  Log.clear();
+  HostEvent(display::InputEvent::Close, top);
+  Drain();
+  EXPECT_SEQUENCE(Sequence({{top, WM_CLOSE, posted},
+                            {top, WM_DESTROY, sent | defwinproc},
+                            {child, WM_DESTROY, sent | defwinproc}}));
+  EXPECT_FALSE(IsWindow(top));
+}
+
+class HostActivation : public Input {
+protected:
+  void SetUp() override {
+    Input::SetUp();
+    TwoWindows two = ShowTwoWindows();
+    main = two.main;
+    control = two.control;
+    other = two.other;
+    Log.clear();
+  }
+  HWND main = 0, control = 0, other = 0;
+};
+
+TEST_F(HostActivation, AClickActivatesAnInactiveWindow) {
+  HostClick(main, 100, 100);
+  Drain();
+  EXPECT_SEQUENCE(
+      ActivationBack(other, main, control, WA_CLICKACTIVE) +
+      Sequence({{main, WM_LBUTTONDOWN, posted | wparam | lparam, MK_LBUTTON, MAKELPARAM(100, 100)},
+                {main, WM_LBUTTONUP, posted}}));
+  EXPECT_EQ(GetFocus(), control);
+}
+
+TEST_F(HostActivation, KeysReachTheWindowThatTookOverAtOnce) {
+  DestroyWindow(other);
+  Drain();
+  Log.clear();
+  HostKey(VK_DOWN);
+  Drain();
+  EXPECT_SEQUENCE(Sequence({{control, WM_KEYDOWN, posted | wparam, VK_DOWN},
+                            {control, WM_KEYUP, posted | wparam, VK_DOWN}}));
+}
+
+// The host's focus activates the window it went to; one that waits for a
+// modal window hands the activation to that window.
+TEST_F(HostActivation, TheHostsFocusActivatesTheWindowOrTheOneItWaitsFor) {
+  HostEvent(display::InputEvent::Activated, main);
+  EXPECT_SEQUENCE(ActivationBack(other, main, control));
+  EXPECT_EQ(GetActiveWindow(), main);
+  HWND owned = CreateWindow("Owner", "Owned", WS_POPUP | WS_CAPTION, 0, 0, 80, 60, main, 0, 0, 0);
+  ShowWindow(owned, SW_SHOW);
+  EnableWindow(main, FALSE);
+  HostEvent(display::InputEvent::Activated, other);
+  Log.clear();
+  HostEvent(display::InputEvent::Activated, main);
+  EXPECT_SEQUENCE(ActivationMoves(other, owned, WA_ACTIVE));
+  EXPECT_EQ(GetActiveWindow(), owned);
+}
+
+} // namespace
