@@ -254,6 +254,21 @@ inline Sequence ActivationBack(HWND from, HWND to, HWND control, WPARAM how = WA
   return ActivationMoves(from, to, how) + FocusMoves(from, control, sent | defwinproc);
 }
 
+// Two top-level windows: one whose child holds its focus, and another,
+// shown after it, that is active and holds the focus.
+class TwoWindowsTest : public PlatformTest {
+protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    TwoWindows two = ShowTwoWindows();
+    main = two.main;
+    control = two.control;
+    other = two.other;
+    Log.clear();
+  }
+  HWND main = 0, control = 0, other = 0;
+};
+
 // The host's input, as a backend would report it for a top-level window.
 inline void HostKey(int vk, int modifiers = 0) {
   display::InputEvent e;
@@ -272,21 +287,25 @@ inline void HostEvent(display::InputEvent::Type type, HWND top) {
   user::HandleInputEvent(e);
 }
 
-// A click at a point of a window's client area (its own coordinates).
-inline void HostClick(HWND window, int x, int y) {
+// The mouse at a point of a window's client area (its own coordinates), as
+// the host reports it for the window's top-level window.
+inline void HostMouse(display::InputEvent::Type type, HWND window, int x, int y, int button = 1) {
   user::Window *w = user::GetWindow(window);
-  user::Window *top = user::TopLevelOf(w);
   display::Rect client = user::ClientRectOnSurface(w);
   display::InputEvent e;
-  e.window = top->backendId;
+  e.type = type;
+  e.window = user::TopLevelOf(w)->backendId;
   e.x = client.left + x;
   e.y = client.top + y;
-  e.button = 1;
+  e.button = button;
+  user::HandleInputEvent(e);
+}
+
+// A click at a point of a window's client area (its own coordinates).
+inline void HostClick(HWND window, int x, int y) {
   user::ForgetLastClick();
-  for (auto type : {display::InputEvent::MouseDown, display::InputEvent::MouseUp}) {
-    e.type = type;
-    user::HandleInputEvent(e);
-  }
+  HostMouse(display::InputEvent::MouseDown, window, x, y);
+  HostMouse(display::InputEvent::MouseUp, window, x, y);
 }
 
 } // namespace recorder

@@ -4,6 +4,7 @@
 // Cancel. Patterns match without regard to case. On OK the full path goes
 // into the caller's buffer and the chosen file's drive and directory stay
 // current; Cancel puts the drive and directories back as they were.
+#include "commdlg/commdlg.h"
 #include "kernel/kernel.h"
 #include "user/dialog.h"
 #include "user/listbox.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-enum : int {
-  FileNameBox = 1152,
-  FileList = 1120,
-  PathLabel = 1088,
-  DirectoryList = 1121,
-  TypeBox = 1136,
-  DriveBox = 1137,
-};
+using namespace commdlg;
 
 struct Filter {
   std::string label, pattern;

@@ -1,6 +1,7 @@
 // GetOpenFileName (open.cpp), played through the dialog's own loop: what
 // its lists show, what OK makes of what was typed, what the caller gets,
 // and the folders it leaves current.
+#include "commdlg/commdlg.h"
 #include "recorder.h"
 #include "user/listbox.h"
 
@@ -12,13 +13,7 @@ namespace {
 
 using namespace recorder;
 
-enum : int {
-  FileNameBox = 1152,
-  FileList = 1120,
-  PathLabel = 1088,
-  DirectoryList = 1121,
-  TypeBox = 1136,
-};
+using namespace commdlg;
 
 const char PictureFilter[] = "Pictures\0*.gif;*.jpg\0All files\0*.*\0";
 

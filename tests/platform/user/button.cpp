@@ -39,16 +39,6 @@ protected:
   }
   UINT State(HWND b) { return (UINT)SendMessage(b, BM_GETSTATE, 0, 0); }
   UINT Check(HWND b) { return (UINT)SendMessage(b, BM_GETCHECK, 0, 0); }
-  void Mouse(display::InputEvent::Type type, HWND button, int x, int y) {
-    display::Rect client = user::ClientRectOnSurface(user::GetWindow(button));
-    display::InputEvent e;
-    e.type = type;
-    e.window = user::GetWindow(parent)->backendId;
-    e.x = client.left + x;
-    e.y = client.top + y;
-    e.button = 1;
-    user::HandleInputEvent(e);
-  }
   HWND parent = 0;
   int made = 0;
 };
@@ -59,16 +49,16 @@ protected:
 TEST_F(Buttons, AClickIsAPressAndAReleaseOverTheButton) {
   HWND b = Make(BS_PUSHBUTTON);
   user::ForgetLastClick();
-  Mouse(display::InputEvent::MouseDown, b, 50, 10);
+  HostMouse(display::InputEvent::MouseDown, b, 50, 10);
   Drain();
   EXPECT_EQ(GetFocus(), b);
   EXPECT_EQ(user::GetCapture(), b);
   EXPECT_TRUE(State(b) & 4) << "pushed";
-  Mouse(display::InputEvent::MouseMove, b, 150, 10);
+  HostMouse(display::InputEvent::MouseMove, b, 150, 10);
   Drain();
   EXPECT_FALSE(State(b) & 4) << "the pointer left it";
-  Mouse(display::InputEvent::MouseMove, b, 60, 12);
-  Mouse(display::InputEvent::MouseUp, b, 60, 12);
+  HostMouse(display::InputEvent::MouseMove, b, 60, 12);
+  HostMouse(display::InputEvent::MouseUp, b, 60, 12);
   Drain();
   EXPECT_SEQUENCE(Clicked(b));
   EXPECT_EQ(user::GetCapture(), 0);
@@ -76,8 +66,8 @@ TEST_F(Buttons, AClickIsAPressAndAReleaseOverTheButton) {
 
   Log.clear();
   user::ForgetLastClick();
-  Mouse(display::InputEvent::MouseDown, b, 50, 10);
-  Mouse(display::InputEvent::MouseUp, b, 150, 10);
+  HostMouse(display::InputEvent::MouseDown, b, 50, 10);
+  HostMouse(display::InputEvent::MouseUp, b, 150, 10);
   Drain();
   EXPECT_TRUE(Only({WM_COMMAND}).empty()) << "released beside it";
 }

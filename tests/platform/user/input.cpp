@@ -27,15 +27,6 @@ protected:
     Drain();
     Log.clear();
   }
-  void Mouse(display::InputEvent::Type type, int x, int y, int button = 1) {
-    display::InputEvent e;
-    e.type = type;
-    e.window = user::GetWindow(top)->backendId;
-    e.x = x;
-    e.y = y;
-    e.button = button;
-    user::HandleInputEvent(e);
-  }
   HWND top = 0, child = 0;
 };
 
@@ -116,12 +107,11 @@ TEST_F(Input, TextComesOneByteAtATime) {
 // set, to the capture wherever the pointer is.
 TEST_F(Input, TheMouseGoesToTheWindowUnderItOrToTheCapture) {
   MakeWindows();
-  int bar = user::GetWindow(top)->menuBarHeight;
-  Mouse(display::InputEvent::MouseDown, 25, bar + 15);
-  Mouse(display::InputEvent::MouseMove, 150, bar + 150);
-  Mouse(display::InputEvent::MouseUp, 150, bar + 150);
+  HostMouse(display::InputEvent::MouseDown, top, 25, 15);
+  HostMouse(display::InputEvent::MouseMove, top, 150, 150);
+  HostMouse(display::InputEvent::MouseUp, top, 150, 150);
   user::SetCapture(child);
-  Mouse(display::InputEvent::MouseMove, 150, bar + 150);
+  HostMouse(display::InputEvent::MouseMove, top, 150, 150);
   user::ReleaseCapture();
   Drain();
   EXPECT_SEQUENCE(Sequence({
@@ -134,7 +124,6 @@ TEST_F(Input, TheMouseGoesToTheWindowUnderItOrToTheCapture) {
 
 TEST_F(Input, SecondQuickClickOnTheSameSpotIsADoubleClick) {
   MakeWindows();
-  int bar = user::GetWindow(top)->menuBarHeight;
   struct Case {
     const char *name;
     int secondX;
@@ -148,11 +137,11 @@ TEST_F(Input, SecondQuickClickOnTheSameSpotIsADoubleClick) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     user::ForgetLastClick();
-    Mouse(display::InputEvent::MouseDown, 100, bar + 100);
-    Mouse(display::InputEvent::MouseUp, 100, bar + 100);
+    HostMouse(display::InputEvent::MouseDown, top, 100, 100);
+    HostMouse(display::InputEvent::MouseUp, top, 100, 100);
     platform::AdvanceClock(c.delay);
-    Mouse(display::InputEvent::MouseDown, c.secondX, bar + 100);
-    Mouse(display::InputEvent::MouseUp, c.secondX, bar + 100);
+    HostMouse(display::InputEvent::MouseDown, top, c.secondX, 100);
+    HostMouse(display::InputEvent::MouseUp, top, c.secondX, 100);
     Log.clear();
     Drain();
     EXPECT_SEQUENCE(Sequence({{top, WM_LBUTTONDOWN, posted}, {top, c.expected, posted}}));
@@ -204,18 +193,7 @@ TEST_F(Input, TheHostsCloseBoxResizeAndExposure) {
   EXPECT_FALSE(IsWindow(top));
 }
 
-class HostActivation : public Input {
-protected:
-  void SetUp() override {
-    Input::SetUp();
-    TwoWindows two = ShowTwoWindows();
-    main = two.main;
-    control = two.control;
-    other = two.other;
-    Log.clear();
-  }
-  HWND main = 0, control = 0, other = 0;
-};
+class HostActivation : public TwoWindowsTest {};
 
 TEST_F(HostActivation, AClickActivatesAnInactiveWindow) {
   HostClick(main, 100, 100);

@@ -43,15 +43,8 @@ protected:
   void Press(int x, int y) { Mouse(display::InputEvent::MouseDown, x, y); }
   void Release(int x, int y) { Mouse(display::InputEvent::MouseUp, x, y); }
   void Mouse(display::InputEvent::Type type, int x, int y) {
-    display::Rect client = user::ClientRectOnSurface(user::GetWindow(list));
-    display::InputEvent e;
-    e.type = type;
-    e.window = user::GetWindow(parent)->backendId;
-    e.x = client.left + x;
-    e.y = client.top + y;
-    e.button = type == display::InputEvent::MouseMove ? 0 : 1;
     user::ForgetLastClick();
-    user::HandleInputEvent(e);
+    HostMouse(type, list, x, y, type == display::InputEvent::MouseMove ? 0 : 1);
     Drain();
   }
   HWND parent = 0, list = 0;

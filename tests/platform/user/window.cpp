@@ -95,17 +95,7 @@ TEST_F(WindowTest, ClientAreaOfABorderedChildIsInsideItsBorder) {
 // Activation when a top-level window closes or hides: the owner, else the
 // last active window, becomes active with the period's messages, and the
 // focus goes back to the control that had it.
-class Activation : public WindowTest {
-protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    TwoWindows two = ShowTwoWindows();
-    main = two.main;
-    control = two.control;
-    other = two.other;
-  }
-  HWND main = 0, control = 0, other = 0;
-};
+class Activation : public TwoWindowsTest {};
 
 TEST_F(Activation, ClosingTheActiveWindowActivatesTheLastActiveOneAndItsFocus) {
   EXPECT_EQ(GetActiveWindow(), other);
