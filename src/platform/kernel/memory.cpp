@@ -78,7 +78,7 @@ size_t StorageBytes(const GlobalBlock &block) {
   return StorageBytes(block.capacity, block.mapped);
 }
 
-uint8_t *AlignUp(uint8_t *p, size_t boundary) {
+uint8_t *AlignUp(const uint8_t *p, size_t boundary) {
   return reinterpret_cast<uint8_t *>(((uintptr_t)p + boundary - 1) / boundary * boundary);
 }
 
