@@ -203,6 +203,7 @@ int RunMessageLoop() {
       continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    ReturnFocusFromDriveButton(&msg);
   }
   return msg.wParam;
 }
