@@ -89,6 +89,8 @@ void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintView();
+// After the pane changed size: offsets within the limits of a drag again.
+void KeepPictureInPane();
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);

@@ -37,6 +37,7 @@ void ResetFiles();
 void ResetSearches();
 void ResetDrives();
 void ResetProfiles(); // pending writes are dropped
+const std::string &KernelWindowsDirectory();
 
 // Drives, 0 = a:. The drive map and each drive's current directory (a host
 // path inside the drive's root).
@@ -94,6 +95,20 @@ bool IsStillListed(const ListedName &listed, struct stat *own);
 // After a rename of a listed name: the new name stands for the same file.
 void NoteListedRename(const ListedName &listed, const std::string &newName);
 
+// A trash directory's files/ and info/ folders, opened; topdir is the top
+// directory of the file system it serves, empty for the home trash.
+struct TrashDirectory {
+  int filesFd = -1;
+  int infoFd = -1;
+  std::string topdir;
+};
+// $topdir/.Trash/$uid where $topdir/.Trash may serve, else $topdir/.Trash-$uid.
+bool OpenTopdirTrash(const std::string &topdir, TrashDirectory *trash);
+void CloseTrash(TrashDirectory *trash);
+enum class TrashResult;
+// MoveToTrash into a given trash directory.
+TrashResult MoveToTrashIn(const char *path, TrashDirectory &trash);
+
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);
@@ -102,6 +117,10 @@ bool NotWritable(int directoryFd, const char *name, const struct stat &st);
 // in file order. False when the file or the section is missing or refused.
 bool ReadProfileSection(const std::string &hostPath, const std::string &section,
                         std::vector<std::pair<std::string, std::string>> *entries);
+
+// Writes all of text, going on after a signal; false when the file took
+// less.
+bool WriteAll(int fd, const std::string &text);
 
 // Byte helpers shared by the run-time functions.
 char LowerAscii(char c);

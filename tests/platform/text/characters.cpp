@@ -1,7 +1,8 @@
 // The one rule of characters (UTF-8 where it is valid, Windows-1252 for
 // every other byte), over valid, overlong, cut and stray sequences, as each
-// of its users meets it: the decoder, GDI's glyphs and text output, the
-// host's window titles, the edit control's caret and quilvo-script's typing.
+// of its users meets it: the decoder, AnsiNext and AnsiPrev (by which the
+// list cuts its names), GDI's glyphs and text output, the host's window
+// titles, the edit control's caret and quilvo-script's typing.
 #include "test_support.h"
 
 #include "gdi/gdi.h"
@@ -39,6 +40,8 @@ const Case Cases[] = {
      {{0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}, {0xFFFD, 1}}},
     {"stray continuation bytes", "\x80\x80z", {{0x20AC, 1}, {0x20AC, 1}, {'z', 1}}},
     {"a stray continuation after a character", "\xC3\xA9\xA9", {{0xE9, 2}, {0xA9, 1}}},
+    {"a lead byte before a valid sequence", "\xE2\xC3\xA9", {{0xE2, 1}, {0xE9, 2}}},
+    {"a character after a lead byte alone", "\xC3\xC3\xA9\xA9", {{0xC3, 1}, {0xE9, 2}, {0xA9, 1}}},
     {"a sequence cut by the end", "\xE2\x82", {{0xE2, 1}, {0x201A, 1}}},
     {"a sequence cut by ASCII", "\xF0\x9F\x98z", {{0xF0, 1}, {0x0178, 1}, {0x02DC, 1}, {'z', 1}}},
     {"an overlong slash", "\xC0\xAF", {{0xC0, 1}, {0xAF, 1}}},
@@ -90,6 +93,26 @@ TEST(Characters, TheDecoderReadsEachCharacterAndFindsItsStartFromAnyByte) {
       at += expected.length;
     }
   }
+}
+
+// AnsiNext steps on over each character of a zero-terminated text, and
+// AnsiPrev back over the same ones.
+TEST(Characters, AnsiNextAndAnsiPrevStepOverEachCharacter) {
+  for (const Case &row : Cases) {
+    SCOPED_TRACE(row.name);
+    const char *text = row.bytes.c_str();
+    std::vector<size_t> at = Boundaries(row), forward = {0}, back;
+    for (const char *p = text; *p; p = AnsiNext(p))
+      forward.push_back((size_t)(AnsiNext(p) - text));
+    EXPECT_EQ(forward, at);
+    for (const char *p = text + row.bytes.size(); p > text; p = AnsiPrev(text, p))
+      back.insert(back.begin(), (size_t)(AnsiPrev(text, p) - text));
+    back.push_back(row.bytes.size());
+    EXPECT_EQ(back, at);
+  }
+  const char *empty = "";
+  EXPECT_EQ(AnsiNext(empty), empty);
+  EXPECT_EQ(AnsiPrev(empty, empty), empty);
 }
 
 TEST(Characters, TheHostsTitlesShowEachCharacterInUtf8) {

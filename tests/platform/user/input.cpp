@@ -1,7 +1,8 @@
-// Host input to messages (input.cpp): keys to the focus, the mouse to the
-// window under the pointer or the capture, double clicks, activation by a
-// click or by the host, a disabled owner left out, the close box, resizes
-// and exposures, by the messages a recording window procedure sees.
+// Host input to messages (input.cpp): keys to the focus, the mouse and the
+// wheel to the window under the pointer or the capture, double clicks,
+// activation by a click or by the host, a disabled owner left out, the
+// close box, resizes and exposures, by the messages a recording window
+// procedure sees; the class cursor of the window the pointer moves into.
 #include "recorder.h"
 
 #include <string>
@@ -191,6 +192,68 @@ TEST_F(Input, TheHostsCloseBoxResizeAndExposure) {
                             {top, WM_DESTROY, sent | defwinproc},
                             {child, WM_DESTROY, sent | defwinproc}}));
   EXPECT_FALSE(IsWindow(top));
+}
+
+// The host's wheel at a point of a window's client area.
+void HostWheel(HWND window, int x, int y, int wheel, int modifiers = 0) {
+  user::Window *w = user::GetWindow(window);
+  display::Rect client = user::ClientRectOnSurface(w);
+  display::InputEvent e;
+  e.type = display::InputEvent::Wheel;
+  e.window = user::TopLevelOf(w)->backendId;
+  e.x = client.left + x;
+  e.y = client.top + y;
+  e.wheel = wheel;
+  e.modifiers = modifiers;
+  user::HandleInputEvent(e);
+  Drain();
+}
+
+// WM_MOUSEWHEEL goes to the window under the pointer, in its client
+// coordinates, and DefWindowProc passes it on to the parent.
+TEST_F(Input, WheelGoesUnderThePointerAndOnToTheParent) {
+  MakeWindows();
+  HostWheel(top, 25, 15, -240, display::ModShift);
+  const WPARAM down = (WPARAM)(int16_t)-240;
+  EXPECT_SEQUENCE(Sequence(
+      {{child, WM_MOUSEWHEEL, posted | wparam | lparam, down, MAKELPARAM(5, 5)},
+       {top, WM_MOUSEWHEEL, sent | defwinproc | wparam | lparam, down, MAKELPARAM(25, 15)}}));
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "the keys held come with it";
+  Log.clear();
+  HostWheel(top, 150, 150, 120);
+  EXPECT_SEQUENCE(
+      Sequence({{top, WM_MOUSEWHEEL, posted | wparam | lparam, 120, MAKELPARAM(150, 150)}}));
+  // A disabled window, or one under a modal dialog, gets none.
+  EnableWindow(top, FALSE);
+  Log.clear();
+  HostWheel(top, 150, 150, 120);
+  EXPECT_TRUE(Only({WM_MOUSEWHEEL}).empty());
+}
+
+TEST_F(Input, CursorIsTheProgramsUntilThePointerMovesIntoAnotherWindow) {
+  MakeWindows();
+  HCURSOR arrow = LoadCursor(0, IDC_ARROW), divider = LoadCursor(0, IDC_SIZEWE);
+  ASSERT_NE(divider, 0);
+  ASSERT_NE(divider, arrow);
+  EXPECT_EQ(LoadCursor(0, MAKEINTRESOURCE(32513)), 0) << "a cursor the platform lacks";
+  EXPECT_EQ(SetCursor(divider), arrow);
+  EXPECT_EQ(GetCursor(), divider);
+  EXPECT_EQ(SetCursor(0), divider) << "no cursor leaves it as it is";
+  EXPECT_EQ(GetCursor(), divider);
+  // A class with the arrow shows it, and so does one that names none.
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hCursor = arrow;
+  wc.lpszClassName = "Arrowed";
+  RegisterClass(&wc);
+  HWND arrowed = CreateWindow("Arrowed", "", WS_CHILD | WS_VISIBLE, 100, 10, 50, 50, top, 0, 0, 0);
+  HostMouse(display::InputEvent::MouseMove, arrowed, 5, 5);
+  EXPECT_EQ(GetCursor(), arrow);
+  SetCursor(divider);
+  HostMouse(display::InputEvent::MouseMove, arrowed, 6, 6);
+  EXPECT_EQ(GetCursor(), divider) << "moving within the same window keeps it";
+  HostMouse(display::InputEvent::MouseMove, child, 5, 5);
+  EXPECT_EQ(GetCursor(), arrow);
 }
 
 class HostActivation : public TwoWindowsTest {};
