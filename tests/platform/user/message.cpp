@@ -4,6 +4,8 @@
 // procedure sees.
 #include "recorder.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,40 @@ TEST_F(Queue, SentMessagesArriveAtOncePostedOnesThroughTheLoop) {
   Drain();
   EXPECT_SEQUENCE(Sequence({{w, WM_USER + 1, posted | wparam | lparam, 1, 2},
                             {w, WM_USER + 2, posted | wparam | lparam, 3, 4}}));
+}
+
+// The check of a sequence itself: an optional row may be missing; a row
+// missing, a message that came otherwise and one more than expected fail,
+// and a failure shows both sequences in hex.
+TEST_F(Queue, ASequenceCheckFailsOnEveryDifferenceAndShowsBoth) {
+  HWND w = MakeShown();
+  PostMessage(w, WM_USER + 1, 0x1234, 0);
+  PostMessage(w, WM_USER + 2, 0, 0);
+  Drain();
+  EXPECT_SEQUENCE(Sequence({{w, WM_USER + 1, posted | wparam, 0x1234},
+                            {w, WM_USER + 3, posted | optional},
+                            {w, WM_USER + 2, posted}}));
+  const std::string window = "{window " + Hex(w);
+  EXPECT_NONFATAL_FAILURE(
+      EXPECT_SEQUENCE(
+          Sequence({{w, WM_USER + 1, posted}, {w, WM_USER + 3, posted}, {w, WM_USER + 2, posted}})),
+      "row 2 " + window + ", message 0x0403, posted, wParam any, lParam any} is not message 2 " +
+          window + ", message 0x0402, posted");
+  EXPECT_NONFATAL_FAILURE(
+      EXPECT_SEQUENCE(Sequence({{w, WM_USER + 1, sent}, {w, WM_USER + 2, posted}})),
+      "row 1 " + window + ", message 0x0401, sent");
+  EXPECT_NONFATAL_FAILURE(EXPECT_SEQUENCE(Sequence({{w, WM_USER + 1, posted | wparam, 0x1235}})),
+                          "wParam 0x1234");
+  Log.clear();
+  PostMessage(w, WM_USER + 2, 0, 0);
+  PostMessage(w, WM_USER + 2, 0, 0);
+  Drain();
+  EXPECT_NONFATAL_FAILURE(EXPECT_SEQUENCE(Sequence({{w, WM_USER + 2, posted}})),
+                          "message 2 " + window +
+                              ", message 0x0402, posted, wParam 0x0000, lParam 0x0000} was not "
+                              "expected\nexpected:\n  " +
+                              window +
+                              ", message 0x0402, posted, wParam any, lParam any}\nseen:\n");
 }
 
 TEST_F(Queue, PostedMessagesComeBeforePaintAndPaintBeforeTimers) {
