@@ -37,7 +37,6 @@ void ResetFiles();
 void ResetSearches();
 void ResetDrives();
 void ResetProfiles(); // pending writes are dropped
-const std::string &KernelWindowsDirectory();
 
 // Drives, 0 = a:. The drive map and each drive's current directory (a host
 // path inside the drive's root).
