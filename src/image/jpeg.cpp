@@ -372,15 +372,16 @@ int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
   return read;
 }
 
-void DecodeBand() {
+// One band of rows; the pixels of the rows it stored.
+uint32_t DecodeBand() {
   if (JpegActive == 0)
-    return;
+    return 0;
   int16_t depth = StoredDepth();
   // The rows are laid out for the depth the buffer was sized at; should
   // the display change under a decode, it cannot go on.
   if (depth != ImageHeader()->biBitCount) {
     ReleaseDecode();
-    return;
+    return 0;
   }
   uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
   uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
@@ -399,6 +400,7 @@ void DecodeBand() {
   }
   if (rowsRead > 0)
     DrawFinishedBand();
+  return RowPixels(rowsRead);
 }
 
 void FinishDecode() {
@@ -440,12 +442,12 @@ void JpegStart() {
   StartDecode();
 }
 
-void JpegStep() {
+uint32_t JpegStep() {
   if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
     RecoverFromLibraryError();
-    return;
+    return 0;
   }
-  DecodeBand();
+  return DecodeBand();
 }
 
 void JpegFinish() {

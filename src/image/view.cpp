@@ -234,6 +234,10 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
 }
 
+uint32_t RowPixels(int32_t rows) {
+  return rows > 0 ? (uint32_t)rows * (uint32_t)std::max<int16_t>(PictureWidth(), 1) : 0;
+}
+
 void DrawFinishedBand() {
   int16_t height = PictureHeight();
   if (CurrentRow % BandRows == 0)
@@ -288,6 +292,27 @@ const Reader *ReaderOf(int16_t kind) {
   return nullptr;
 }
 
+namespace {
+
+// The reader of the shown picture while its decode runs; null otherwise.
+const Reader *DecodingReader() {
+  const Reader *reader = ReaderOf(ShownType);
+  return ImageBufferPtr && reader && reader->active && *reader->active ? reader : nullptr;
+}
+
+// The decode timer runs only while a decode does: an idle program wakes
+// only for input.
+void StartDecodeTimer() {
+  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
+}
+
+void StopDecodeTimer() {
+  if (MainWindow)
+    KillTimer(MainWindow, DecodeTimer);
+}
+
+} // namespace
+
 // An empty SelectedPath stands for a path that did not fit: nothing is
 // opened, and the pane stays clear.
 void ShowSelectedFile() {
@@ -302,12 +327,38 @@ void ShowSelectedFile() {
   ShownType = IdentifyFile(SelectedPath);
   if (const Reader *reader = ReaderOf(ShownType))
     reader->start();
+  if (DecodingReader())
+    StartDecodeTimer();
 }
 
 void StopImage() {
   for (const Reader &reader : Readers)
     if (reader.abort)
       reader.abort();
+  StopDecodeTimer();
+}
+
+// Bands until the tick's work reaches its budget, or the last row is in:
+// the tick after that one ends the decode. A band that did nothing ends
+// the tick, so a decode that cannot go on never holds the loop.
+void AdvanceDecode() {
+  const Reader *reader = DecodingReader();
+  if (!reader) {
+    StopDecodeTimer(); // a decode the library's error ended
+    return;
+  }
+  if (reader->finished()) {
+    reader->finish();
+    StopDecodeTimer();
+    return;
+  }
+  uint32_t work = 0;
+  do {
+    uint32_t band = reader->step();
+    if (band == 0)
+      break;
+    work += band;
+  } while (work < TickPixelBudget && *reader->active && !reader->finished());
 }
 
 void GifAbort() {
