@@ -149,6 +149,33 @@ bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes) {
   return true;
 }
 
+namespace {
+
+bool HoldsOnlyZeros(const uint8_t *bytes, size_t count) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < count; ++i)
+    any |= bytes[i];
+  return any == 0;
+}
+
+// Zeroes count bytes, writing only the pages that hold something: pages of
+// the block that no picture ever wrote are the host's fresh zero pages,
+// which reading leaves uncommitted. So stopping, or drawing, a huge picture
+// of which a few rows are decoded commits no more memory than those rows.
+void ZeroWhatHoldsData(uint8_t *bytes, size_t count) {
+  constexpr uintptr_t Page = 4096;
+  uint8_t *end = bytes + count;
+  while (bytes < end) {
+    uint8_t *next = reinterpret_cast<uint8_t *>(((uintptr_t)bytes / Page + 1) * Page);
+    size_t length = (size_t)(std::min(next, end) - bytes);
+    if (!HoldsOnlyZeros(bytes, length))
+      memset(bytes, 0, length);
+    bytes += length;
+  }
+}
+
+} // namespace
+
 void ClearUndecodedRows() {
   if (!UnclearedRows || !ImageBufferPtr)
     return;
@@ -163,7 +190,7 @@ void ClearUndecodedRows() {
   uint64_t size = ImageBufferSize();
   if (start >= size)
     return;
-  memset(ImageBufferPtr + start, 0, (size_t)std::min(rows * stride, size - start));
+  ZeroWhatHoldsData(ImageBufferPtr + start, (size_t)std::min(rows * stride, size - start));
 }
 
 bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {

@@ -184,6 +184,16 @@ size_t ResidentBytes(const void *p, size_t bytes) {
   return resident;
 }
 
+size_t ProcessResidentBytes() {
+  FILE *statm = fopen("/proc/self/statm", "r");
+  if (!statm)
+    return SIZE_MAX;
+  unsigned long size = 0, resident = 0;
+  bool read = fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  fclose(statm);
+  return read ? resident * (size_t)sysconf(_SC_PAGESIZE) : SIZE_MAX;
+}
+
 std::map<std::string, std::string> TreeSums(const std::string &root) {
   std::map<std::string, std::string> tree;
   Walked = &tree;

@@ -27,6 +27,8 @@ bool HaveCommand(const std::string &name);
 std::map<std::string, std::string> TreeSums(const std::string &root);
 // The bytes of the pages of [p, p + bytes) that hold memory now.
 size_t ResidentBytes(const void *p, size_t bytes);
+// The bytes of memory this process has resident now.
+size_t ProcessResidentBytes();
 
 // Host input, as the backends hand it over: a key pressed and released
 // (display::Mod bits held), or text typed on a US keyboard, ASCII by its

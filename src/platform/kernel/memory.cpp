@@ -1,6 +1,7 @@
 // Global memory: movable blocks behind 16-bit handles. A block keeps its
-// pages when it shrinks, so a picture buffer that is cut back to its header
-// and grown again for the next picture writes into warm memory.
+// pages when it shrinks (up to 64 MB of them), so a picture buffer that is
+// cut back to its header and grown again for the next picture writes into
+// warm memory.
 //
 // Blocks of many megabytes live in pages of their own from the host, which
 // are zero until written and take no memory until then. Zeroing such a
@@ -159,6 +160,23 @@ void ZeroBytes(GlobalBlock *block, size_t from, size_t to) {
     memset(block->data + from, 0, written - from);
 }
 
+// A block of pages of its own that shrinks keeps this many bytes of them,
+// the pixels of an ordinary picture, warm for the next one; what lies
+// beyond goes back to the host, so a huge picture shown once does not stay
+// resident for the rest of the run.
+constexpr size_t WarmBytes = size_t(64) << 20;
+
+void GiveBackPagesBeyond(GlobalBlock *block, size_t keep) {
+  if (!block->mapped || block->held <= keep)
+    return;
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  uint8_t *from = AlignUp(block->data + keep, page);
+  // The mapping reaches a page beyond every byte the block can hold.
+  uint8_t *to = AlignUp(block->data + block->held, page);
+  if (from < to && madvise(from, (size_t)(to - from), MADV_DONTNEED) == 0)
+    block->held = (size_t)(from - block->data);
+}
+
 // By start address, so a pointer into any block finds it.
 std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
 
@@ -263,6 +281,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
   size_t oldSize = block->size;
   block->size = bytes;
   MarkLiveBytes(block);
+  if (bytes < oldSize)
+    GiveBackPagesBeyond(block, std::max<size_t>(bytes, WarmBytes));
   if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
     ZeroBytes(block, oldSize, bytes);
   block->held = std::max(block->held, block->size);
