@@ -113,12 +113,13 @@ TEST_F(JpegClaimTest, EmptyScansClaimingAHugePictureAreRefusedAtOnce) {
   ASSERT_LT(jpeg.size(), 6200u);
   Write("huge.jpg", jpeg);
   size_t before = testsupport::ProcessResidentBytes();
+  testsupport::ResetPeakResident();
   testing::internal::CaptureStderr();
   Show("huge.jpg");
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_EQ(JpegActive, 0);
   EXPECT_NE(messages.find("Backing store not supported"), std::string::npos) << messages;
-  EXPECT_LT(MegabytesOf(testsupport::ProcessResidentBytes() - before), 64u);
+  EXPECT_LT(MegabytesOf(testsupport::PeakResidentBytes() - before), 64u);
   EXPECT_EQ(OpenFiles(), 0);
 }
 
@@ -146,13 +147,14 @@ TEST_F(JpegClaimTest, AHugeClaimArrowedOnToAndOffCostsLittle) {
   TwoPassFlag = 1;
   ShowAnother();
   before = testsupport::ProcessResidentBytes();
+  testsupport::ResetPeakResident();
   testing::internal::CaptureStderr();
   Show("claim.jpg");
   std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_EQ(JpegActive, 0);
   EXPECT_NE(messages.find("Backing store not supported"), std::string::npos) << messages;
   ShowAnother();
-  EXPECT_LT(MegabytesOf(testsupport::ProcessResidentBytes() - before), 64u);
+  EXPECT_LT(MegabytesOf(testsupport::PeakResidentBytes() - before), 64u);
 }
 
 } // namespace

@@ -194,6 +194,27 @@ size_t ProcessResidentBytes() {
   return read ? resident * (size_t)sysconf(_SC_PAGESIZE) : SIZE_MAX;
 }
 
+size_t PeakResidentBytes() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status)
+    return SIZE_MAX;
+  char line[256];
+  unsigned long kb = 0;
+  bool found = false;
+  while (!found && fgets(line, sizeof line, status))
+    found = sscanf(line, "VmHWM: %lu kB", &kb) == 1;
+  fclose(status);
+  return found ? kb * 1024 : SIZE_MAX;
+}
+
+void ResetPeakResident() {
+  // 5 resets the peak to what is resident now.
+  if (FILE *refs = fopen("/proc/self/clear_refs", "w")) {
+    fputs("5", refs);
+    fclose(refs);
+  }
+}
+
 std::map<std::string, std::string> TreeSums(const std::string &root) {
   std::map<std::string, std::string> tree;
   Walked = &tree;
