@@ -25,6 +25,7 @@ void ResetGdi() {
   FreeAllObjects();
   ResetFonts();
   ResetSystemPalette();
+  ResetDibCache();
   StartStockObjects(Depth);
 }
 

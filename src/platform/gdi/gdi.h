@@ -180,6 +180,8 @@ constexpr uint8_t StaticSlot(int i) {
   return i < 10 ? i : 236 + i;
 }
 void ResetSystemPalette();
+// Lets go of the RLE bitmap that SetDIBitsToDevice keeps expanded.
+void ResetDibCache();
 void StartGdi(int depth); // the display depth: 8, 16 or 24
 void ResetGdi();          // frees every object; stock objects come back
 int ScreenDepth();

@@ -46,7 +46,14 @@ struct GlobalBlock {
   uint8_t *allocation = nullptr; // what malloc or mmap gave; data lies inside it
   bool mapped = false;           // pages of its own, zero until written
   size_t held = 0;               // of mapped storage: bytes from data that may have been written
+  uint64_t version = 0;          // see GlobalBlockVersion
 };
+
+uint64_t LastVersion = 0;
+
+void Touch(GlobalBlock *block) {
+  block->version = ++LastVersion;
+}
 
 // From this size a block gets pages of its own, and a stretch this long is
 // zeroed by fresh pages rather than by writing zeros. Below it lie the
@@ -220,20 +227,41 @@ bool GrowCapacity(GlobalBlock *block, size_t bytes) {
 
 } // namespace
 
-bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
+namespace {
+
+GlobalBlock *BlockHolding(const void *p) {
   auto *address = static_cast<const uint8_t *>(p);
   auto next = BlocksByAddress.upper_bound(address);
   if (next == BlocksByAddress.begin())
-    return false;
-  const GlobalBlock *block = std::prev(next)->second;
+    return nullptr;
+  GlobalBlock *block = std::prev(next)->second;
   size_t offset = (size_t)(address - block->data);
   if (offset > block->size || (offset == block->size && block->size != 0))
+    return nullptr;
+  return block;
+}
+
+} // namespace
+
+bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
+  const GlobalBlock *block = BlockHolding(p);
+  if (!block)
     return false;
   if (start)
     *start = block->data;
   if (size)
     *size = block->size;
   return true;
+}
+
+uint64_t GlobalBlockVersion(const void *p) {
+  const GlobalBlock *block = BlockHolding(p);
+  return block ? block->version : 0;
+}
+
+void NoteGlobalBlockWritten(const void *p) {
+  if (GlobalBlock *block = BlockHolding(p))
+    Touch(block);
 }
 
 void ResetMemory() {
@@ -261,6 +289,7 @@ HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
     return 0;
   }
   block->size = block->held = bytes;
+  Touch(block);
   HGLOBAL handle = AllocHandle(HandleKind::Global, block);
   if (!handle) {
     FreeStorage(block);
@@ -280,6 +309,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     return 0;
   size_t oldSize = block->size;
   block->size = bytes;
+  Touch(block);
   MarkLiveBytes(block);
   if (bytes < oldSize)
     GiveBackPagesBeyond(block, std::max<size_t>(bytes, WarmBytes));
@@ -294,6 +324,7 @@ void *GlobalLock(HGLOBAL mem) {
   if (!block)
     return nullptr;
   ++block->locks;
+  Touch(block); // the caller may write it from here on
   return block->data;
 }
 
