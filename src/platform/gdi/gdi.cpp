@@ -26,6 +26,7 @@ void ResetGdi() {
   ResetFonts();
   ResetSystemPalette();
   ResetDibCache();
+  ForgetFontChoices();
   StartStockObjects(Depth);
 }
 

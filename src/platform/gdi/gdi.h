@@ -172,6 +172,11 @@ void DestroyFontObject(Font *font);
 HFONT StockFont(int object);
 // Lets the font library go once no font is left (ResetGdi, after the objects).
 void ResetFonts();
+// Forgets the font mapper's answers, those of this run and those read
+// from fonts.cache (ResetGdi: the next run may have another Windows
+// directory).
+void ForgetFontChoices();
+void ResetFontCache();
 
 // The 20 static colours of an 8-bit display sit at 0-9 and 246-255.
 constexpr int StaticColorCount = 20;
