@@ -484,7 +484,10 @@ TEST_F(HostileProfileTest, ProgramStartsAndEndsAndTheFileStaysAsItWas) {
       EXPECT_FALSE(IsWindow(MainWindow));
     }
     if (folderHeld) {
-      EXPECT_EQ(TakeSnapshot(root), before);
+      // The platform's font cache may come beside the profile; nothing else.
+      Snapshot after = TakeSnapshot(root);
+      after.erase("windows/fonts.cache");
+      EXPECT_EQ(after, before);
     }
     chmod(windir.c_str(), 0755);
     Restart(24);
