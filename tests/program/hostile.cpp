@@ -487,6 +487,7 @@ TEST_F(HostileProfileTest, ProgramStartsAndEndsAndTheFileStaysAsItWas) {
       // The platform's font cache may come beside the profile; nothing else.
       Snapshot after = TakeSnapshot(root);
       after.erase("windows/fonts.cache");
+      before.erase("windows/fonts.cache");
       EXPECT_EQ(after, before);
     }
     chmod(windir.c_str(), 0755);
