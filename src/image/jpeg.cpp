@@ -313,8 +313,9 @@ void StartDecode() {
   JpegFile = _dos_fopen(SelectedPath, "rb");
   if (JpegFile == nullptr)
     return;
-  // The source reads 64 KB at a time, which the stream need not buffer.
-  (void)setvbuf(JpegFile, nullptr, _IONBF, 0);
+  // The source reads 64 KB at a time: with a stream buffer of that size
+  // each read is one system call. Without it the stream keeps its own.
+  (void)setvbuf(JpegFile, nullptr, _IOFBF, JpegSourceChunk);
   JpegSource.fileBytes = FileBytes(JpegFile);
   JpegActive = 1;
 
