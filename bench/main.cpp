@@ -27,6 +27,7 @@
 #include <sched.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace bench;
@@ -635,19 +636,22 @@ void MemoryRows() {
     int side, depth;
     const char *how;
   };
-  const JpegClaim jpegClaims[] = {{Work.claimJpeg, "1.5 KB JPEG", JpegClaimedSide, 24, "leave"},
-                                  {Work.claimJpeg, "1.5 KB JPEG", JpegClaimedSide, 8, "twopass"},
-                                  {Work.emptyScansJpeg,
-                                   "5.9 KB progressive JPEG of 490 empty scans",
+  const JpegClaim jpegClaims[] = {{Work.claimJpeg, "JPEG", JpegClaimedSide, 24, "leave"},
+                                  {Work.claimJpeg, "JPEG", JpegClaimedSide, 8, "twopass"},
+                                  {Work.emptyScansJpeg, "progressive JPEG of 490 empty scans",
                                    EmptyScansClaimedSide, 24, "leave"}};
   for (const JpegClaim &claim : jpegClaims) {
+    struct stat file;
+    char size[32];
+    snprintf(size, sizeof size, "%.1f KB ",
+             stat(Pic(claim.name).c_str(), &file) == 0 ? file.st_size / 1024.0 : 0.0);
     double peak, buffer, after;
     MeasureMemory(claim.name, claim.side, claim.side, claim.depth, &peak, &buffer, claim.how,
                   &after);
-    std::string what = "peak RSS, " + claim.what + " claiming " + std::to_string(claim.side) + "x" +
-                       std::to_string(claim.side) + ", depth " + std::to_string(claim.depth) +
-                       (std::string(claim.how) == "twopass" ? ", two-pass" : "") +
-                       ", arrowed onto and off";
+    std::string what =
+        "peak RSS, " + std::string(size) + claim.what + " claiming " + std::to_string(claim.side) +
+        "x" + std::to_string(claim.side) + ", depth " + std::to_string(claim.depth) +
+        (std::string(claim.how) == "twopass" ? ", two-pass" : "") + ", arrowed onto and off";
     char note[96];
     snprintf(note, sizeof note, "budget: 100 MB, whatever the claim; resident after: %.1f MB",
              after);
