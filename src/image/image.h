@@ -83,6 +83,14 @@ void WriteColorTable(uint16_t entries);
 bool InstallPalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
 void ShowSelectedFile();
+// What the pane shows, drawn again: the icon sheet, the picture, or
+// nothing, for a pane that ShowSelectedFile cleared and no reader drew on.
+void DrawShownFile();
+// The file the pane shows, as the current directory reaches it now: as
+// ShowSelectedFile was given it while that directory is still current, else
+// joined to the directory it was shown from. False, and path empty, when
+// nothing is shown or the path does not fit _MAX_PATH bytes.
+bool ShownFilePath(char *path);
 void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -186,6 +186,7 @@ int RunMessageLoop() {
       continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    ReturnFocusFromDriveButton(&msg);
   }
   return msg.wParam;
 }
