@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,21 +120,9 @@ bool SchedulerCounts(pid_t pid, double *cpuNs, double *runs) {
 
 bool WatchIdleProcess(const std::vector<std::string> &argv, const std::string &display,
                       int settleMs, int seconds, double *wakeupsPerSecond, double *cpuPercent) {
-  pid_t child = fork();
+  pid_t child = StartProcess(argv, {"DISPLAY=" + display});
   if (child < 0)
     return false;
-  if (child == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-      args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
   usleep((useconds_t)settleMs * 1000);
   double cpuBefore, runsBefore, cpuAfter, runsAfter;
   bool ok = SchedulerCounts(child, &cpuBefore, &runsBefore);

@@ -73,6 +73,22 @@ protected:
   }
 
   static size_t MegabytesOf(size_t bytes) { return bytes >> 20; }
+
+  // Selecting name and moving on: the library is refused the memory of the
+  // picture at the start, with its message, and the run's peak memory
+  // grows by little.
+  void ExpectRefusedAtTheStart(const std::string &name) {
+    size_t before = testsupport::ProcessResidentBytes();
+    testsupport::ResetPeakResident();
+    testing::internal::CaptureStderr();
+    Show(name);
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(JpegActive, 0);
+    EXPECT_NE(messages.find("Backing store not supported"), std::string::npos) << messages;
+    ShowAnother();
+    EXPECT_LT(MegabytesOf(testsupport::PeakResidentBytes() - before), 64u);
+    EXPECT_EQ(OpenFiles(), 0);
+  }
 };
 
 // The scans of a multi-scan file are read on the timer, not inside the
@@ -112,15 +128,7 @@ TEST_F(JpegClaimTest, EmptyScansClaimingAHugePictureAreRefusedAtOnce) {
   AddEmptyScans(jpeg, 490);
   ASSERT_LT(jpeg.size(), 6200u);
   Write("huge.jpg", jpeg);
-  size_t before = testsupport::ProcessResidentBytes();
-  testsupport::ResetPeakResident();
-  testing::internal::CaptureStderr();
-  Show("huge.jpg");
-  std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(JpegActive, 0);
-  EXPECT_NE(messages.find("Backing store not supported"), std::string::npos) << messages;
-  EXPECT_LT(MegabytesOf(testsupport::PeakResidentBytes() - before), 64u);
-  EXPECT_EQ(OpenFiles(), 0);
+  ExpectRefusedAtTheStart("huge.jpg");
 }
 
 // A 1.5 KB baseline file claiming 18000 x 18000: arrowing on to it and off
@@ -146,15 +154,7 @@ TEST_F(JpegClaimTest, AHugeClaimArrowedOnToAndOffCostsLittle) {
   UseSmallPane();
   TwoPassFlag = 1;
   ShowAnother();
-  before = testsupport::ProcessResidentBytes();
-  testsupport::ResetPeakResident();
-  testing::internal::CaptureStderr();
-  Show("claim.jpg");
-  std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(JpegActive, 0);
-  EXPECT_NE(messages.find("Backing store not supported"), std::string::npos) << messages;
-  ShowAnother();
-  EXPECT_LT(MegabytesOf(testsupport::PeakResidentBytes() - before), 64u);
+  ExpectRefusedAtTheStart("claim.jpg");
 }
 
 } // namespace
