@@ -44,7 +44,7 @@ void AddEmptyScans(std::vector<uint8_t> &jpeg, int count) {
   ASSERT_NE(scan, std::string::npos);
   std::vector<uint8_t> header(jpeg.begin() + scan,
                               jpeg.begin() + scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3]));
-  jpeg.resize(jpeg.size() - 2);
+  jpeg.erase(jpeg.end() - 2, jpeg.end()); // the end-of-image marker
   for (int i = 0; i < count; ++i)
     jpeg.insert(jpeg.end(), header.begin(), header.end());
   jpeg.insert(jpeg.end(), {0xFF, 0xD9});
@@ -144,9 +144,12 @@ TEST_F(JpegClaimTest, AHugeClaimArrowedOnToAndOffCostsLittle) {
   size_t before = testsupport::ProcessResidentBytes();
   Show("claim.jpg");
   ASSERT_EQ(JpegActive, 1);
+  size_t claimed = ImageBufferSize();
   Tick();
   ShowAnother();
-  EXPECT_LT(MegabytesOf(testsupport::ProcessResidentBytes() - before), 64u);
+  EXPECT_LT(MegabytesOf(testsupport::ProcessResidentBytes() - before -
+                        testsupport::SanitizerShadowBytes(claimed)),
+            64u);
 
   Restart(8);
   ResetProgram();

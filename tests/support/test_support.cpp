@@ -207,6 +207,15 @@ size_t PeakResidentBytes() {
   return found ? kb * 1024 : SIZE_MAX;
 }
 
+size_t SanitizerShadowBytes(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  return bytes / 8;
+#else
+  (void)bytes;
+  return 0;
+#endif
+}
+
 void ResetPeakResident() {
   // 5 resets the peak to what is resident now.
   if (FILE *refs = fopen("/proc/self/clear_refs", "w")) {

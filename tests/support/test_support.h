@@ -32,6 +32,9 @@ size_t ResidentBytes(const void *p, size_t bytes);
 size_t ProcessResidentBytes();
 size_t PeakResidentBytes();
 void ResetPeakResident();
+// What AddressSanitizer's shadow of a block of this many bytes may keep
+// resident once the block is marked (an eighth of it); 0 without it.
+size_t SanitizerShadowBytes(size_t bytes);
 
 // Host input, as the backends hand it over: a key pressed and released
 // (display::Mod bits held), or text typed on a US keyboard, ASCII by its
