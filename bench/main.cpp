@@ -419,13 +419,14 @@ void LoopRows() {
                               " rounds of " + std::to_string(IdlePasses) + " passes"));
   const PictureFiles &big = Work.big;
   const std::string &name = big.interlacedGif;
-  const int ticks = big.size.height;
+  int ticks = 0;
   std::vector<double> shown, afterWaits, alone;
   // Sleeps cost what the machine's load makes them cost: more turns than
   // the pacing rows take.
   for (int r = 0; r < std::max(1, std::min(Reps, 5)); ++r) {
-    double selection = None, cpu = None;
-    shown.push_back(std::isnan(ShowPaced(name, &selection, &cpu)) ? None : cpu);
+    Paced paced = ShowPacedDetail(name);
+    shown.push_back(paced.complete ? paced.cpu : None);
+    ticks = std::max(ticks, paced.ticks);
     afterWaits.push_back(ShowStepsAfterWaitsCpu(name));
     double start = CpuMs();
     alone.push_back(ShowAndDecode(name, big.size.width, big.size.height) ? CpuMs() - start : None);
@@ -435,7 +436,7 @@ void LoopRows() {
   snprintf(text, sizeof text,
            "%d ticks, the rows drawn; the decode alone %.1f ms (the loop's figure x%.2f), the "
            "bare waits alone %.1f ms (%.1f us each)",
-           ticks, decode, loop / decode, wait, wait * 1000 / ticks);
+           ticks, decode, loop / decode, wait, wait * 1000 / std::max(ticks, 1));
   Rows.push_back(RatioRow("Loop", "whole CPU of showing " + name + " through the loop and timer",
                           loop, "the same steps after bare 1 ms waits", Median(afterWaits), 1.10,
                           text));
