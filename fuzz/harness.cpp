@@ -622,7 +622,7 @@ Outcome WalkNames(const uint8_t *data, size_t size) {
     KeyDown(VK_UP, 1);
     KeyDown(VK_LEFT, 1);
     RunDecode(&outcome);
-    for (int16_t i = 0; i < EntryCount && outcome.fault.empty(); ++i)
+    for (int32_t i = 0; i < EntryCount && outcome.fault.empty(); ++i)
       if (FindEntryByDiskName(EntryTable[i].name) != i)
         outcome.fault = "an entry is not found by its own name on disk";
     // Into whatever folder is selected, and back.

@@ -96,6 +96,11 @@ void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintView();
 void DragScroll(int16_t x, int16_t y);
+// The wheel over the pane: the picture up or down (sideways with Shift)
+// within the limits of a drag, delta as WM_MOUSEWHEEL gives it.
+void WheelView(int delta, bool sideways);
+// After the pane changed size: offsets within the limits of a drag again.
+void KeepPictureInPane();
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);

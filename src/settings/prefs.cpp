@@ -1,6 +1,6 @@
-// The six settings, their profile file quilvo.ini and the Preferences
-// dialog. A flag switched in the dialog becomes its bitwise complement, so
-// "on" is written as 65535.
+// The settings, their profile file quilvo.ini and the Preferences dialog.
+// A flag switched in the dialog becomes its bitwise complement, so "on" is
+// written as 65535.
 #include "settings/settings.h"
 
 #include "browser/browser.h"
@@ -12,6 +12,8 @@ uint16_t IdentifyFlag = 0;
 uint16_t FancyUpFlag = 0;
 uint16_t SlowDctFlag = 0;
 uint16_t TwoPassFlag = 0;
+uint16_t ListWidth = DefaultListWidth;
+uint16_t TrashFlag = 0xFFFF;
 
 namespace {
 
@@ -27,16 +29,24 @@ enum : int {
   SortByNameRadio = 1009,
   SortByTypeRadio = 1013,
   IdentifyBox = 1014,
+  TrashBox = 1017,
 };
 
-// In the order of the file.
+// In the order of the file; a missing key gives the default.
 struct Setting {
   const char *key;
   uint16_t *value;
+  uint16_t byDefault;
 };
 const Setting Settings[] = {
-    {"DitherMode", &DitherMode},   {"SortMode", &SortMode},       {"IdentifyFlag", &IdentifyFlag},
-    {"FancyUpFlag", &FancyUpFlag}, {"SlowDctFlag", &SlowDctFlag}, {"TwoPassFlag", &TwoPassFlag},
+    {"DitherMode", &DitherMode, 0},
+    {"SortMode", &SortMode, 0},
+    {"IdentifyFlag", &IdentifyFlag, 0},
+    {"FancyUpFlag", &FancyUpFlag, 0},
+    {"SlowDctFlag", &SlowDctFlag, 0},
+    {"TwoPassFlag", &TwoPassFlag, 0},
+    {"ListWidth", &ListWidth, DefaultListWidth},
+    {"TrashFlag", &TrashFlag, 0xFFFF},
 };
 
 UINT CheckFor(uint16_t flag) {
@@ -53,6 +63,7 @@ void InitPrefsDialog(HWND dialog) {
   CheckDlgButton(dialog, TwoPassBox, CheckFor(TwoPassFlag));
   CheckDlgButton(dialog, SlowDctBox, CheckFor(SlowDctFlag));
   CheckDlgButton(dialog, FancyUpBox, CheckFor(FancyUpFlag));
+  CheckDlgButton(dialog, TrashBox, CheckFor(TrashFlag));
   CheckRadioButton(dialog, SortByNameRadio, SortByTypeRadio, SortByNameRadio + SortMode);
   CheckRadioButton(dialog, FloydSteinbergRadio, NoDitherRadio, FloydSteinbergRadio + DitherMode);
 }
@@ -83,6 +94,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
     ChangeSortMode((uint16_t)(id - SortByNameRadio));
   } else if (id == IdentifyBox) {
     Toggle(&IdentifyFlag);
+  } else if (id == TrashBox) {
+    Toggle(&TrashFlag);
   }
   // Anything else, IDCANCEL included, leaves the dialog open and unchanged.
 }
@@ -91,7 +104,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
 
 void LoadPreferences() {
   for (const Setting &setting : Settings)
-    *setting.value = (uint16_t)GetPrivateProfileInt(Section, setting.key, 0, ProfileFile);
+    *setting.value =
+        (uint16_t)GetPrivateProfileInt(Section, setting.key, setting.byDefault, ProfileFile);
 }
 
 void SavePreferences() {
@@ -124,5 +138,5 @@ void ShowPreferences() {
 
 void ResetSettings() {
   for (const Setting &setting : Settings)
-    *setting.value = 0;
+    *setting.value = setting.byDefault;
 }

@@ -47,21 +47,37 @@ TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
   EXPECT_EQ(TwoPassFlag, 0); // missing key
 }
 
-TEST_F(PrefsTest, SaveWritesAllSixKeysInOrder) {
+TEST_F(PrefsTest, SaveWritesEveryKeyInOrder) {
   DitherMode = 2;
   SortMode = 4;
   FancyUpFlag = 0xFFFF;
+  ListWidth = 450;
+  TrashFlag = 0;
   SavePreferences();
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=4", "IdentifyFlag=0",
-                                      "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0"}));
+                                      "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0",
+                                      "ListWidth=450", "TrashFlag=0"}));
   ResetSettings();
   LoadPreferences();
   EXPECT_EQ(FancyUpFlag, 0xFFFF);
   EXPECT_EQ(SortMode, 4);
+  EXPECT_EQ(ListWidth, 450);
+  EXPECT_EQ(TrashFlag, 0);
 }
 
-// The close box ends the program through one message, whose six writes
+// Without a profile, the list is the period's 300 pixels wide and Delete
+// moves to the trash; the other settings are 0.
+TEST_F(PrefsTest, MissingKeysGiveTheirDefaults) {
+  WriteProfile("[Prefs]\nSortMode=2\n");
+  LoadPreferences();
+  EXPECT_EQ(SortMode, 2);
+  EXPECT_EQ(IdentifyFlag, 0);
+  EXPECT_EQ(ListWidth, 300);
+  EXPECT_EQ(TrashFlag, 0xFFFF);
+}
+
+// The close box ends the program through one message, whose writes
 // replace the file once: a crash can leave the old settings or the new,
 // never some of each. Each replacement is one rename into the folder (the
 // temporary's move out is watched too, or the system would merge the
@@ -91,7 +107,8 @@ TEST_F(PrefsTest, ClosingWritesThePreferencesInOneReplacement) {
   EXPECT_EQ(replacements, 1);
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=3", "IdentifyFlag=0",
-                                      "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0"}));
+                                      "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0",
+                                      "ListWidth=300", "TrashFlag=65535"}));
 }
 
 // Each box switches its flag to its complement: twice is back.
@@ -99,8 +116,11 @@ TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
   const struct {
     WORD id;
     uint16_t *flag;
-  } boxes[] = {
-      {1002, &TwoPassFlag}, {1003, &SlowDctFlag}, {1004, &FancyUpFlag}, {1014, &IdentifyFlag}};
+  } boxes[] = {{1002, &TwoPassFlag},
+               {1003, &SlowDctFlag},
+               {1004, &FancyUpFlag},
+               {1014, &IdentifyFlag},
+               {1017, &TrashFlag}};
   for (const auto &box : boxes) {
     SCOPED_TRACE(box.id);
     *box.flag = 0;
