@@ -381,20 +381,21 @@ void GifFillRow(int16_t row) {
   FillRows(row, 1);
 }
 
-void GifStepSequential() {
+uint32_t GifStepSequential() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height)
-    return;
+    return 0;
   int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
   FillRows(CurrentRow, rows);
   CurrentRow = (int16_t)(CurrentRow + rows);
   DrawFinishedBand();
+  return RowPixels(rows);
 }
 
-void GifStepInterlaced() {
+uint32_t GifStepInterlaced() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height || InterlacePass > 3)
-    return;
+    return 0;
   GifFillRow(CurrentRow);
   DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
   // In 32 bits: a step past the last row of a tall picture would not fit CurrentRow.
@@ -405,15 +406,13 @@ void GifStepInterlaced() {
       next = PassFirstRow[InterlacePass];
   }
   CurrentRow = (int16_t)std::min(next, height);
+  return RowPixels(1);
 }
 
 } // namespace
 
-void GifStep() {
-  if (GifInterlaced)
-    GifStepInterlaced();
-  else
-    GifStepSequential();
+uint32_t GifStep() {
+  return GifInterlaced ? GifStepInterlaced() : GifStepSequential();
 }
 
 void GifFinish() {

@@ -127,22 +127,6 @@ bool TakeMessage(MSG *msg, bool remove) {
   return NextTimer(msg);
 }
 
-// When the next timer falls due; any is false when no timer runs.
-uint32_t NextTimerDue(bool *any) {
-  *any = !Timers.empty();
-  uint32_t now = platform::Now();
-  uint32_t best = 0;
-  int32_t bestDelta = INT32_MAX;
-  for (Timer &t : Timers) {
-    int32_t delta = (int32_t)(t.due - now);
-    if (delta < bestDelta) {
-      bestDelta = delta;
-      best = t.due;
-    }
-  }
-  return best;
-}
-
 int MillisecondsToNextTimer() {
   if (Timers.empty())
     return -1;
@@ -178,15 +162,16 @@ void WaitForSomething() {
   }
   if (TheBackend->Headless()) {
     // No input ever comes: only a timer can end the wait, and it ends it
-    // at the very millisecond the timer falls due.
+    // at the very millisecond the timer falls due; with none, the idle hook
+    // is asked again a timer period later.
     bool any = false;
     uint32_t due = NextTimerDue(&any);
-    platform::SleepUntil(any ? due : platform::Now() + 100);
+    platform::SleepUntil(any ? due : platform::Now() + 1);
     return;
   }
-  int timeout = MillisecondsToNextTimer();
+  // With no timer running only input ends the wait: an idle program sleeps.
   std::vector<display::InputEvent> events;
-  TheBackend->Wait(timeout < 0 ? 100 : timeout, events);
+  TheBackend->Wait(MillisecondsToNextTimer(), events);
   for (auto &e : events)
     HandleInputEvent(e);
 }
@@ -282,6 +267,21 @@ void ResetUser() {
   Timers.clear();
   PointerSlots.clear();
   TheBackend.reset();
+}
+
+uint32_t NextTimerDue(bool *any) {
+  *any = !Timers.empty();
+  uint32_t now = platform::Now();
+  uint32_t best = 0;
+  int32_t bestDelta = INT32_MAX;
+  for (Timer &t : Timers) {
+    int32_t delta = (int32_t)(t.due - now);
+    if (delta < bestDelta) {
+      bestDelta = delta;
+      best = t.due;
+    }
+  }
+  return best;
 }
 
 bool AdvanceToNextTimer() {

@@ -38,7 +38,8 @@ void FeedInput(const display::InputEvent &event);
 void ForgetLastClick();
 // The key that types c on a US keyboard, and whether it needs Shift.
 bool KeyForCharacter(char c, int *vk, bool *shift);
-// Moves the virtual clock to the next timer that falls due; false when no timer runs.
+// Moves the virtual clock to the next timer that falls due (the tests); false
+// when no timer runs.
 bool AdvanceToNextTimer();
 // The files the program holds open; between messages only a picture that is
 // being read or decoded holds one.

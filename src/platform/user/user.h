@@ -180,6 +180,8 @@ void HostActivated(Window *top);
 bool IsPopupList(const Window *w);
 void EndMenuMode();                   // a menu being tracked closes with no command
 void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice
+// When the next timer falls due; any is false when no timer runs.
+uint32_t NextTimerDue(bool *any);
 // Moves the virtual clock to the next timer that falls due; false when no
 // timer runs.
 bool AdvanceToNextTimer();
