@@ -385,7 +385,11 @@ void GifStepSequential() {
   if (CurrentRow >= height)
     return;
   int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
+  bool ended = LzwEnded;
   FillRows(CurrentRow, rows);
+  // The rows after the data's end keep the zeros they were made with.
+  if (LzwEnded && !ended)
+    FilledRows = CurrentRow + rows;
   CurrentRow = (int16_t)(CurrentRow + rows);
   DrawFinishedBand();
 }

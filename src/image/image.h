@@ -61,6 +61,11 @@ bool ResizeImageBuffer(uint32_t pixelBytes);
 // rows not stored yet (from CurrentRow on) read as 0 whenever they are
 // drawn; a decode that ends before its last row calls ClearUndecodedRows.
 bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes);
+// The rows from the top that may hold pixels other than 0; the rest are
+// known to be 0 (a file that ended early). Every resize sets it to
+// MaxPictureSide (any row may); a reader that meets the end of its data
+// lowers it, so a fitted view does not average rows that hold nothing.
+extern int32_t FilledRows;
 // Zeroes the rows from CurrentRow on that a decode sized with
 // ResizeImageBufferForDecode has not stored; nothing otherwise.
 void ClearUndecodedRows();
@@ -82,15 +87,60 @@ void WriteColorTable(uint16_t entries);
 // False when no palette could be made; the previous one then stays.
 bool InstallPalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
+// Draws the rectangle [left, right) x [top, bottom) of the picture: 1:1 at
+// the scroll offsets, or the part of the fitted picture that it makes.
+void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void ShowSelectedFile();
 void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintView();
 void DragScroll(int16_t x, int16_t y);
+
+// Fit to the pane. A picture larger than the pane is drawn whole, reduced
+// with its sides in proportion (each pane pixel the average of the part of
+// the picture it covers), while ViewFitted is set; 1:1 otherwise. Each new
+// picture starts as FitFlag says; the Z key switches the shown one.
+extern int16_t ViewFitted;
+// The pane's width and height (0 or more).
+int16_t PaneWidth();
+int16_t PaneHeight();
+// A width x height picture is fitted into the pane: true, and the size it
+// is drawn at; false when it fits 1:1 as it is.
+bool FitIntoPane(int32_t width, int32_t height, int32_t *fittedWidth, int32_t *fittedHeight);
+// The shown picture is drawn fitted now.
+bool PictureIsFitted();
+// The Z key: fitted to 1:1 or back, for the picture shown.
+void ToggleFit();
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
+
+// Orientation
+//
+// How the camera was held, as its EXIF data says: 1 upright, 2 mirrored
+// left to right, 3 turned half round, 4 mirrored top to bottom, 5 to 8 the
+// same four turned a quarter (orient.cpp, exif.cpp).
+constexpr int16_t UprightOrientation = 1;
+// The orientation in a TIFF structure (an EXIF block): its first directory's
+// entry, or 1 when it has none or the bytes say nothing sound.
+int16_t ExifOrientation(const uint8_t *tiff, uint32_t size);
+// The same in the data of a JPEG APP1 segment ("Exif", two zeros, TIFF).
+int16_t App1Orientation(const uint8_t *app1, uint32_t size);
+extern int16_t PictureOrientation;
+// 5 to 8: the upright picture's width is the decoded height.
+bool OrientationTurns(int16_t orientation);
+// The picture now decoded: its orientation and its size as decoded.
+void OrientPicture(int16_t orientation, uint32_t width, uint32_t height);
+uint32_t UprightWidth();
+uint32_t UprightHeight();
+// Stores decoded row `row` (bytesPerPixel-byte pixels, its whole width)
+// where the upright picture in the ImageBuffer has it.
+void StoreDecodedRow(int32_t row, const uint8_t *pixels, uint32_t bytesPerPixel);
+// The rectangle of the upright picture that decoded rows [first, end) make.
+RECT AreaOfDecodedRows(int32_t first, int32_t end);
+void DrawDecodedRows(int32_t first, int32_t end);
+void ResetOrientation();
 
 // Readers
 //

@@ -150,8 +150,10 @@ void PcxDecodeRows() {
     }
     // Past the end of the file every byte reads as a literal 0, so the
     // row that met the end is complete, with zeros from there on.
-    if (ReaderRanOut)
+    if (ReaderRanOut) {
+      FilledRows = CurrentRow + 1;
       break;
+    }
     ++CurrentRow;
     DrawFinishedBand();
   }

@@ -6,6 +6,7 @@
 #include "browser/browser.h"
 #include "image/diskreader.h"
 #include "image/gif.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ int16_t ScrollY = 0;
 POINT DragPoint = {0, 0};
 int16_t ShownType = Other;
 int16_t CurrentRow = 0;
+int16_t ViewFitted = 0;
+int32_t FilledRows = MaxPictureSide;
 
 namespace {
 
@@ -127,6 +130,7 @@ bool ResizePixelArea(uint32_t pixelBytes, UINT growFlags) {
     return false;
   }
   PictureColorTableSize = ColorTableSize;
+  FilledRows = MaxPictureSide;
   MakePlainHeader();
   return true;
 }
@@ -170,6 +174,7 @@ bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
   if (bytes < InfoHeaderSize || !SetImageBufferSize(InfoHeaderSize, bytes, 0))
     return false;
   ColorTableSize = PictureColorTableSize = colorTableBytes;
+  FilledRows = MaxPictureSide;
   UnclearedRows = false;
   return true;
 }
@@ -223,9 +228,115 @@ bool InstallPalette() {
   return true;
 }
 
+int16_t PaneWidth() {
+  return std::max<int16_t>(0, ViewClient.right);
+}
+
+int16_t PaneHeight() {
+  return std::max<int16_t>(0, ViewClient.bottom);
+}
+
+// The sides stay in proportion: the side that meets the pane's edge first
+// is the pane's, the other rounded (never below one pixel).
+bool FitIntoPane(int32_t width, int32_t height, int32_t *fittedWidth, int32_t *fittedHeight) {
+  int64_t paneWidth = PaneWidth(), paneHeight = PaneHeight();
+  if (width <= 0 || height <= 0 || paneWidth == 0 || paneHeight == 0 ||
+      (width <= paneWidth && height <= paneHeight))
+    return false;
+  if ((int64_t)width * paneHeight >= (int64_t)height * paneWidth) {
+    *fittedWidth = (int32_t)paneWidth;
+    *fittedHeight = (int32_t)std::max<int64_t>(1, (height * paneWidth + width / 2) / width);
+  } else {
+    *fittedHeight = (int32_t)paneHeight;
+    *fittedWidth = (int32_t)std::max<int64_t>(1, (width * paneHeight + height / 2) / height);
+  }
+  return true;
+}
+
+bool PictureIsFitted() {
+  int32_t width, height;
+  return ViewFitted && ImageBufferPtr &&
+         FitIntoPane(PictureWidth(), PictureHeight(), &width, &height);
+}
+
+namespace {
+
+const uint8_t *PictureBits() {
+  return ImageBufferPtr + InfoHeaderSize + ColorTableSize;
+}
+
+const BITMAPINFO *PictureInfo() {
+  return reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr);
+}
+
+int32_t CeilDiv(int64_t a, int64_t b) {
+  return (int32_t)((a + b - 1) / b);
+}
+
+// What a pixel of value 0 shows: colour-table entry 0, or black.
+COLORREF ZeroPixelColour() {
+  if (ImageHeader()->biBitCount > 8 || ColorTableSize < sizeof(RGBQUAD))
+    return RGB(0, 0, 0);
+  const auto *entry = reinterpret_cast<const RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
+  return RGB(entry->rgbRed, entry->rgbGreen, entry->rgbBlue);
+}
+
+// The pane pixels that the rectangle of the picture reaches, each the
+// average of what it covers: a pane row that also covers rows not decoded
+// yet is drawn again with the next band. Pane rows that cover only rows
+// known to hold 0 are filled, not averaged: a file whose header claims a
+// huge picture costs what it holds.
+void DrawFittedArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int32_t width = PictureWidth(), height = PictureHeight(), fittedWidth, fittedHeight;
+  if (!FitIntoPane(width, height, &fittedWidth, &fittedHeight))
+    return;
+  int32_t paneLeft = (int32_t)((int64_t)left * fittedWidth / width);
+  int32_t paneTop = (int32_t)((int64_t)top * fittedHeight / height);
+  int32_t paneRight = CeilDiv((int64_t)right * fittedWidth, width);
+  int32_t paneBottom = CeilDiv((int64_t)bottom * fittedHeight, height);
+  int32_t paneFilled = CeilDiv((int64_t)std::min(FilledRows, height) * fittedHeight, height);
+  int32_t averagedBottom = std::min(paneBottom, paneFilled);
+  if (averagedBottom > paneTop) {
+    if (CeilDiv((int64_t)averagedBottom * height, fittedHeight) > CurrentRow)
+      ClearUndecodedRows();
+    SaveDC(ViewDC);
+    IntersectClipRect(ViewDC, paneLeft, paneTop, paneRight, averagedBottom);
+    StretchDIBits(ViewDC, 0, 0, fittedWidth, fittedHeight, 0, 0, width, height, PictureBits(),
+                  PictureInfo(), DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(ViewDC, -1);
+  }
+  if (paneBottom > paneFilled) {
+    RECT empty{(int16_t)paneLeft, (int16_t)std::max(paneTop, paneFilled), (int16_t)paneRight,
+               (int16_t)paneBottom};
+    HBRUSH brush = CreateSolidBrush(ZeroPixelColour());
+    FillRect(ViewDC, &empty, brush);
+    DeleteObject(brush);
+  }
+}
+
+} // namespace
+
+void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (!ImageBufferPtr || right <= left || bottom <= top)
+    return;
+  if (PictureIsFitted()) {
+    DrawFittedArea(left, top, right, bottom);
+    return;
+  }
+  if (bottom > CurrentRow)
+    ClearUndecodedRows();
+  int16_t height = PictureHeight();
+  SetDIBitsToDevice(ViewDC, ScrollX + left, ScrollY + top, right - left, bottom - top, left,
+                    height - bottom, 0, height, PictureBits(), PictureInfo(), DIB_RGB_COLORS);
+}
+
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
   if (!ImageBufferPtr)
     return;
+  if (PictureIsFitted()) {
+    DrawFittedArea(0, firstRow, PictureWidth(), firstRow + rowCount);
+    return;
+  }
   if (firstRow + rowCount > CurrentRow)
     ClearUndecodedRows();
   // The whole bitmap goes to the platform every time; it picks the rows.
@@ -293,6 +404,7 @@ const Reader *ReaderOf(int16_t kind) {
 void ShowSelectedFile() {
   ScrollX = 0;
   ScrollY = 0;
+  ViewFitted = FitFlag ? 1 : 0;
   StopImage();
   ClearView();
   if (!SelectedPath[0]) {
@@ -337,7 +449,20 @@ void PaintView() {
   ReleaseDC(MainWindow, dc);
 }
 
+void ToggleFit() {
+  ViewFitted = ViewFitted ? 0 : 1;
+  ScrollX = 0;
+  ScrollY = 0;
+  ClearView();
+  PaintView();
+}
+
+// A fitted picture is whole in the pane: there is nothing to move.
 void DragScroll(int16_t x, int16_t y) {
+  if (PictureIsFitted()) {
+    DragPoint = {x, y};
+    return;
+  }
   int32_t dx = x - DragPoint.x;
   int32_t dy = y - DragPoint.y;
   int32_t rangeX = std::max<int32_t>(0, PictureWidth() - ViewClient.right);
@@ -354,6 +479,7 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
   case WM_CREATE:
     ViewDC = GetDC(window);
+    SetStretchBltMode(ViewDC, HALFTONE); // fitted pictures are averaged, not thinned
     return 0;
   case WM_DESTROY:
     ReleaseDC(window, ViewDC);
@@ -411,6 +537,9 @@ void ResetImage() {
   DragPoint = {0, 0};
   ShownType = Other;
   CurrentRow = 0;
+  ViewFitted = 0;
+  FilledRows = MaxPictureSide;
   PaletteBits = 0;
   ResetDiskReader();
+  ResetOrientation();
 }

@@ -1,4 +1,4 @@
-// The six settings, their profile file quilvo.ini and the Preferences
+// The settings, their profile file quilvo.ini and the Preferences
 // dialog. A flag switched in the dialog becomes its bitwise complement, so
 // "on" is written as 65535.
 #include "settings/settings.h"
@@ -12,6 +12,7 @@ uint16_t IdentifyFlag = 0;
 uint16_t FancyUpFlag = 0;
 uint16_t SlowDctFlag = 0;
 uint16_t TwoPassFlag = 0;
+uint16_t FitFlag = 0xFFFF;
 
 namespace {
 
@@ -27,16 +28,22 @@ enum : int {
   SortByNameRadio = 1009,
   SortByTypeRadio = 1013,
   IdentifyBox = 1014,
+  FitBox = 1017,
 };
+
+// On, as the dialog sets a flag: a missing key gives the default.
+constexpr uint16_t On = 0xFFFF;
 
 // In the order of the file.
 struct Setting {
   const char *key;
   uint16_t *value;
+  uint16_t byDefault = 0;
 };
 const Setting Settings[] = {
     {"DitherMode", &DitherMode},   {"SortMode", &SortMode},       {"IdentifyFlag", &IdentifyFlag},
     {"FancyUpFlag", &FancyUpFlag}, {"SlowDctFlag", &SlowDctFlag}, {"TwoPassFlag", &TwoPassFlag},
+    {"FitFlag", &FitFlag, On},
 };
 
 UINT CheckFor(uint16_t flag) {
@@ -53,6 +60,7 @@ void InitPrefsDialog(HWND dialog) {
   CheckDlgButton(dialog, TwoPassBox, CheckFor(TwoPassFlag));
   CheckDlgButton(dialog, SlowDctBox, CheckFor(SlowDctFlag));
   CheckDlgButton(dialog, FancyUpBox, CheckFor(FancyUpFlag));
+  CheckDlgButton(dialog, FitBox, CheckFor(FitFlag));
   CheckRadioButton(dialog, SortByNameRadio, SortByTypeRadio, SortByNameRadio + SortMode);
   CheckRadioButton(dialog, FloydSteinbergRadio, NoDitherRadio, FloydSteinbergRadio + DitherMode);
 }
@@ -83,6 +91,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
     ChangeSortMode((uint16_t)(id - SortByNameRadio));
   } else if (id == IdentifyBox) {
     Toggle(&IdentifyFlag);
+  } else if (id == FitBox) {
+    Toggle(&FitFlag); // from the next picture on
   }
   // Anything else, IDCANCEL included, leaves the dialog open and unchanged.
 }
@@ -91,7 +101,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
 
 void LoadPreferences() {
   for (const Setting &setting : Settings)
-    *setting.value = (uint16_t)GetPrivateProfileInt(Section, setting.key, 0, ProfileFile);
+    *setting.value =
+        (uint16_t)GetPrivateProfileInt(Section, setting.key, setting.byDefault, ProfileFile);
 }
 
 void SavePreferences() {
@@ -124,5 +135,5 @@ void ShowPreferences() {
 
 void ResetSettings() {
   for (const Setting &setting : Settings)
-    *setting.value = 0;
+    *setting.value = setting.byDefault;
 }

@@ -10,6 +10,7 @@ extern uint16_t IdentifyFlag;
 extern uint16_t FancyUpFlag;
 extern uint16_t SlowDctFlag;
 extern uint16_t TwoPassFlag;
+extern uint16_t FitFlag; // pictures larger than the pane start fitted to it
 
 void LoadPreferences();
 void SavePreferences();

@@ -9,6 +9,8 @@ size 800 600
 start big.gif
 settle
 expect clock 3002
+# Shown 1:1, the picture can be dragged.
+key Z
 # Eight drags across the pane reach the corner (3506 x 2426 pixels away).
 drag view 485 565 5 5
 drag view 485 565 5 5

@@ -28,11 +28,13 @@ protected:
   BOOL Command(WORD id) { return PrefsDlgProc(0, WM_COMMAND, id, 0); }
 };
 
-TEST_F(PrefsTest, MissingFileGivesZeros) {
-  DitherMode = SortMode = IdentifyFlag = FancyUpFlag = SlowDctFlag = TwoPassFlag = 9;
+// Every setting is 0 but the fit of large pictures, which starts on.
+TEST_F(PrefsTest, MissingFileGivesTheDefaults) {
+  DitherMode = SortMode = IdentifyFlag = FancyUpFlag = SlowDctFlag = TwoPassFlag = FitFlag = 9;
   LoadPreferences();
   for (uint16_t value : {DitherMode, SortMode, IdentifyFlag, FancyUpFlag, SlowDctFlag, TwoPassFlag})
     EXPECT_EQ(value, 0);
+  EXPECT_EQ(FitFlag, 0xFFFF);
 }
 
 TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
@@ -45,23 +47,28 @@ TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
   EXPECT_EQ(FancyUpFlag, 1);
   EXPECT_EQ(SlowDctFlag, 0);
   EXPECT_EQ(TwoPassFlag, 0); // missing key
+  WriteProfile("[Prefs]\nFitFlag=0\n");
+  LoadPreferences();
+  EXPECT_EQ(FitFlag, 0);
 }
 
-TEST_F(PrefsTest, SaveWritesAllSixKeysInOrder) {
+TEST_F(PrefsTest, SaveWritesEveryKeyInOrder) {
   DitherMode = 2;
   SortMode = 4;
   FancyUpFlag = 0xFFFF;
+  FitFlag = 0;
   SavePreferences();
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=4", "IdentifyFlag=0",
-                                      "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0"}));
+                                      "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0",
+                                      "FitFlag=0"}));
   ResetSettings();
   LoadPreferences();
   EXPECT_EQ(FancyUpFlag, 0xFFFF);
   EXPECT_EQ(SortMode, 4);
 }
 
-// The close box ends the program through one message, whose six writes
+// The close box ends the program through one message, whose writes
 // replace the file once: a crash can leave the old settings or the new,
 // never some of each. Each replacement is one rename into the folder (the
 // temporary's move out is watched too, or the system would merge the
@@ -91,7 +98,8 @@ TEST_F(PrefsTest, ClosingWritesThePreferencesInOneReplacement) {
   EXPECT_EQ(replacements, 1);
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=3", "IdentifyFlag=0",
-                                      "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0"}));
+                                      "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0",
+                                      "FitFlag=65535"}));
 }
 
 // Each box switches its flag to its complement: twice is back.
@@ -99,8 +107,11 @@ TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
   const struct {
     WORD id;
     uint16_t *flag;
-  } boxes[] = {
-      {1002, &TwoPassFlag}, {1003, &SlowDctFlag}, {1004, &FancyUpFlag}, {1014, &IdentifyFlag}};
+  } boxes[] = {{1002, &TwoPassFlag},
+               {1003, &SlowDctFlag},
+               {1004, &FancyUpFlag},
+               {1014, &IdentifyFlag},
+               {1017, &FitFlag}};
   for (const auto &box : boxes) {
     SCOPED_TRACE(box.id);
     *box.flag = 0;
@@ -158,8 +169,10 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
   FancyUpFlag = 0xFFFF;
   SortMode = 3;
   DitherMode = 5; // out of range: no button of its group
+  FitFlag = 0;
   struct Seen {
-    UINT fancy = 9, slow = 9, size = 9, date = 9, dither[3] = {9, 9, 9};
+    UINT fancy = 9, slow = 9, fit = 9, size = 9, date = 9, dither[3] = {9, 9, 9};
+    std::string fitText;
   } seen;
   int calls = 0;
   platform::SetIdleHook([&] {
@@ -168,6 +181,10 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
       return platform::Idle::Abandon;
     seen.fancy = IsDlgButtonChecked(dialog, 1004);
     seen.slow = IsDlgButtonChecked(dialog, 1003);
+    seen.fit = IsDlgButtonChecked(dialog, 1017);
+    char text[64] = "";
+    GetDlgItemText(dialog, 1017, text, sizeof text);
+    seen.fitText = text;
     seen.size = IsDlgButtonChecked(dialog, 1011);
     seen.date = IsDlgButtonChecked(dialog, 1012);
     for (int i = 0; i < 3; ++i)
@@ -179,6 +196,8 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen.fancy, BST_CHECKED);
   EXPECT_EQ(seen.slow, BST_UNCHECKED);
+  EXPECT_EQ(seen.fit, BST_UNCHECKED);
+  EXPECT_EQ(seen.fitText, "Fit Large Pictures");
   EXPECT_EQ(seen.size, BST_UNCHECKED);
   EXPECT_EQ(seen.date, BST_CHECKED);
   for (UINT dither : seen.dither)

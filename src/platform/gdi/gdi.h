@@ -101,6 +101,18 @@ struct DC {
   int penX = 0, penY = 0;
   Rect paintClip; // BeginPaint DCs: limited to the update area (DC coordinates)
   bool hasPaintClip = false;
+  Rect clipRect; // IntersectClipRect's limit (DC coordinates)
+  bool hasClipRect = false;
+  int stretchMode = BLACKONWHITE;
+  // What SaveDC kept, the latest last.
+  struct Saved {
+    Rect clipRect;
+    bool hasClipRect;
+    int stretchMode;
+    COLORREF textColor, bkColor;
+    int bkMode;
+  };
+  std::vector<Saved> saved;
 };
 
 DC *GetDC(HDC dc);

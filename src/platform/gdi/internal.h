@@ -50,6 +50,21 @@ template <typename Visit> void ForEachMatchSlot(const Palette &palette, Visit vi
 // DIB_PAL_COLORS tables alike.
 uint32_t PaletteEntryPixel(const Palette &palette, size_t index, int depth);
 
+// What SetDIBitsToDevice shares with StretchDIBits (setdibits.cpp).
+struct DibHeader;
+// The palette selected into the DC (the default one for a bad DC).
+Palette &PaletteOf(HDC dc);
+// At 8 bits: the hardware slot nearest to each 5-5-5 colour, for the
+// palette's state now.
+const uint8_t *InverseFor(const Palette &palette);
+// The parts of dest (surface coordinates) that the target's clip leaves.
+std::vector<display::Rect> VisibleAreas(const DrawTarget &target, const display::Rect &dest);
+// What may be read of p: up to the end of its global block; false when p
+// lies in none.
+bool BlockBytes(const void *p, size_t *size);
+// The bits a trusted caller (no global block) hands over for scanLines lines.
+size_t TrustedBitsSize(const DibHeader &h, UINT scanLines);
+
 // A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp), through
 // the one DIB reader of dib.h; false when it cannot be read whole.
 struct DecodedBitmap {

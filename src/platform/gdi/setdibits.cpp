@@ -85,6 +85,8 @@ void BuildInverse(InverseTable &t) {
   }
 }
 
+} // namespace
+
 const uint8_t *InverseFor(const Palette &palette) {
   std::vector<uint32_t> candidates = SearchCandidates(palette);
   for (const InverseTable &t : InverseTables)
@@ -102,6 +104,8 @@ Palette &PaletteOf(HDC dc) {
   Palette *p = d ? GetPalette(d->palette) : nullptr;
   return p ? *p : DefaultPalette();
 }
+
+namespace {
 
 // Which pixels of the DIB land where. Scan lines count from the first
 // stored row: the bottom one, or the top one of a top-down DIB.
@@ -150,6 +154,8 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
   return true;
 }
 
+} // namespace
+
 std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   std::vector<Rect> out;
   for (const Rect &c : target.clip.rects) {
@@ -159,6 +165,8 @@ std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   }
   return out;
 }
+
+namespace {
 
 // How a source row becomes screen pixels.
 struct Converter {
@@ -348,6 +356,8 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   }
 }
 
+} // namespace
+
 // What may be read of p: up to the end of its global block.
 bool BlockBytes(const void *p, size_t *size) {
   const uint8_t *start = nullptr;
@@ -368,8 +378,6 @@ size_t TrustedBitsSize(const DibHeader &h, UINT scanLines) {
     return h.imageSize;
   return 2 * (size_t)h.width * h.height + 2 * (size_t)h.height + 2;
 }
-
-} // namespace
 
 int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UINT startScan,
             UINT scanLines, const DibHeader &h, const uint8_t *bits, size_t bitsSize) {
