@@ -15,6 +15,7 @@ enum FileType : int16_t {
   Pcx = 5,
   Gif = 6,
   Bmp = 7,
+  Png = 8,
 };
 
 constexpr int MaxEntries = 1251;

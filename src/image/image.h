@@ -115,6 +115,15 @@ void ToggleFit();
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);
+// A picture its reader refuses (a library's error) leaves nothing behind:
+// the pane is cleared and stays so until the next picture.
+void RefusePicture();
+// The light grey of a cleared pane, over which transparent pixels are
+// composed, and a channel of a pixel of that alpha composed over it.
+constexpr uint8_t PaneGreyLevel = 192;
+inline uint8_t OverPane(uint8_t channel, uint8_t alpha) {
+  return (uint8_t)((channel * alpha + PaneGreyLevel * (255 - alpha) + 127) / 255);
+}
 
 // Orientation
 //
@@ -137,6 +146,10 @@ uint32_t UprightHeight();
 // Stores decoded row `row` (bytesPerPixel-byte pixels, its whole width)
 // where the upright picture in the ImageBuffer has it.
 void StoreDecodedRow(int32_t row, const uint8_t *pixels, uint32_t bytesPerPixel);
+// Stores one pixel's value at decoded columns [column, column + count) of
+// decoded row `row`, as far as the picture reaches.
+void FillDecodedPixels(uint32_t row, uint32_t column, uint32_t count, const uint8_t *pixel,
+                       uint32_t bytesPerPixel);
 // The rectangle of the upright picture that decoded rows [first, end) make.
 RECT AreaOfDecodedRows(int32_t first, int32_t end);
 void DrawDecodedRows(int32_t first, int32_t end);
@@ -193,8 +206,16 @@ void JpegStep();
 void JpegFinish();
 void JpegAbort();
 
+void PngStart();
+void PngStep();
+bool PngFinished();
+void PngFinish();
+void PngAbort();
+void ResetPng();
+
 extern int16_t GifActive;
 extern int16_t JpegActive;
+extern int16_t PngActive;
 // The JPEG decoder's output_scanline, for the main window's timer.
 uint32_t JpegOutputScanline();
 // Start-up: the library's standard error manager for the whole run, its

@@ -5,6 +5,7 @@
 // think of it again. Rows of a picture turned a quarter become columns.
 #include "image/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 int16_t PictureOrientation = UprightOrientation;
@@ -95,6 +96,21 @@ void StoreDecodedRow(int32_t row, const uint8_t *pixels, uint32_t bytesPerPixel)
     break;
   default:
     break;
+  }
+}
+
+void FillDecodedPixels(uint32_t row, uint32_t column, uint32_t count, const uint8_t *pixel,
+                       uint32_t bytesPerPixel) {
+  if (row >= DecodedHeight || column >= DecodedWidth)
+    return;
+  const uint32_t stride = RowStride(UprightWidth() * bytesPerPixel);
+  const uint32_t height = UprightHeight();
+  uint32_t end = std::min(column + count, DecodedWidth);
+  for (uint32_t x = column; x < end; ++x) {
+    Place p = UprightPlace(x, row);
+    memcpy(ImageBufferPtr + InfoHeaderSize + ColorTableSize + (size_t)(height - 1 - p.y) * stride +
+               (size_t)p.x * bytesPerPixel,
+           pixel, bytesPerPixel);
   }
 }
 

@@ -389,6 +389,15 @@ const Reader Readers[] = {
      GifAbort,
      ResetGif},
     {Bmp, {{2, {'B', 'M'}}}, BmpLoad},
+    {Png,
+     {{4, {0x89, 'P', 'N', 'G'}}},
+     PngStart,
+     &PngActive,
+     PngStep,
+     PngFinished,
+     PngFinish,
+     PngAbort,
+     ResetPng},
 };
 const size_t ReaderCount = sizeof Readers / sizeof Readers[0];
 
@@ -516,6 +525,15 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void FatalPictureError(LPCSTR text, LPCSTR title) {
   MessageBox(MainWindow, text, title, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
   _dos_exit(0);
+}
+
+void RefusePicture() {
+  if (ImageBufferPtr) {
+    ImageHeader()->biWidth = 0;
+    ImageHeader()->biHeight = 0;
+  }
+  CurrentRow = 0;
+  ClearView();
 }
 
 void ResetImage() {
