@@ -16,6 +16,7 @@ enum FileType : int16_t {
   Gif = 6,
   Bmp = 7,
   Png = 8,
+  WebP = 9,
 };
 
 constexpr int MaxEntries = 1251;

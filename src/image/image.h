@@ -163,9 +163,12 @@ void ResetOrientation();
 // of rows a tick), finished (every row is in), finish (ends the decode) and
 // abort (StopImage stops it early). A reader whose picture is whole when
 // start returns has start alone. reset puts the reader's globals back.
+// IdentifyFile reads this many first bytes of a file (0 past its end).
+constexpr int SignatureBytes = 12;
 struct FileSignature {
   uint8_t length; // 0: no signature
-  uint8_t bytes[4];
+  uint8_t bytes[SignatureBytes];
+  uint16_t any = 0; // bit i set: byte i may be anything (a size, say)
 };
 struct Reader {
   int16_t kind; // its FileType
@@ -206,6 +209,13 @@ void JpegStep();
 void JpegFinish();
 void JpegAbort();
 
+void WebpStart();
+void WebpStep();
+bool WebpFinished();
+void WebpFinish();
+void WebpAbort();
+void ResetWebp();
+
 void PngStart();
 void PngStep();
 bool PngFinished();
@@ -216,6 +226,7 @@ void ResetPng();
 extern int16_t GifActive;
 extern int16_t JpegActive;
 extern int16_t PngActive;
+extern int16_t WebpActive;
 // The JPEG decoder's output_scanline, for the main window's timer.
 uint32_t JpegOutputScanline();
 // Start-up: the library's standard error manager for the whole run, its

@@ -390,7 +390,7 @@ const Reader Readers[] = {
      ResetGif},
     {Bmp, {{2, {'B', 'M'}}}, BmpLoad},
     {Png,
-     {{4, {0x89, 'P', 'N', 'G'}}},
+     {{8, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}}},
      PngStart,
      &PngActive,
      PngStep,
@@ -398,6 +398,15 @@ const Reader Readers[] = {
      PngFinish,
      PngAbort,
      ResetPng},
+    {WebP,
+     {{12, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, 0x00F0}},
+     WebpStart,
+     &WebpActive,
+     WebpStep,
+     WebpFinished,
+     WebpFinish,
+     WebpAbort,
+     ResetWebp},
 };
 const size_t ReaderCount = sizeof Readers / sizeof Readers[0];
 
