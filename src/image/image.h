@@ -86,6 +86,10 @@ bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntrie
 void WriteColorTable(uint16_t entries);
 // False when no palette could be made; the previous one then stays.
 bool InstallPalette();
+// A picture of direct colours (PNG, WebP) on an 8-bit display: the
+// halftone palette, onto which the pane dithers its colours (the pane's DC
+// draws in HALFTONE mode). Nothing at other depths.
+void InstallHalftonePalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
 // Draws the rectangle [left, right) x [top, bottom) of the picture: 1:1 at
 // the scroll offsets, or the part of the fitted picture that it makes.

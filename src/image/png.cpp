@@ -174,6 +174,8 @@ int StartDecode() {
   // Without a new palette the old one stays: wrong colours, nothing worse.
   if (palette)
     (void)InstallPalette();
+  else
+    InstallHalftonePalette();
   return 0;
 }
 

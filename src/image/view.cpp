@@ -213,9 +213,10 @@ bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntrie
   return true;
 }
 
-bool InstallPalette() {
-  // The new palette is made first, so a failure leaves the old one in place.
-  HPALETTE made = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&PaletteRecord));
+namespace {
+
+// The palette is made first, so a failure leaves the old one in place.
+bool UsePalette(HPALETTE made) {
   if (!made)
     return false;
   if (SavedPalette)
@@ -226,6 +227,17 @@ bool InstallPalette() {
   SavedPalette = SelectPalette(ViewDC, ImagePalette, FALSE);
   RealizePalette(ViewDC);
   return true;
+}
+
+} // namespace
+
+bool InstallPalette() {
+  return UsePalette(CreatePalette(reinterpret_cast<const LOGPALETTE *>(&PaletteRecord)));
+}
+
+void InstallHalftonePalette() {
+  if (GetDeviceCaps(ViewDC, BITSPIXEL) == 8)
+    (void)UsePalette(CreateHalftonePalette(ViewDC));
 }
 
 int16_t PaneWidth() {

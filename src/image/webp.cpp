@@ -185,6 +185,7 @@ VP8StatusCode StartDecoder() {
   header->biWidth = (LONG)Webp.width;
   header->biHeight = (LONG)Webp.height;
   header->biBitCount = (WORD)(BytesPerPixel() * 8);
+  InstallHalftonePalette();
   if (!WebPInitDecoderConfig(&WebpConfig))
     return VP8_STATUS_INVALID_PARAM;
   WebPDecBuffer &out = WebpConfig.output;

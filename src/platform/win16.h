@@ -706,6 +706,11 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 int GetDeviceCaps(HDC dc, int index);
 HPALETTE CreatePalette(const LOGPALETTE *palette);
+// The halftone palette of later Windows: the 6 x 6 x 6 colour cube, entry
+// red * 36 + green * 6 + blue for levels 0, 51, ... 255. Realized in a DC
+// whose stretch mode is HALFTONE, it makes SetDIBitsToDevice and
+// StretchDIBits dither direct colours onto the cube (an ordered dither).
+HPALETTE CreateHalftonePalette(HDC dc);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,

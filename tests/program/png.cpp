@@ -113,6 +113,42 @@ TEST_F(PngAtDepth8Test, PalettePicturesAreExactThroughTheirPalette) {
   CheckEveryFile(false);
 }
 
+// Each channel's mean over 3 x 3 pixels: how a dithered picture looks from
+// a step away.
+RgbPicture Smoothed(const RgbPicture &p) {
+  RgbPicture out = p;
+  for (int y = 1; y + 1 < p.height; ++y)
+    for (int x = 1; x + 1 < p.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            sum += p.rgb[(size_t)(((y + dy) * p.width + x + dx) * 3 + c)];
+        out.rgb[(size_t)((y * p.width + x) * 3 + c)] = (uint8_t)(sum / 9);
+      }
+  return out;
+}
+
+// A photograph in a PNG at 8 bits is dithered onto the halftone palette,
+// whatever palette the picture before it left: from a step away it looks
+// as the same photograph through the JPEG reader's own palette does.
+TEST_F(PngAtDepth8Test, PhotographsAreDitheredOntoTheHalftonePalette) {
+  MoveWindow(MainWindow, 0, 0, 700, 400, TRUE);
+  ASSERT_TRUE(Make("convert rose: -resize 300x200\\! photo.ppm && pnmtopng -force photo.ppm > "
+                   "photo.png && cjpeg -quality 95 photo.ppm > photo.jpg && cjpeg -grayscale "
+                   "photo.ppm > grey.jpg"));
+  RgbPicture truth = DecodedBy(Reference, "photo.png");
+  ShowAndDecode("photo.jpg");
+  double throughOwnPalette = MeanDifference(Smoothed(PaneRgb(300, 200)), Smoothed(truth));
+  for (const char *before : {"grey.jpg", "photo.jpg"}) {
+    SCOPED_TRACE(before);
+    ShowAndDecode(before);
+    ShowAndDecode("photo.png");
+    PaintView();
+    EXPECT_LT(MeanDifference(Smoothed(PaneRgb(300, 200)), Smoothed(truth)), throughOwnPalette + 2);
+  }
+}
+
 // The decode runs on the timer, a band of 16 rows a tick: the rows below
 // the band are still the cleared pane.
 TEST_F(PngTest, RowsComeABandATick) {

@@ -57,6 +57,10 @@ Palette &PaletteOf(HDC dc);
 // At 8 bits: the hardware slot nearest to each 5-5-5 colour, for the
 // palette's state now.
 const uint8_t *InverseFor(const Palette &palette);
+// The hardware slots of the halftone palette's entries when direct colours
+// drawn through the DC are to be dithered onto it (depth 8, stretch mode
+// HALFTONE, a halftone palette realized); null otherwise.
+const uint8_t *HalftoneSlots(HDC dc, int depth);
 // The parts of dest (surface coordinates) that the target's clip leaves.
 std::vector<display::Rect> VisibleAreas(const DrawTarget &target, const display::Rect &dest);
 // What may be read of p: up to the end of its global block; false when p

@@ -105,6 +105,15 @@ Palette &PaletteOf(HDC dc) {
   return p ? *p : DefaultPalette();
 }
 
+const uint8_t *HalftoneSlots(HDC dc, int depth) {
+  DC *d = GetDC(dc);
+  Palette &palette = PaletteOf(dc);
+  if (depth != 8 || !d || d->stretchMode != HALFTONE || !palette.halftone || !palette.realized ||
+      palette.mapping.size() < (size_t)HalftoneLevels * HalftoneLevels * HalftoneLevels)
+    return nullptr;
+  return palette.mapping.data();
+}
+
 namespace {
 
 // Which pixels of the DIB land where. Scan lines count from the first
@@ -175,6 +184,9 @@ struct Converter {
   std::array<uint32_t, 256> lut{};  // colour-table index -> screen pixel
   DibChannels channels;             // direct colours
   const uint8_t *inverse = nullptr; // direct colours at 8 bits
+  // Direct colours at 8 bits dithered onto a realized halftone palette:
+  // the slot of each of its entries.
+  const uint8_t *halftone = nullptr;
 };
 
 uint32_t ScreenPixel(int depth, Palette &palette, uint32_t rgb) {
@@ -211,7 +223,15 @@ Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
   PrepareChannels(h, &c.channels);
   if (depth == 8)
     c.inverse = InverseFor(PaletteOf(dc));
+  c.halftone = HalftoneSlots(dc, depth);
   return c;
+}
+
+// Each colour of a span dithered onto the halftone palette at its place on
+// the surface, so that bands and repaints make one pattern.
+void WriteHalftone(const Converter &c, uint8_t *to, const uint32_t *rgb, int n, int x, int y) {
+  for (int i = 0; i < n; ++i)
+    to[i] = c.halftone[HalftoneEntry(rgb[i], x + i, y)];
 }
 
 // Four pixels per step with one store: the loop is bound by the stores.
@@ -337,12 +357,15 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
   size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
   std::vector<uint8_t> indices(c.indexed && h.bitCount < 8 && !h.Rle() ? n : 0);
-  std::vector<uint32_t> colors(c.indexed || h.bitCount == 24 ? 0 : n);
+  std::vector<uint32_t> colors(c.indexed || (h.bitCount == 24 && !c.halftone) ? 0 : n);
   for (int row = a.top; row < a.bottom; ++row) {
     int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
     const uint8_t *from = source.Row(line);
     uint8_t *to = surface.Row(row) + (size_t)a.left * bpp;
-    if (h.bitCount == 24) {
+    if (c.halftone && !c.indexed) {
+      ReadColorSpan(h, c.channels, from, column, n, colors.data());
+      WriteHalftone(c, to, colors.data(), n, a.left, row);
+    } else if (h.bitCount == 24) {
       WriteBgr(c, to, from + (size_t)column * 3, n);
     } else if (!c.indexed) {
       ReadColorSpan(h, c.channels, from, column, n, colors.data());

@@ -122,14 +122,17 @@ void FillColors(HDC dc, const DibHeader &h, SourceRows *source) {
 // How a colour becomes a pixel of the surface.
 struct Output {
   int depth = 24;
-  const uint8_t *inverse = nullptr; // at 8 bits
+  const uint8_t *inverse = nullptr;  // at 8 bits
+  const uint8_t *halftone = nullptr; // at 8 bits, dithered onto the halftone palette
 
-  void Put(uint8_t *row, int x, uint32_t rgb) const {
+  void Put(uint8_t *row, int x, int y, uint32_t rgb) const {
     if (depth == 24) {
       memcpy(row + (size_t)x * 4, &rgb, 4);
     } else if (depth == 16) {
       uint16_t w = (uint16_t)display::Pack555(rgb);
       memcpy(row + (size_t)x * 2, &w, 2);
+    } else if (halftone) {
+      row[x] = halftone[HalftoneEntry(rgb, x, y)];
     } else {
       row[x] = inverse[display::Pack555(rgb)];
     }
@@ -198,7 +201,7 @@ void DrawAveraged(SourceRows &source, const Mapping &m, const Rect &a, const Out
       uint32_t r = (uint32_t)((totals[k * 3] + area / 2) / area);
       uint32_t g = (uint32_t)((totals[k * 3 + 1] + area / 2) / area);
       uint32_t b = (uint32_t)((totals[k * 3 + 2] + area / 2) / area);
-      out.Put(row, a.left + (int)k, display::Pack888(r, g, b));
+      out.Put(row, a.left + (int)k, y, display::Pack888(r, g, b));
     }
   }
 }
@@ -214,7 +217,7 @@ void DrawNearest(SourceRows &source, const Mapping &m, const Rect &a, const Outp
     source.Read(NearestOf(y - m.top, m.sh, m.height), low, (int)colors.size(), colors.data());
     uint8_t *row = surface.Row(y);
     for (size_t k = 0; k < columns.size(); ++k)
-      out.Put(row, a.left + (int)k, colors[(size_t)(columns[k] - low)]);
+      out.Put(row, a.left + (int)k, y, colors[(size_t)(columns[k] - low)]);
   }
 }
 
@@ -268,6 +271,7 @@ int StretchDib(HDC dc, const Rect &dest, const Rect &src, const DibHeader &h, co
   out.depth = surface.depth;
   if (out.depth == 8)
     out.inverse = InverseFor(PaletteOf(dc));
+  out.halftone = HalftoneSlots(dc, out.depth);
   for (const Rect &a : areas) {
     if (mode == HALFTONE)
       DrawAveraged(source, m, a, out, surface);

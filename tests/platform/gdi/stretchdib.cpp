@@ -8,6 +8,7 @@
 #include "gdi_test.h"
 #include "kernel/kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -311,6 +312,64 @@ TEST_P(StretchDibDepth, AveragesReachTheScreenAtItsDepth) {
     EXPECT_EQ(pixel, colour);
   }
   DeleteObject(palette);
+}
+
+// At 8 bits with the halftone palette realized, HALFTONE dithers direct
+// colours onto its cube: a colour on the cube stays itself, one between
+// its levels becomes a pattern whose mean is that colour; without HALFTONE
+// every pixel takes the nearest colour alone.
+class Halftone8 : public PlatformTest {
+protected:
+  int Depth() const override { return 8; }
+};
+
+TEST_F(Halftone8, DirectColoursAreDitheredOntoTheCube) {
+  MemoryDC m = MakeMemoryDC(8, 8);
+  HPALETTE halftone = CreateHalftonePalette(m.dc);
+  ASSERT_NE(halftone, 0);
+  SelectPalette(m.dc, halftone, FALSE);
+  RealizePalette(m.dc);
+  Bytes info = InfoHeader([] {
+    InfoFields f;
+    f.width = 8, f.height = 8, f.bitCount = 24;
+    return f;
+  }());
+  auto mean = [&](int channel) {
+    int sum = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const display::Rgb &c = display::HardwarePalette[RawPixel(m.bitmap, x, y)];
+        sum += channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+      }
+    return sum / 64.0;
+  };
+  for (int mode : {HALFTONE, COLORONCOLOR}) {
+    for (uint32_t colour : {0x336699u, 0x4080C0u}) {
+      SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(colour));
+      std::vector<uint8_t> bits;
+      for (int i = 0; i < 64; ++i)
+        bits.insert(bits.end(), {(uint8_t)colour, (uint8_t)(colour >> 8), (uint8_t)(colour >> 16)});
+      SetStretchBltMode(m.dc, mode);
+      // One to one, and from twice the size.
+      SetDIBitsToDevice(m.dc, 0, 0, 8, 8, 0, 0, 0, 8, bits.data(),
+                        reinterpret_cast<const BITMAPINFO *>(info.v.data()), DIB_RGB_COLORS);
+      std::vector<uint32_t> seen;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          seen.push_back(RawPixel(m.bitmap, x, y));
+      bool uniform =
+          std::all_of(seen.begin(), seen.end(), [&](uint32_t p) { return p == seen[0]; });
+      if (colour == 0x336699u || mode != HALFTONE) {
+        EXPECT_TRUE(uniform);
+        continue;
+      }
+      EXPECT_FALSE(uniform);
+      EXPECT_NEAR(mean(0), 0x40, 4);
+      EXPECT_NEAR(mean(1), 0x80, 4);
+      EXPECT_NEAR(mean(2), 0xC0, 4);
+    }
+  }
+  DeleteObject(halftone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, StretchDibDepth, ::testing::Values(8, 16, 24), DepthName);
