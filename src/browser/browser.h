@@ -63,7 +63,12 @@ void UpdateSelectedPath();
 // The current directory's full path and a name in it; false, and path
 // left empty, when it does not fit PathSize.
 bool FullPathOf(const char *name, char *path);
+// The same with a directory given as a full path.
+bool JoinPath(const char *directory, const char *name, char *path);
 void CreateDriveButtons();
+// After the loop dispatched a message: the release of a click on a drive
+// button gives the keyboard back to the main window.
+void ReturnFocusFromDriveButton(const MSG *msg);
 // True when SelectedIndex names a valid entry (the list may be empty).
 bool HasSelection();
 // Puts the selected entry's name as found on disk into SelectedPath and

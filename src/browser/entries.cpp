@@ -153,12 +153,7 @@ bool IsSameFile(const FileEntry &entry, const BYTE *identity) {
   return memcmp(entry.identity, identity, sizeof entry.identity) == 0;
 }
 
-bool FullPathOf(const char *name, char *path) {
-  char directory[PathSize];
-  if (!_getdcwd(0, directory, PathSize)) {
-    path[0] = 0;
-    return false;
-  }
+bool JoinPath(const char *directory, const char *name, char *path) {
   int length = lstrlen(directory);
   bool endsInBackslash = length > 0 && directory[length - 1] == '\\';
   int full = wsnprintf(path, PathSize, endsInBackslash ? "%s%s" : "%s\\%s", directory, name);
@@ -166,6 +161,15 @@ bool FullPathOf(const char *name, char *path) {
     return true;
   path[0] = 0;
   return false;
+}
+
+bool FullPathOf(const char *name, char *path) {
+  char directory[PathSize];
+  if (!_getdcwd(0, directory, PathSize)) {
+    path[0] = 0;
+    return false;
+  }
+  return JoinPath(directory, name, path);
 }
 
 // A path that does not fit SelectedPath is never cut, which would name
@@ -208,6 +212,19 @@ void CreateDriveButtons() {
     ShowWindow(button, SW_SHOW);
   }
   _chdrive(currentDrive);
+}
+
+// A press on a button gives it the keyboard, and a release outside it
+// lists nothing: the keyboard would stay on the button, and the list take
+// no key. So after every click on one, taken or not, it goes back.
+void ReturnFocusFromDriveButton(const MSG *msg) {
+  if (msg->message != WM_LBUTTONUP || !msg->hwnd || GetFocus() == MainWindow)
+    return;
+  for (HWND button : DriveButtons)
+    if (button == msg->hwnd) {
+      SetFocus(MainWindow);
+      return;
+    }
 }
 
 void ResetBrowser() {

@@ -15,11 +15,15 @@ constexpr int32_t LowestCellTop = 32767 - CellSize;
 
 } // namespace
 
+// The file is the one shown, not the one SelectedPath names since.
 void DrawIconSheet() {
+  char path[_MAX_PATH];
+  if (!ShownFilePath(path))
+    return;
   int32_t x = 0, y = 0;
   for (UINT index = 0; index <= LastIconIndex && y <= LowestCellTop; ++index) {
     // 0: no icon with that number; 1: not a file that holds icons.
-    HICON icon = ExtractIcon(AppInstance, SelectedPath, index);
+    HICON icon = ExtractIcon(AppInstance, path, index);
     if (icon == 0 || icon == 1)
       return;
     DrawIcon(ViewDC, x, y, icon);

@@ -95,6 +95,14 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
 // the scroll offsets, or the part of the fitted picture that it makes.
 void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void ShowSelectedFile();
+// What the pane shows, drawn again: the icon sheet, the picture, or
+// nothing, for a pane that ShowSelectedFile cleared and no reader drew on.
+void DrawShownFile();
+// The file the pane shows, as the current directory reaches it now: as
+// ShowSelectedFile was given it while that directory is still current, else
+// joined to the directory it was shown from. False, and path empty, when
+// nothing is shown or the path does not fit _MAX_PATH bytes.
+bool ShownFilePath(char *path);
 void StopImage();
 void GifAbort();
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -33,6 +33,17 @@ namespace {
 // resize that fails puts ColorTableSize back to it.
 uint32_t PictureColorTableSize = 0;
 
+// What the pane shows, for its repaints. ShownPath is the file as
+// ShowSelectedFile was given it, ShownFolder the current directory then: a
+// drive button or a folder entered changes the directory, and SelectedPath
+// with it, while the pane goes on showing that file. PictureShown is set
+// once a reader has laid its picture out in the ImageBuffer; until then
+// the buffer holds another file's picture, or a skipped one's zeroed rows,
+// and the cleared pane stays clear.
+char ShownPath[PathSize] = "";
+char ShownFolder[PathSize] = "";
+bool PictureShown = false;
+
 // Set while the rows from CurrentRow on hold whatever the memory held
 // before the decode began: zeroing a large picture's pixel area costs a
 // fifth of its JPEG decode, and is needed only if those rows are drawn
@@ -132,6 +143,7 @@ bool ResizePixelArea(uint32_t pixelBytes, UINT growFlags) {
   PictureColorTableSize = ColorTableSize;
   FilledRows = MaxPictureSide;
   MakePlainHeader();
+  PictureShown = true;
   return true;
 }
 
@@ -176,6 +188,7 @@ bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
   ColorTableSize = PictureColorTableSize = colorTableBytes;
   FilledRows = MaxPictureSide;
   UnclearedRows = false;
+  PictureShown = true;
   return true;
 }
 
@@ -429,6 +442,43 @@ const Reader *ReaderOf(int16_t kind) {
   return nullptr;
 }
 
+namespace {
+
+bool IsRelativePath(const char *path) {
+  char drive[_MAX_DRIVE], directory[_MAX_DIR];
+  _splitpath(path, drive, directory, nullptr, nullptr);
+  return !drive[0] && directory[0] != '\\' && directory[0] != '/';
+}
+
+// The pane is cleared and shows nothing until a reader draws.
+void ForgetShownFile() {
+  ShownPath[0] = 0;
+  ShownFolder[0] = 0;
+  PictureShown = false;
+}
+
+} // namespace
+
+bool ShownFilePath(char *path) {
+  path[0] = 0;
+  if (!ShownPath[0])
+    return false;
+  char current[PathSize];
+  bool sameFolder = _getdcwd(0, current, PathSize) && strcmp(current, ShownFolder) == 0;
+  if (sameFolder || !ShownFolder[0] || !IsRelativePath(ShownPath)) {
+    lstrcpyn(path, ShownPath, PathSize);
+    return true;
+  }
+  return JoinPath(ShownFolder, ShownPath, path);
+}
+
+void DrawShownFile() {
+  if (ShownType == Icons)
+    DrawIconSheet();
+  else if (PictureShown)
+    DrawImageRows(0, PictureHeight(), 0);
+}
+
 // An empty SelectedPath stands for a path that did not fit: nothing is
 // opened, and the pane stays clear.
 void ShowSelectedFile() {
@@ -437,10 +487,14 @@ void ShowSelectedFile() {
   ViewFitted = FitFlag ? 1 : 0;
   StopImage();
   ClearView();
+  ForgetShownFile();
   if (!SelectedPath[0]) {
     ShownType = Other;
     return;
   }
+  lstrcpyn(ShownPath, SelectedPath, PathSize);
+  if (!_getdcwd(0, ShownFolder, PathSize))
+    ShownFolder[0] = 0;
   ShownType = IdentifyFile(SelectedPath);
   if (const Reader *reader = ReaderOf(ShownType))
     reader->start();
@@ -470,10 +524,7 @@ void PaintView() {
     if (ImageBufferPtr && ImageHeader()->biBitCount == 8)
       RealizePalette(dc);
   }
-  if (ShownType == Icons)
-    DrawIconSheet();
-  else
-    DrawImageRows(0, PictureHeight(), 0);
+  DrawShownFile();
   if (ImagePalette)
     SelectPalette(dc, kept, FALSE);
   ReleaseDC(MainWindow, dc);
@@ -567,6 +618,7 @@ void ResetImage() {
   ColorTableSize = 0;
   PictureColorTableSize = 0;
   UnclearedRows = false;
+  ForgetShownFile();
   memset(&PaletteRecord, 0, sizeof PaletteRecord);
   ImagePalette = 0;
   SavedPalette = 0;

@@ -122,10 +122,7 @@ void PaintMain() {
   DrawDriveBar();
   DrawList();
   ClearView();
-  if (ShownType == Icons)
-    DrawIconSheet();
-  else if (ImageBufferPtr)
-    DrawImageRows(0, PictureHeight(), 0); // the last picture, whatever is shown
+  DrawShownFile();
   if (ImagePalette)
     SelectPalette(dc, keptPalette, FALSE);
   EndPaint(MainWindow, &paint);

@@ -202,6 +202,7 @@ int RunMessageLoop() {
       continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
+    ReturnFocusFromDriveButton(&msg);
   }
   return msg.wParam;
 }

@@ -19,7 +19,7 @@ for round in 1 2 3; do
   xw_start_server 1280x1024
   xw_start_program "$XW_WORK/tree" 1 'c:\pics\..' || exit 1
   xw_real_step "click 775 -10"
-  xw_real_step "click 700 27"
+  xw_real_step "click 790 27"
   dialog=$(xw_await_window "About Quilvo 1.1") || { xw_fail "no About dialog"; exit 1; }
   xw_focus "$dialog"
   xdotool key Tab

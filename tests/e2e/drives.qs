@@ -22,5 +22,26 @@ expect pixel 59 20 C0C0C0
 expect pixel 45 0 FFFFFF
 # Past the last button, drive bar again.
 expect pixel 120 1 C0C0C0
+# A client area lower than the drive bar cuts the buttons; when it grows
+# back, each button is drawn whole again, not black below the cut.
+resize 800 10
+resize 800 600
+expect pixel 75 15 C0C0C0
+expect pixel 89 20 000000
+expect pixel 100 16 C0C0C0
+# A press on a button released outside it lists nothing, and the keyboard
+# stays with the list: Down moves the selection at once.
+write $TMP/c/a.txt a
+write $TMP/c/b.txt b
+click 60 10
+expect title c:\a.txt
+drag 100 10 300 300
+expect title c:\a.txt
+key Down
+expect title c:\b.txt
+# So after a click that lists the drive.
+click 60 10
+key Down
+expect title c:\b.txt
 close
 expect exit 0

@@ -3,7 +3,7 @@
 # and the installed programs run from another folder: the launcher answers
 # --help and --version, and in a real window quilvo shows a picture named on
 # its command line with the list's icons, the same as the installed
-# quilvo-script shows it, and opens the help file installed beside it.
+# quilvo-script shows it, and opens the help files installed beside it.
 # Usage: installed.sh QUILVO (the build tree is the folder that holds it)
 set -u
 build="$(cd "$(dirname "$1")" && pwd)"
@@ -21,14 +21,17 @@ if ! cmake --install "$build" --prefix "$prefix" >"$XW_WORK/install.log" 2>&1; t
 fi
 
 share="$prefix/share"
-for file in bin/quilvo bin/quilvo-script share/quilvo/QUILVO.HLP share/applications/quilvo.desktop \
+for file in bin/quilvo bin/quilvo-script share/quilvo/QUILVO.HLP share/quilvo/kestrelo.hlp \
+  share/applications/quilvo.desktop \
   share/icons/hicolor/32x32/apps/quilvo.png share/icons/hicolor/scalable/apps/quilvo.svg \
   share/man/man1/quilvo.1.gz share/man/man1/quilvo-script.1.gz; do
   [ -f "$prefix/$file" ] || xw_fail "$file is not installed"
 done
 [ -x "$prefix/bin/quilvo" ] || xw_fail "bin/quilvo is not executable"
-cmp -s "$share/quilvo/QUILVO.HLP" "$source_dir/resources/QUILVO.HLP" ||
-  xw_fail "the installed QUILVO.HLP is not the help file"
+for help in QUILVO.HLP kestrelo.hlp; do
+  cmp -s "$share/quilvo/$help" "$source_dir/resources/$help" ||
+    xw_fail "the installed $help is not the help file"
+done
 [ "$(xw_size "$share/icons/hicolor/32x32/apps/quilvo.png")" = "32 32" ] ||
   xw_fail "the 32x32 icon is $(xw_size "$share/icons/hicolor/32x32/apps/quilvo.png")"
 grep -q '^<svg .*viewBox="0 0 32 32"' "$share/icons/hicolor/scalable/apps/quilvo.svg" ||
@@ -53,9 +56,11 @@ out=$("$prefix/bin/quilvo" --help) || xw_fail "--help exited $?"
 [[ "$out" == "usage: quilvo ["* ]] || xw_fail "--help printed \"$out\""
 [ "$XW_FAILED" -eq 0 ] || exit 1
 
-# A marked help file shows that the one installed beside the program is read,
-# not the copy built into it.
+# Marked help files show that the ones installed beside the program are
+# read, not the copies built into it: Help > Contents, and About's Catalog
+# (Tab from OK, then Return).
 sed -i 's/^@title .*/@title Installed Quilvo Help/' "$share/quilvo/QUILVO.HLP"
+sed -i 's/^@title .*/@title Installed Kestrelo/' "$share/quilvo/kestrelo.hlp"
 
 scenario() {
   cat <<EOF
@@ -63,6 +68,19 @@ same c:\\pics\\b_rose.gif
 key alt+h
 key c
 samedialog Installed Quilvo Help - Quilvo
+key Escape
+windows Installed Quilvo Help - Quilvo 0
+key alt+h
+key a
+samedialog About Quilvo 1.1
+key Tab
+key Return
+samedialog Installed Kestrelo - What Quilvo reads and shows
+key Escape
+samedialog About Quilvo 1.1
+key Tab 2
+key Return
+windows About Quilvo 1.1 0
 close
 EOF
 }

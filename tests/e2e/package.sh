@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` makes a Debian package that holds the programs, their
-# manual pages, the desktop entry, the icons and the help file, with the
+# manual pages, the desktop entry, the icons and the help files, with the
 # libraries and fonts it needs as dependencies and nothing outside /usr.
 # Unpacked into an empty folder, its quilvo answers --version and its
 # quilvo-script draws a picture on the headless screen. lintian, when it
@@ -50,7 +50,8 @@ mkdir "$root"
 dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x failed"; exit 1; }
 for file in usr/bin/quilvo usr/bin/quilvo-script usr/share/applications/quilvo.desktop \
   usr/share/icons/hicolor/32x32/apps/quilvo.png usr/share/icons/hicolor/scalable/apps/quilvo.svg \
-  usr/share/quilvo/QUILVO.HLP usr/share/man/man1/quilvo.1.gz usr/share/man/man1/quilvo-script.1.gz \
+  usr/share/quilvo/QUILVO.HLP usr/share/quilvo/kestrelo.hlp usr/share/man/man1/quilvo.1.gz \
+  usr/share/man/man1/quilvo-script.1.gz \
   usr/share/doc/quilvo/copyright usr/share/doc/quilvo/changelog.gz; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done

@@ -60,13 +60,13 @@ key Return
 same c:\\pics\\..
 key Alt
 key Down
-same c:\\pics\\..
+samepopup File
 key Escape
 key Escape
 same c:\\pics\\..
 click 775 -10
-same c:\\pics\\..
-click 700 27
+samepopup Help
+click 790 27
 samedialog About Quilvo 1.1
 key Return
 same c:\\pics\\..

@@ -33,12 +33,13 @@ dblclick 560 $(first_line_of_row 1)
 same c:\\pics\\sub\\..
 key Alt
 key Down
-same c:\\pics\\sub\\..
+samepopup File
 key Escape
 key Escape
 same c:\\pics\\sub\\..
 click 775 -10
-click 700 27
+samepopup Help
+click 790 27
 samedialog About Quilvo 1.1
 key Return
 same c:\\pics\\sub\\..

@@ -16,6 +16,8 @@
 #   same TITLE        the main window shows what the headless screen showed
 #                     (its client area) and bears TITLE
 #   samedialog TITLE  the dialog titled TITLE shows what the headless one did
+#   samepopup TITLE   the same for a menu's pop-up, which is not focused: the
+#                     keyboard stays with the window that has it
 #   windows TITLE N   N windows titled TITLE are shown (a box gone, say)
 #   menubar WIDTH     the main window's menu bar is drawn to its right edge
 #   onscreen          the window last checked (main or dialog), frame and
@@ -301,9 +303,9 @@ xw_headless_script() {
       n=$((n + 1))
       printf 'settle\nexpect title %s\nshot %s/%02d.png\n' "${line#same }" "$XW_SHOTS" "$n"
       ;;
-    "samedialog "*)
+    "samedialog "* | "samepopup "*)
       n=$((n + 1))
-      printf 'settle\nexpect dialog %s\nshot %s/%02d.png dialog\n' "${line#samedialog }" \
+      printf 'settle\nexpect dialog %s\nshot %s/%02d.png dialog\n' "${line#same* }" \
         "$XW_SHOTS" "$n"
       ;;
     close) printf 'close\nexpect exit 0\n' ;;
@@ -421,6 +423,13 @@ xw_real_step() {
     xw_focus "$XW_TARGET"
     xw_await_same "$XW_TARGET" "$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")" "" window \
       "$XW_SCALE"
+    ;;
+  samepopup)
+    XW_STEP=$((XW_STEP + 1))
+    local popup
+    popup=$(xw_await_window "${line#samepopup }") ||
+      { xw_fail "no pop-up titled ${line#samepopup }"; return 1; }
+    xw_await_same "$popup" "$(printf '%s/%02d.png' "$XW_SHOTS" "$XW_STEP")" "" window "$XW_SCALE"
     ;;
   key)
     xw_focus "$XW_TARGET"

@@ -135,18 +135,27 @@ TEST_F(ImageViewTest, NewSelectionShowsThePictureFromItsCorner) {
   EXPECT_EQ(Pane(0, 0), PatternAt(0, 0));
 }
 
-// A file that no reader takes clears the pane; the buffer keeps the last
-// picture, and a repaint draws it again.
-TEST_F(ImageViewTest, NonPictureClearsThePaneAndRepaintsShowTheLastPicture) {
+// A file that no reader takes clears the pane, and a repaint keeps it
+// clear: the buffer's last picture, or the zeroed rows of one passed over
+// before its first band, is no longer what the pane shows.
+TEST_F(ImageViewTest, NonPictureClearsThePaneAndRepaintsKeepItClear) {
   Write("p.bmp", PatternBmp(50, 40));
   Write("notes.txt", "not a picture");
+  Write("skipped.gif", imagetest::MakeGif({.width = 60, .height = 50}));
   Show("p.bmp");
   Show("notes.txt");
   EXPECT_EQ(ShownType, Other);
   EXPECT_EQ(Pane(10, 10), PaneGrey);
   SendMessage(ViewWindow, WM_SIZE, 0, 0);
-  EXPECT_EQ(Pane(10, 10), PatternAt(10, 10));
+  EXPECT_EQ(Pane(10, 10), PaneGrey);
+  Show("skipped.gif");
+  ASSERT_TRUE(GifActive);
   Show("notes.txt");
+  SendMessage(MainWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(Pane(10, 10), PaneGrey);
+  EXPECT_EQ(Pane(55, 45), PaneGrey);
+  // A picture shown again is repainted as before.
+  Show("p.bmp");
   SendMessage(MainWindow, WM_PAINT, 0, 0);
   EXPECT_EQ(Pane(49, 39), PatternAt(49, 39));
   EXPECT_EQ(Pane(50, 39), PaneGrey);

@@ -206,13 +206,13 @@ TEST_F(LongPathTest, APathThatDoesNotFitIsRefusedNeverCut) {
   MoveTo("a.ico");
   ASSERT_EQ(ShownType, Icons);
   ASSERT_FALSE(PaneIsClear());
-  // Onto the folder: nothing is shown, and the repaint of the icon sheet,
-  // which reads SelectedPath, finds no file.
+  // Onto the folder: nothing new is shown, and a repaint draws the sheet of
+  // the file shown, whatever SelectedPath holds.
   MoveTo(LongFolder);
   EXPECT_STREQ(SelectedPath, "");
   ClearView();
   PaintView();
-  EXPECT_TRUE(PaneIsClear());
+  EXPECT_FALSE(PaneIsClear());
   // Onto the file: nothing is opened, the pane is cleared.
   MoveTo(LongFile);
   EXPECT_STREQ(SelectedPath, "");

@@ -43,6 +43,10 @@ constexpr Rgb Unpack555(uint32_t pixel) {
   return {Widen5(pixel >> 10 & 31), Widen5(pixel >> 5 & 31), Widen5(pixel & 31)};
 }
 
+struct Point {
+  int x = 0, y = 0;
+};
+
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool Empty() const { return right <= left || bottom <= top; }
@@ -107,7 +111,8 @@ struct InputEvent {
 
 // What a host window is to the window manager: a main window, a dialog
 // (transient for its owner, with no minimise or maximise buttons), or a
-// pop-up list that the backend places itself, next to a point of its owner.
+// pop-up (a list of choices) that the backend places itself, next to a
+// point of its owner.
 enum class WindowRole { Main, Dialog, PopupList };
 struct OpenOptions {
   WindowRole role = WindowRole::Main;
@@ -133,10 +138,10 @@ public:
   virtual void Activate(int) {}
   // The least size the user may give the window (surface pixels).
   virtual void SetMinimumSize(int, int, int) {}
-  // A pop-up list's place: its top-left at (x, below) of its owner's
-  // surface, or its bottom at above when it would not fit on the screen
-  // below that.
-  virtual void PlacePopup(int, int, int, int) {}
+  // A pop-up's place: its top-left at (x, below) of its owner's surface, or
+  // its bottom at above when it would not fit on the screen below that;
+  // returns the top-left it got, in the owner's surface pixels.
+  virtual Point PlacePopup(int, int x, int below, int) { return {x, below}; }
   // Shows what changed since the last call, at most once per display frame.
   virtual void Present() = 0;
   // Waits up to timeoutMs (0: poll) for host input and appends it to events.

@@ -22,6 +22,11 @@ bool WatchWindowManager(SDL_Window *any);
 // a new one's arrival is followed from then on.
 bool WindowManagerLeft(const SDL_SysWMmsg &message);
 
+// Shows a window on an X server without giving it the input focus (SDL
+// gives it to every window it shows where no window manager runs); false
+// where the host is not an X server.
+bool ShowWithoutFocus(SDL_Window *window);
+
 // Whether no window manager runs and no window has the input focus, so
 // that nobody but the program will give it to one.
 bool FocusLeftToUs();

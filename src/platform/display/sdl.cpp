@@ -365,8 +365,8 @@ public:
     windows.erase(it);
     if (focused == id)
       focused = 0;
-    // A pop-up list took the input focus where no window manager gives it;
-    // its owner gets it back.
+    // A pop-up shown where it could not be shown without the input focus
+    // (a host other than an X server) took it; its owner gets it back.
     if (SdlWindow *o = Find(owner); handBack && o && o->window && o->visible)
       SDL_SetWindowInputFocus(o->window);
   }
@@ -395,7 +395,11 @@ public:
     }
     if (visible) {
       w->shownOnce = true;
-      SDL_ShowWindow(w->window);
+      // A pop-up leaves the keyboard with its owner, whose menu or list
+      // takes the keys: the host's focus moving while a key is held would
+      // bring that key again, as if pressed anew.
+      if (w->role != WindowRole::PopupList || !ShowWithoutFocus(w->window))
+        SDL_ShowWindow(w->window);
     } else {
       SDL_HideWindow(w->window);
     }
@@ -416,11 +420,11 @@ public:
       SDL_SetWindowMinimumSize(w->window, std::max(1, width) * scale, std::max(1, height) * scale);
   }
 
-  void PlacePopup(int id, int x, int below, int above) override {
+  Point PlacePopup(int id, int x, int below, int above) override {
     SdlWindow *w = Find(id);
     SdlWindow *owner = w ? Find(w->owner) : nullptr;
     if (!w || !w->window || !owner || !owner->window)
-      return;
+      return {x, below};
     int ox, oy;
     SDL_GetWindowPosition(owner->window, &ox, &oy);
     auto [width, height] = HostSize(*w->surface);
@@ -431,6 +435,7 @@ public:
     at.x = std::clamp(at.x, area.x, std::max(area.x, area.x + area.w - width));
     at.y = std::clamp(at.y, area.y, std::max(area.y, area.y + area.h - height));
     SDL_SetWindowPosition(w->window, at.x, at.y);
+    return {FloorDiv(at.x - ox, scale), FloorDiv(at.y - oy, scale)};
   }
 
   void SetResizable(int id, bool resizable) override {

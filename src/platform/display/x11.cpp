@@ -98,6 +98,16 @@ bool WindowManagerLeft(const SDL_SysWMmsg &message) {
   return false;
 }
 
+bool ShowWithoutFocus(SDL_Window *window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  XMapRaised(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+  return true;
+}
+
 bool FocusLeftToUs() {
   if (!Server)
     return false;

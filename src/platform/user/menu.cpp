@@ -1,6 +1,8 @@
 // Menu bars from MENU resources: drawing, and menu mode (Alt, F10, the
-// mnemonics, arrows, Return, Escape and the mouse). A chosen item posts
-// WM_COMMAND with the item's id and lParam 0.
+// mnemonics, arrows, Return, Escape and the mouse). An open pop-up is a
+// top-level window of its own, placed on the screen below its item of the
+// bar as a combo box's list is, so it may reach past the window's edges. A
+// chosen item posts WM_COMMAND with the item's id and lParam 0.
 #include "kernel/kernel.h"
 #include "user/user.h"
 
@@ -27,6 +29,7 @@ struct Menu {
 };
 
 HWND NonClientWindow = 0;
+const char MenuPopupClass[] = "MenuPopup";
 
 namespace {
 
@@ -38,9 +41,8 @@ struct Tracking {
   bool done = true;
   int command = 0;
   bool mouseDown = false;
-  Rect dropRect;
-  std::vector<uint8_t> saved; // the pixels under the open pop-up
-  Rect savedRect;
+  HWND drop = 0; // the open pop-up's window
+  Rect dropRect; // its place, in the coordinates of the bar's surface
 };
 Tracking Active;
 
@@ -98,7 +100,8 @@ int DropItemHeight() {
   return gdi::FontHeight(gdi::SystemFont()) + DropItemHeightPad;
 }
 
-Rect DropRectFor(Window *w, const Popup &p, HDC dc) {
+// The pop-up's size: its widest item and every item's height, framed.
+Rect DropRectFor(const Popup &p, HDC dc) {
   int width = 0;
   for (const MenuItem &item : p.items) {
     RECT calc{0, 0, 0, 0};
@@ -108,65 +111,39 @@ Rect DropRectFor(Window *w, const Popup &p, HDC dc) {
   int height = 2;
   for (const MenuItem &item : p.items)
     height += item.separator ? 8 : DropItemHeight();
-  int left = p.bar.left;
-  if (left + width > w->surface.width)
-    left = std::max(0, w->surface.width - width);
-  return {left, w->menuBarHeight, left + width, w->menuBarHeight + height};
+  return {0, 0, width, height};
 }
 
+// In the pop-up's own coordinates.
 Rect ItemRect(const Rect &drop, const Popup &p, int index) {
-  int y = drop.top + 1;
+  int y = 1;
   for (int i = 0; i < (int)p.items.size(); ++i) {
     int h = p.items[i].separator ? 8 : DropItemHeight();
     if (i == index)
-      return {drop.left + 1, y, drop.right - 1, y + h};
+      return {1, y, drop.Width() - 1, y + h};
     y += h;
   }
   return {};
 }
 
-void SaveUnder(Window *w, const Rect &r) {
-  display::Surface &s = w->surface;
-  Rect clipped = display::Intersect(r, {0, 0, s.width, s.height});
-  Active.savedRect = clipped;
-  Active.saved.clear();
-  int bpp = display::BytesPerPixel(s.depth);
-  for (int y = clipped.top; y < clipped.bottom; ++y) {
-    const uint8_t *row = s.Row(y) + clipped.left * bpp;
-    Active.saved.insert(Active.saved.end(), row, row + clipped.Width() * bpp);
+// A pop-up's window bears its text as shown, without the '&' marks.
+std::string ShownText(const std::string &text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && ++i == text.size())
+      break; // "&x" shows x, "&&" one '&', a lone '&' at the end nothing
+    shown += text[i];
   }
+  return shown;
 }
 
-void RestoreUnder(Window *w) {
-  display::Surface &s = w->surface;
-  Rect r = display::Intersect(Active.savedRect, {0, 0, s.width, s.height});
-  int bpp = display::BytesPerPixel(s.depth);
-  size_t offset = 0;
-  size_t rowBytes = (size_t)Active.savedRect.Width() * bpp;
-  for (int y = r.top; y < r.bottom && offset + rowBytes <= Active.saved.size(); ++y) {
-    std::copy(Active.saved.begin() + offset, Active.saved.begin() + offset + rowBytes,
-              s.Row(y) + Active.savedRect.left * bpp);
-    offset += rowBytes;
-  }
-  s.writes++;
-  Active.saved.clear();
-  // What was painted under the pop-up meanwhile (a picture building up)
-  // comes back through the windows' own paint.
-  Rect local = Active.savedRect;
-  local.top -= w->menuBarHeight;
-  local.bottom -= w->menuBarHeight;
-  Invalidate(w, &local, false);
-  for (HWND c : w->children)
-    if (Window *cw = GetWindow(c))
-      Invalidate(cw, nullptr, false);
-}
-
-void DrawDrop(Window *w) {
-  if (!Active.open || Active.popup < 0)
+void DrawDropInto(HDC dc) {
+  if (!Active.open || Active.popup < 0 || !Active.window)
     return;
-  Popup &p = w->menu->popups[Active.popup];
-  HDC dc = NonClientDC(w);
-  Rect d = Active.dropRect;
+  Popup &p = Active.window->menu->popups[Active.popup];
+  SelectObject(dc, gdi::SystemFont());
+  SetBkMode(dc, TRANSPARENT);
+  Rect d = {0, 0, Active.dropRect.Width(), Active.dropRect.Height()};
   RECT outer{(int16_t)d.left, (int16_t)d.top, (int16_t)d.right, (int16_t)d.bottom};
   gdi::FillRectColor(dc, outer, RGB(0, 0, 0));
   RECT inner{(int16_t)(d.left + 1), (int16_t)(d.top + 1), (int16_t)(d.right - 1),
@@ -187,22 +164,61 @@ void DrawDrop(Window *w) {
     RECT text{(int16_t)(r.left + DropSidePad), r.top, r.right, r.bottom};
     DrawText(dc, p.items[i].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
-  ReleaseNonClientDC(dc);
+}
+
+void DrawDrop() {
+  if (!GetWindow(Active.drop))
+    return;
+  HDC dc = GetDC(Active.drop);
+  DrawDropInto(dc);
+  ReleaseDC(Active.drop, dc);
+}
+
+LRESULT CALLBACK MenuPopupWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_PAINT: {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (window == Active.drop)
+      DrawDropInto(dc);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  case WM_ERASEBKGND:
+    return 1; // the paint covers it all
+  }
+  return DefWindowProc(window, message, wParam, lParam);
 }
 
 void DrawTracking() {
   if (Active.done || !Active.window)
     return;
   DrawMenuBar(Active.window);
-  DrawDrop(Active.window);
+  DrawDrop();
 }
 
 void ClosePopup() {
   if (Active.open && Active.window) {
-    RestoreUnder(Active.window);
+    HWND drop = Active.drop;
+    Active.drop = 0;
     Active.open = false;
     Active.item = -1;
+    if (GetWindow(drop))
+      DestroyWindow(drop);
   }
+}
+
+// Below the pop-up's item of the bar, or above the bar where the screen
+// has no room below it; the host keeps it on the screen.
+void PlaceDrop(Window *w, const Popup &p, const Rect &size) {
+  Active.drop = CreateWindow(MenuPopupClass, ShownText(p.text).c_str(), WS_POPUP, 0, 0,
+                             size.Width(), size.Height(), w->handle, 0, 0, nullptr);
+  Window *d = GetWindow(Active.drop);
+  if (!d)
+    return;
+  display::Point at = Backend()->PlacePopup(d->backendId, p.bar.left, w->menuBarHeight, 0);
+  Active.dropRect = {at.x, at.y, at.x + size.Width(), at.y + size.Height()};
+  ShowWindow(Active.drop, SW_SHOW);
 }
 
 void OpenPopup(int index) {
@@ -212,11 +228,11 @@ void OpenPopup(int index) {
   ClosePopup();
   Active.popup = index;
   HDC dc = NonClientDC(w);
-  Active.dropRect = DropRectFor(w, w->menu->popups[index], dc);
+  Rect size = DropRectFor(w->menu->popups[index], dc);
   ReleaseNonClientDC(dc);
-  SaveUnder(w, Active.dropRect);
   Active.open = true;
   Active.item = -1;
+  PlaceDrop(w, w->menu->popups[index], size);
   const auto &items = w->menu->popups[index].items;
   for (int i = 0; i < (int)items.size(); ++i)
     if (!items[i].separator) {
@@ -334,30 +350,40 @@ int PopupAt(Window *w, int x, int y) {
   return -1;
 }
 
-int ItemAt(int x, int y) {
-  if (!Active.open)
-    return -1;
+// A point in the coordinates of the bar's surface.
+bool InDrop(int x, int y) {
   const Rect &d = Active.dropRect;
-  if (x < d.left || x >= d.right || y < d.top || y >= d.bottom)
+  return Active.open && x >= d.left && x < d.right && y >= d.top && y < d.bottom;
+}
+
+int ItemAt(int x, int y) {
+  if (!InDrop(x, y))
     return -1;
-  const auto &items = Active.window->menu->popups[Active.popup].items;
-  for (int i = 0; i < (int)items.size(); ++i) {
-    Rect r = ItemRect(d, Active.window->menu->popups[Active.popup], i);
-    if (y >= r.top && y < r.bottom)
-      return items[i].separator ? -1 : i;
+  const Popup &p = Active.window->menu->popups[Active.popup];
+  for (int i = 0; i < (int)p.items.size(); ++i) {
+    Rect r = ItemRect(Active.dropRect, p, i);
+    if (y - Active.dropRect.top >= r.top && y - Active.dropRect.top < r.bottom)
+      return p.items[i].separator ? -1 : i;
   }
   return -1;
 }
 
+// The pointer over the pop-up's window, or over the bar's: a button pressed
+// on the bar and held keeps sending there while the pointer moves over the
+// pop-up, so both come in the coordinates of the bar's surface.
 void TrackMouse(const display::InputEvent &e) {
   Window *w = Active.window;
-  if (e.window != w->backendId) {
+  Window *drop = GetWindow(Active.drop);
+  bool onDrop = drop && e.window == drop->backendId;
+  if (!onDrop && e.window != w->backendId) {
     if (e.type == display::InputEvent::MouseDown)
       EndTracking(0);
     return;
   }
-  int bar = PopupAt(w, e.x, e.y);
-  int item = ItemAt(e.x, e.y);
+  int x = onDrop ? e.x + Active.dropRect.left : e.x;
+  int y = onDrop ? e.y + Active.dropRect.top : e.y;
+  int bar = InDrop(x, y) ? -1 : PopupAt(w, x, y);
+  int item = ItemAt(x, y);
   switch (e.type) {
   case display::InputEvent::MouseMove:
     if (bar >= 0 && bar != Active.popup && (Active.open || Active.mouseDown))
@@ -374,8 +400,7 @@ void TrackMouse(const display::InputEvent &e) {
         OpenPopup(bar);
     } else if (item >= 0) {
       Active.item = item;
-    } else if (!(Active.open && e.x >= Active.dropRect.left && e.x < Active.dropRect.right &&
-                 e.y >= Active.dropRect.top && e.y < Active.dropRect.bottom)) {
+    } else if (!InDrop(x, y)) {
       EndTracking(0);
     }
     break;
@@ -400,6 +425,10 @@ bool HasOption(const kernel::ResourceStatement &s, const char *option) {
 }
 
 } // namespace
+
+void RegisterMenuClass() {
+  RegisterBuiltinClass(MenuPopupClass, MenuPopupWndProc, 0);
+}
 
 Menu *LoadMenuResource(int id) {
   const kernel::Resource *r = kernel::FindResource("MENU", MAKEINTRESOURCE(id));

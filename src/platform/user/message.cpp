@@ -246,6 +246,7 @@ void StartUser(std::unique_ptr<display::Backend> backend) {
   RegisterEditClass();
   RegisterStaticClass();
   RegisterListClasses();
+  RegisterMenuClass();
 }
 
 void ResetUser() {

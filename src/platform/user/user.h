@@ -86,6 +86,7 @@ void RegisterBuiltinClass(const char *name, WNDPROC proc, UINT style);
 void RegisterButtonClass();
 void RegisterEditClass();
 void RegisterStaticClass();
+void RegisterMenuClass();
 
 // Queue
 void Invalidate(Window *w, const Rect *clientRect, bool erase);
@@ -93,6 +94,7 @@ void HandleInputEvent(const display::InputEvent &event);
 display::Backend *Backend();
 
 // Menus
+extern const char MenuPopupClass[]; // the class of a menu's open pop-up
 Menu *LoadMenuResource(int id);
 void FreeMenu(Menu *menu);
 int MenuBarHeight();
@@ -167,8 +169,8 @@ void RepaintChildrenUnder(Window *w, const Rect &clientRect);
 // The host activated a window: a disabled one (the owner of a modal
 // dialog) hands the activation to the window it waits for.
 void HostActivated(Window *top);
-// A combo box's list, a top-level window of its own that never becomes
-// active.
+// A combo box's list or a menu's pop-up: a top-level window of its own
+// that never becomes active.
 bool IsPopupList(const Window *w);
 void EndMenuMode();                   // a menu being tracked closes with no command
 void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice

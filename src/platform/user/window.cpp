@@ -268,8 +268,14 @@ void RestoreFocus(Window *w) {
   SetFocus(usable ? last->handle : w->handle);
 }
 
-void RepaintChildrenUnder(Window *w, const Rect &clientRect) {
-  if (!w || (w->style & WS_CLIPCHILDREN))
+namespace {
+
+// The part of each visible child (and of its children) that lies under
+// clientRect, in w's client coordinates, paints again. A parent that clips
+// its children never draws over them: only a surface that lost those
+// pixels (surfaceLost) asks it of them then.
+void InvalidateChildrenUnder(Window *w, const Rect &clientRect, bool surfaceLost) {
+  if (!w || (!surfaceLost && (w->style & WS_CLIPCHILDREN)))
     return;
   Rect parent = ClientRectOnSurface(w);
   for (HWND c : w->children) {
@@ -280,12 +286,30 @@ void RepaintChildrenUnder(Window *w, const Rect &clientRect) {
     Rect local{clientRect.left + parent.left - on.left, clientRect.top + parent.top - on.top,
                clientRect.right + parent.left - on.left, clientRect.bottom + parent.top - on.top};
     Invalidate(child, &local, true);
-    RepaintChildrenUnder(child, local);
+    InvalidateChildrenUnder(child, local, surfaceLost);
   }
 }
 
+// A top-level window that grew has pixels of nothing where its surface
+// is new: the children there, clipped until now by the old edges, paint
+// that part of themselves (a drive button cut by a short window).
+void RepaintUncoveredChildren(Window *w, const Rect &oldClient) {
+  Rect client = ClientRect(w);
+  if (client.right > oldClient.right)
+    InvalidateChildrenUnder(w, {oldClient.right, 0, client.right, client.bottom}, true);
+  if (client.bottom > oldClient.bottom)
+    InvalidateChildrenUnder(w, {0, oldClient.bottom, client.right, client.bottom}, true);
+}
+
+} // namespace
+
+void RepaintChildrenUnder(Window *w, const Rect &clientRect) {
+  InvalidateChildrenUnder(w, clientRect, false);
+}
+
 bool IsPopupList(const Window *w) {
-  return IsTopLevel(w) && w->owner && w->windowClass && w->windowClass->name == "LISTBOX";
+  return IsTopLevel(w) && w->owner && w->windowClass &&
+         (w->windowClass->name == "LISTBOX" || w->windowClass->name == MenuPopupClass);
 }
 
 void ActivateWindow(HWND window, WPARAM how, bool fromHost) {
@@ -628,11 +652,14 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
   bool sized = r.Width() != old.Width() || r.Height() != old.Height();
   if (!moved && !sized)
     return TRUE;
+  Rect oldClient = ClientRect(w);
   w->rect = r;
   if (IsTopLevel(w))
     ResizeTopLevelSurface(w);
   if (!(flags & SWP_NOREDRAW)) {
     Invalidate(w, nullptr, true);
+    if (IsTopLevel(w))
+      RepaintUncoveredChildren(w, oldClient);
     if (Window *p = GetWindow(w->parent)) {
       // The place the window left needs its parent's paint.
       Rect oldLocal{old.left, old.top, old.right, old.bottom};

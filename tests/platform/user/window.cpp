@@ -483,4 +483,40 @@ TEST_F(WindowTest, ChildrenPaintAgainAfterTheirParentErasesOverThem) {
   }
 }
 
+// A window smaller than its children cuts them; when it grows, the part of
+// each child that comes into view paints, even under WS_CLIPCHILDREN and
+// though the child itself did not move.
+TEST_F(WindowTest, ChildrenCutByTheWindowsEdgePaintWhatAGrowthUncovers) {
+  struct Case {
+    const char *name;
+    int smallWidth, smallHeight;
+    int x, y; // a point of the button's face that the small window cut off
+  } cases[] = {
+      {"the window grows down", 300, 10, 15, 15},
+      {"the window grows right", 20, 200, 25, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND main = CreateWindow("Recorder", "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 300, 200,
+                             0, 0, 0, nullptr);
+    HWND button =
+        CreateWindow("BUTTON", "", WS_CHILD | WS_VISIBLE, 0, 1, 30, 20, main, 0, 0, nullptr);
+    ShowWindow(main, SW_SHOW);
+    Drain();
+    user::Window *top = user::GetWindow(main);
+    display::Rect face = user::ClientRectOnSurface(user::GetWindow(button));
+    auto pixel = [&] {
+      display::Rgb p = top->surface.PixelRgb(face.left + c.x, face.top + c.y - 1);
+      return RGB(p.r, p.g, p.b);
+    };
+    ASSERT_EQ(pixel(), GetSysColor(COLOR_BTNFACE));
+    SetWindowPos(main, 0, 0, 0, c.smallWidth, c.smallHeight, SWP_NOMOVE | SWP_NOZORDER);
+    Drain();
+    SetWindowPos(main, 0, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    Drain();
+    EXPECT_EQ(pixel(), GetSysColor(COLOR_BTNFACE)) << "the uncovered part stays as it was made";
+    DestroyWindow(main);
+  }
+}
+
 } // namespace
