@@ -92,8 +92,11 @@ bool InstallPalette();
 void InstallHalftonePalette();
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow);
 // Draws the rectangle [left, right) x [top, bottom) of the picture: 1:1 at
-// the scroll offsets, or the part of the fitted picture that it makes.
-void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom);
+// the scroll offsets, or the part of the fitted picture that it makes, as
+// far as the pane's pixels cover only the decoded rectangle (null: the
+// whole picture).
+void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   const RECT *decoded = nullptr);
 void ShowSelectedFile();
 // What the pane shows, drawn again: the icon sheet, the picture, or
 // nothing, for a pane that ShowSelectedFile cleared and no reader drew on.
@@ -164,7 +167,10 @@ void FillDecodedPixels(uint32_t row, uint32_t column, uint32_t count, const uint
                        uint32_t bytesPerPixel);
 // The rectangle of the upright picture that decoded rows [first, end) make.
 RECT AreaOfDecodedRows(int32_t first, int32_t end);
-void DrawDecodedRows(int32_t first, int32_t end);
+// Draws what decoded rows [first, end) make; inOrder: every decoded row
+// before them is in too (a fitted view then waits for the pane pixels that
+// reach beyond them).
+void DrawDecodedRows(int32_t first, int32_t end, bool inOrder = true);
 void ResetOrientation();
 
 // Readers

@@ -121,11 +121,12 @@ RECT AreaOfDecodedRows(int32_t first, int32_t end) {
   return RECT{low(a.x, b.x), low(a.y, b.y), high(a.x, b.x), high(a.y, b.y)};
 }
 
-void DrawDecodedRows(int32_t first, int32_t end) {
+void DrawDecodedRows(int32_t first, int32_t end, bool inOrder) {
   if (end <= first || DecodedWidth == 0)
     return;
   RECT area = AreaOfDecodedRows(first, end);
-  DrawImageArea(area.left, area.top, area.right, area.bottom);
+  RECT decoded = AreaOfDecodedRows(0, end);
+  DrawImageArea(area.left, area.top, area.right, area.bottom, inOrder ? &decoded : nullptr);
 }
 
 void ResetOrientation() {

@@ -326,7 +326,7 @@ int DecodePassBand() {
     CurrentRow = (int16_t)Picture.height;
   }
   if (bandPass >= 0)
-    DrawDecodedRows(firstRow, endRow);
+    DrawDecodedRows(firstRow, endRow, false);
   return 0;
 }
 

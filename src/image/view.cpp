@@ -306,20 +306,34 @@ COLORREF ZeroPixelColour() {
   return RGB(entry->rgbRed, entry->rgbGreen, entry->rgbBlue);
 }
 
-// The pane pixels that the rectangle of the picture reaches, each the
-// average of what it covers: a pane row that also covers rows not decoded
-// yet is drawn again with the next band. Pane rows that cover only rows
-// known to hold 0 are filled, not averaged: a file whose header claims a
-// huge picture costs what it holds.
-void DrawFittedArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+// The pane pixels that the rectangle of the picture reaches and that
+// cover only decoded pixels, each the average of what it covers. A band of
+// a decode in order draws the pane rows it completes; the pane row that
+// reaches into rows not decoded yet waits for the next band, so each is
+// averaged once. Pane rows that cover only rows known to hold 0 are
+// filled, not averaged: a file whose header claims a huge picture costs
+// what it holds.
+void DrawFittedArea(RECT area, RECT decoded) {
   int32_t width = PictureWidth(), height = PictureHeight(), fittedWidth, fittedHeight;
   if (!FitIntoPane(width, height, &fittedWidth, &fittedHeight))
     return;
-  int32_t paneLeft = (int32_t)((int64_t)left * fittedWidth / width);
-  int32_t paneTop = (int32_t)((int64_t)top * fittedHeight / height);
-  int32_t paneRight = CeilDiv((int64_t)right * fittedWidth, width);
-  int32_t paneBottom = CeilDiv((int64_t)bottom * fittedHeight, height);
-  int32_t paneFilled = CeilDiv((int64_t)std::min(FilledRows, height) * fittedHeight, height);
+  auto low = [](int64_t edge, int32_t fitted, int32_t side) {
+    return (int32_t)(edge * fitted / side);
+  };
+  auto high = [](int64_t edge, int32_t fitted, int32_t side) {
+    return CeilDiv(edge * fitted, side);
+  };
+  int32_t paneLeft =
+      std::max(low(area.left, fittedWidth, width), high(decoded.left, fittedWidth, width));
+  int32_t paneRight =
+      std::min(high(area.right, fittedWidth, width), low(decoded.right, fittedWidth, width));
+  int32_t paneTop =
+      std::max(low(area.top, fittedHeight, height), high(decoded.top, fittedHeight, height));
+  int32_t paneBottom =
+      std::min(high(area.bottom, fittedHeight, height), low(decoded.bottom, fittedHeight, height));
+  if (paneRight <= paneLeft || paneBottom <= paneTop)
+    return;
+  int32_t paneFilled = high(std::min(FilledRows, height), fittedHeight, height);
   int32_t averagedBottom = std::min(paneBottom, paneFilled);
   if (averagedBottom > paneTop) {
     if (CeilDiv((int64_t)averagedBottom * height, fittedHeight) > CurrentRow)
@@ -339,13 +353,17 @@ void DrawFittedArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   }
 }
 
+RECT WholePicture() {
+  return RECT{0, 0, PictureWidth(), PictureHeight()};
+}
+
 } // namespace
 
-void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom, const RECT *decoded) {
   if (!ImageBufferPtr || right <= left || bottom <= top)
     return;
   if (PictureIsFitted()) {
-    DrawFittedArea(left, top, right, bottom);
+    DrawFittedArea(RECT{left, top, right, bottom}, decoded ? *decoded : WholePicture());
     return;
   }
   if (bottom > CurrentRow)
@@ -359,7 +377,11 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
   if (!ImageBufferPtr)
     return;
   if (PictureIsFitted()) {
-    DrawFittedArea(0, firstRow, PictureWidth(), firstRow + rowCount);
+    // A band that CurrentRow has just reached ends the rows decoded so far.
+    RECT decoded = WholePicture();
+    if (firstRow + rowCount == CurrentRow)
+      decoded.bottom = CurrentRow;
+    DrawFittedArea(RECT{0, firstRow, PictureWidth(), (int16_t)(firstRow + rowCount)}, decoded);
     return;
   }
   if (firstRow + rowCount > CurrentRow)
@@ -600,10 +622,7 @@ void FatalPictureError(LPCSTR text, LPCSTR title) {
 }
 
 void RefusePicture() {
-  if (ImageBufferPtr) {
-    ImageHeader()->biWidth = 0;
-    ImageHeader()->biHeight = 0;
-  }
+  ForgetShownFile();
   CurrentRow = 0;
   ClearView();
 }

@@ -2,8 +2,9 @@
 // size. HALFTONE gives each destination pixel the average of the source
 // area it covers, each source pixel weighted by how much of it lies inside,
 // so a picture reduced to a pane keeps its detail as tones instead of
-// dropping rows and columns; the other modes take the source pixel under
-// the destination pixel's centre. As in SetDIBitsToDevice only the
+// dropping rows and columns (beyond 16 source pixels a side, the average
+// of 16 x 16 evenly spread ones); the other modes take the source pixel
+// under the destination pixel's centre. As in SetDIBitsToDevice only the
 // destination pixels that the clip leaves are computed, from the source
 // rows and columns they cover, and no read goes past the global block the
 // bits lie in. A rectangle of the same size in both is SetDIBitsToDevice's.
@@ -20,31 +21,33 @@ namespace {
 
 // One axis of the mapping. Destination pixel d of n covers the source span
 // [d * s, (d + 1) * s) in units of 1/n of a source pixel, source pixel i
-// being [i * n, (i + 1) * n): the pixels it touches, the weights of the
-// first and last of them (those between weigh n), adding up to s.
-struct Cover {
-  int first = 0, last = 0;
-  uint32_t firstWeight = 0, lastWeight = 0;
+// being [i * n, (i + 1) * n). Its taps are the source pixels it averages
+// and their weights: each pixel it touches, weighted by how much of it lies
+// inside (the weights add up to s). A destination pixel that covers more
+// than MostCovered source pixels takes that many evenly spread ones of
+// weight 1 instead, so its cost stays bounded however large the picture.
+constexpr int MostCovered = 16;
+struct Tap {
+  int source;
+  uint32_t weight;
+};
+struct Taps {
+  std::vector<Tap> taps;
+  uint32_t total = 0; // the weights of one destination pixel add up to this
 };
 
-Cover CoverOf(int64_t d, int64_t s, int64_t n) {
-  int64_t start = d * s, end = start + s;
-  Cover c;
-  c.first = (int)(start / n);
-  c.last = (int)((end - 1) / n);
-  if (c.first == c.last) {
-    c.firstWeight = (uint32_t)s;
-  } else {
-    c.firstWeight = (uint32_t)((c.first + 1) * n - start);
-    c.lastWeight = (uint32_t)(end - (int64_t)c.last * n);
+void TapsOf(int64_t d, int64_t s, int64_t n, Taps *out) {
+  out->taps.clear();
+  if (s > MostCovered * n) {
+    for (int k = 0; k < MostCovered; ++k)
+      out->taps.push_back({(int)((2 * (d * MostCovered + k) + 1) * s / (2 * n * MostCovered)), 1});
+    out->total = MostCovered;
+    return;
   }
-  return c;
-}
-
-uint32_t WeightOf(const Cover &c, int i, int64_t n) {
-  if (i == c.first)
-    return c.firstWeight;
-  return i == c.last ? c.lastWeight : (uint32_t)n;
+  int64_t start = d * s, end = start + s;
+  for (int64_t i = start / n; i * n < end; ++i)
+    out->taps.push_back({(int)i, (uint32_t)(std::min(end, (i + 1) * n) - std::max(start, i * n))});
+  out->total = (uint32_t)s;
 }
 
 // The source pixel under the centre of destination pixel d.
@@ -147,25 +150,24 @@ struct Mapping {
 };
 
 // The horizontal sums of one source row for each destination column of an
-// area: red, green and blue, each weighted as CoverOf says. Kept for the
+// area: red, green and blue of its taps, each by its weight. Kept for the
 // last two rows, which the next destination row may take again.
 struct RowSums {
   int row = -1;
   std::vector<uint32_t> sums;
 };
 
-void SumRow(SourceRows &source, int t, int sourceLow, const std::vector<Cover> &covers, int64_t n,
+void SumRow(SourceRows &source, int t, int sourceLow, const std::vector<Taps> &columns,
             std::vector<uint32_t> &colors, std::vector<uint32_t> &sums) {
   source.Read(t, sourceLow, (int)colors.size(), colors.data());
-  sums.resize(covers.size() * 3);
-  for (size_t k = 0; k < covers.size(); ++k) {
-    const Cover &c = covers[k];
+  sums.resize(columns.size() * 3);
+  for (size_t k = 0; k < columns.size(); ++k) {
     uint32_t r = 0, g = 0, b = 0;
-    for (int i = c.first; i <= c.last; ++i) {
-      uint32_t w = WeightOf(c, i, n), rgb = colors[(size_t)(i - sourceLow)];
-      r += (rgb >> 16 & 0xFF) * w;
-      g += (rgb >> 8 & 0xFF) * w;
-      b += (rgb & 0xFF) * w;
+    for (const Tap &tap : columns[k].taps) {
+      uint32_t rgb = colors[(size_t)(tap.source - sourceLow)];
+      r += (rgb >> 16 & 0xFF) * tap.weight;
+      g += (rgb >> 8 & 0xFF) * tap.weight;
+      b += (rgb & 0xFF) * tap.weight;
     }
     sums[k * 3] = r, sums[k * 3 + 1] = g, sums[k * 3 + 2] = b;
   }
@@ -173,31 +175,33 @@ void SumRow(SourceRows &source, int t, int sourceLow, const std::vector<Cover> &
 
 void DrawAveraged(SourceRows &source, const Mapping &m, const Rect &a, const Output &out,
                   display::Surface &surface) {
-  std::vector<Cover> covers;
+  std::vector<Taps> columns((size_t)a.Width());
   for (int x = a.left; x < a.right; ++x)
-    covers.push_back(CoverOf(x - m.left, m.sw, m.width));
-  int sourceLow = covers.front().first, sourceHigh = covers.back().last + 1;
+    TapsOf(x - m.left, m.sw, m.width, &columns[(size_t)(x - a.left)]);
+  int sourceLow = columns.front().taps.front().source;
+  int sourceHigh = columns.back().taps.back().source + 1;
   std::vector<uint32_t> colors((size_t)(sourceHigh - sourceLow));
   RowSums kept[2];
-  std::vector<uint64_t> totals(covers.size() * 3);
-  const uint64_t area = (uint64_t)m.sw * (uint64_t)m.sh;
+  std::vector<uint64_t> totals(columns.size() * 3);
+  Taps rows;
   for (int y = a.top; y < a.bottom; ++y) {
-    Cover rows = CoverOf(y - m.top, m.sh, m.height);
+    TapsOf(y - m.top, m.sh, m.height, &rows);
     std::fill(totals.begin(), totals.end(), 0);
-    for (int t = rows.first; t <= rows.last; ++t) {
+    for (const Tap &tap : rows.taps) {
+      int t = tap.source;
       RowSums *sums = kept[0].row == t ? &kept[0] : kept[1].row == t ? &kept[1] : nullptr;
       if (!sums) {
         // The older of the two makes room.
         sums = kept[0].row < kept[1].row ? &kept[0] : &kept[1];
-        SumRow(source, t, sourceLow, covers, m.width, colors, sums->sums);
+        SumRow(source, t, sourceLow, columns, colors, sums->sums);
         sums->row = t;
       }
-      uint64_t w = WeightOf(rows, t, m.height);
       for (size_t i = 0; i < totals.size(); ++i)
-        totals[i] += sums->sums[i] * w;
+        totals[i] += (uint64_t)sums->sums[i] * tap.weight;
     }
     uint8_t *row = surface.Row(y);
-    for (size_t k = 0; k < covers.size(); ++k) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const uint64_t area = (uint64_t)columns[k].total * rows.total;
       uint32_t r = (uint32_t)((totals[k * 3] + area / 2) / area);
       uint32_t g = (uint32_t)((totals[k * 3 + 1] + area / 2) / area);
       uint32_t b = (uint32_t)((totals[k * 3 + 2] + area / 2) / area);
