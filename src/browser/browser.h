@@ -111,6 +111,9 @@ void CancelRename();
 bool FilterRenameKey(const MSG *msg);
 void SelectDrive(int16_t drive);
 void OpenFileCommand();
+// The Open dialog's filters: pairs of label and pattern, each ended by a
+// zero byte, and a zero byte after the last; one for each reader, then all files.
+const char *OpenDialogFilter();
 // The Open dialog's first filter, from the kind of the file shown last.
 DWORD OpenDialogFilterIndex();
 // After the Open dialog accepted a file (its path in SelectedPath): lists

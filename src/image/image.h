@@ -176,7 +176,8 @@ void ResetOrientation();
 // Readers
 //
 // The readers, a row each (view.cpp): the first bytes of its files, which
-// IdentifyFile matches; start, which shows SelectedPath; and for a reader
+// IdentifyFile matches; its Open filter and icon cell; start, which shows
+// SelectedPath; and for a reader
 // that the timer advances, its active flag (which start sets), step (a band
 // of rows a tick), finished (every row is in), finish (ends the decode) and
 // abort (StopImage stops it early). A reader whose picture is whole when
@@ -191,6 +192,11 @@ struct FileSignature {
 struct Reader {
   int16_t kind; // its FileType
   FileSignature signatures[2];
+  // Its entry in the Open dialog's filters (null: none), and its cell in
+  // the icon strip, which bears its mark.
+  const char *filterLabel;
+  const char *filterPattern;
+  int16_t iconCell;
   void (*start)();
   int16_t *active = nullptr;
   void (*step)() = nullptr;
