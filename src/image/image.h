@@ -117,6 +117,9 @@ void DragScroll(int16_t x, int16_t y);
 // the picture it covers), while ViewFitted is set; 1:1 otherwise. Each new
 // picture starts as FitFlag says; the Z key switches the shown one.
 extern int16_t ViewFitted;
+// The shown picture was decoded reduced (a JPEG at a DCT scale) for its
+// fitted view; 1:1 decodes it again.
+extern bool PictureReduced;
 // The pane's width and height (0 or more).
 int16_t PaneWidth();
 int16_t PaneHeight();
@@ -251,7 +254,9 @@ extern int16_t GifActive;
 extern int16_t JpegActive;
 extern int16_t PngActive;
 extern int16_t WebpActive;
-// The JPEG decoder's output_scanline, for the main window's timer.
+// Every row of the JPEG picture is decoded.
+bool JpegFinished();
+// The JPEG decoder's output_scanline.
 uint32_t JpegOutputScanline();
 // Start-up: the library's standard error manager for the whole run, its
 // fatal-error exit replaced by the JPEG unit's own (jpeg.cpp).

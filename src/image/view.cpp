@@ -25,6 +25,12 @@ POINT DragPoint = {0, 0};
 int16_t ShownType = Other;
 int16_t CurrentRow = 0;
 int16_t ViewFitted = 0;
+bool PictureReduced = false;
+
+namespace {
+// Set while the Z key shows the same file again: its view stays 1:1.
+bool KeepView = false;
+} // namespace
 int32_t FilledRows = MaxPictureSide;
 
 namespace {
@@ -403,11 +409,6 @@ void DrawFinishedBand() {
 
 namespace {
 
-// Both sides as unsigned 16-bit values.
-bool JpegFinished() {
-  return (uint16_t)JpegOutputScanline() >= (uint16_t)ImageHeader()->biHeight;
-}
-
 bool GifFinished() {
   return (int32_t)CurrentRow >= ImageHeader()->biHeight;
 }
@@ -515,10 +516,13 @@ void DrawShownFile() {
 
 // An empty SelectedPath stands for a path that did not fit: nothing is
 // opened, and the pane stays clear.
+// The Z key shows the same file 1:1 by way of this too.
 void ShowSelectedFile() {
   ScrollX = 0;
   ScrollY = 0;
-  ViewFitted = FitFlag ? 1 : 0;
+  if (!KeepView)
+    ViewFitted = FitFlag ? 1 : 0;
+  PictureReduced = false;
   StopImage();
   ClearView();
   ForgetShownFile();
@@ -564,10 +568,23 @@ void PaintView() {
   ReleaseDC(MainWindow, dc);
 }
 
+// A picture decoded reduced for its fitted view is decoded again, whole,
+// for 1:1: the file shown, whatever SelectedPath names since.
 void ToggleFit() {
   ViewFitted = ViewFitted ? 0 : 1;
   ScrollX = 0;
   ScrollY = 0;
+  char path[PathSize];
+  if (!ViewFitted && PictureReduced && ShownFilePath(path)) {
+    char kept[PathSize];
+    lstrcpyn(kept, SelectedPath, PathSize);
+    lstrcpyn(SelectedPath, path, PathSize);
+    KeepView = true;
+    ShowSelectedFile();
+    KeepView = false;
+    lstrcpyn(SelectedPath, kept, PathSize);
+    return;
+  }
   ClearView();
   PaintView();
 }
@@ -660,6 +677,7 @@ void ResetImage() {
   ShownType = Other;
   CurrentRow = 0;
   ViewFitted = 0;
+  PictureReduced = false;
   FilledRows = MaxPictureSide;
   PaletteBits = 0;
   ResetDiskReader();

@@ -149,4 +149,42 @@ TEST_F(OrientationTest, PngEXifChunkStandsThePictureUpright) {
   }
 }
 
+// A JPEG of each orientation (its EXIF segment written by exiftool),
+// decoded as ImageMagick decodes (accurate DCT, fancy upsampling): upright
+// 1:1 as -auto-orient stands it, and fitted, where the DCT scale and the
+// pane's average both apply to the upright picture.
+TEST_F(OrientationTest, JpegExifSegmentStandsThePictureUpright) {
+  SlowDctFlag = FancyUpFlag = 0xFFFF;
+  ASSERT_TRUE(Make("convert rose: -resize 37x23\\! small.ppm && convert rose: -resize 400x260\\! "
+                   "large.ppm"));
+  const char Decode[] = "convert -define jpeg:dct-method=islow FILE -auto-orient";
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    for (const char *stem : {"small", "large"}) {
+      bool large = stem[0] == 'l';
+      std::string name = std::string(stem) + std::to_string(orientation) + ".jpg";
+      ASSERT_TRUE(Make("cjpeg -quality 90 " + std::string(stem) + ".ppm > " + name +
+                       " && exiftool -q -overwrite_original -n -Orientation=" +
+                       std::to_string(orientation) + " " + name));
+      FitFlag = large ? 0xFFFF : 0;
+      ShowAndDecode(name);
+      EXPECT_EQ(PictureOrientation, orientation);
+      if (!large) {
+        RgbPicture expected = DecodedBy(std::string(Decode) + " ppm:PPM", name);
+        EXPECT_LE(LargestDifference(BufferRgb(), expected), 1);
+        EXPECT_LE(LargestDifference(PaneRgb(expected.width, expected.height), expected), 1);
+        continue;
+      }
+      EXPECT_TRUE(PictureReduced) << "decoded at a DCT scale";
+      int32_t width = 0, height = 0;
+      ASSERT_TRUE(FitIntoPane(OrientationTurns(orientation) ? 260 : 400,
+                              OrientationTurns(orientation) ? 400 : 260, &width, &height));
+      RgbPicture expected = DecodedBy(std::string(Decode) + " -resize " + std::to_string(width) +
+                                          "x" + std::to_string(height) + "\\! ppm:PPM",
+                                      name);
+      EXPECT_LT(MeanDifference(PaneRgb(width, height), expected), 4);
+    }
+  }
+}
+
 } // namespace
