@@ -27,27 +27,38 @@ namespace {
 // than MostCovered source pixels takes that many evenly spread ones of
 // weight 1 instead, so its cost stays bounded however large the picture.
 constexpr int MostCovered = 16;
-struct Tap {
-  int source;
-  uint32_t weight;
-};
+
+// The taps of count destination pixels from first on, one after another:
+// those of pixel k are [start[k], start[k + 1]). Every pixel's weights add
+// up to the same total.
 struct Taps {
-  std::vector<Tap> taps;
-  uint32_t total = 0; // the weights of one destination pixel add up to this
+  std::vector<int32_t> source;
+  std::vector<uint32_t> weight;
+  std::vector<uint32_t> start;
+  uint32_t total = 0;
 };
 
-void TapsOf(int64_t d, int64_t s, int64_t n, Taps *out) {
-  out->taps.clear();
-  if (s > MostCovered * n) {
-    for (int k = 0; k < MostCovered; ++k)
-      out->taps.push_back({(int)((2 * (d * MostCovered + k) + 1) * s / (2 * n * MostCovered)), 1});
-    out->total = MostCovered;
-    return;
+void MakeTaps(int64_t first, int count, int64_t s, int64_t n, Taps *out) {
+  out->source.clear(), out->weight.clear(), out->start.clear();
+  bool sampled = s > MostCovered * n;
+  out->total = sampled ? MostCovered : (uint32_t)s;
+  for (int64_t d = first; d < first + count; ++d) {
+    out->start.push_back((uint32_t)out->source.size());
+    if (sampled) {
+      for (int k = 0; k < MostCovered; ++k) {
+        out->source.push_back(
+            (int32_t)((2 * (d * MostCovered + k) + 1) * s / (2 * n * MostCovered)));
+        out->weight.push_back(1);
+      }
+      continue;
+    }
+    int64_t start = d * s, end = start + s;
+    for (int64_t i = start / n; i * n < end; ++i) {
+      out->source.push_back((int32_t)i);
+      out->weight.push_back((uint32_t)(std::min(end, (i + 1) * n) - std::max(start, i * n)));
+    }
   }
-  int64_t start = d * s, end = start + s;
-  for (int64_t i = start / n; i * n < end; ++i)
-    out->taps.push_back({(int)i, (uint32_t)(std::min(end, (i + 1) * n) - std::max(start, i * n))});
-  out->total = (uint32_t)s;
+  out->start.push_back((uint32_t)out->source.size());
 }
 
 // The source pixel under the centre of destination pixel d.
@@ -157,17 +168,19 @@ struct RowSums {
   std::vector<uint32_t> sums;
 };
 
-void SumRow(SourceRows &source, int t, int sourceLow, const std::vector<Taps> &columns,
-            std::vector<uint32_t> &colors, std::vector<uint32_t> &sums) {
-  source.Read(t, sourceLow, (int)colors.size(), colors.data());
-  sums.resize(columns.size() * 3);
-  for (size_t k = 0; k < columns.size(); ++k) {
+void SumRow(SourceRows &source, int t, const Taps &columns, std::vector<uint32_t> &colors,
+            std::vector<uint32_t> &sums) {
+  const int low = columns.source.front();
+  source.Read(t, low, (int)colors.size(), colors.data());
+  size_t count = columns.start.size() - 1;
+  sums.resize(count * 3);
+  for (size_t k = 0; k < count; ++k) {
     uint32_t r = 0, g = 0, b = 0;
-    for (const Tap &tap : columns[k].taps) {
-      uint32_t rgb = colors[(size_t)(tap.source - sourceLow)];
-      r += (rgb >> 16 & 0xFF) * tap.weight;
-      g += (rgb >> 8 & 0xFF) * tap.weight;
-      b += (rgb & 0xFF) * tap.weight;
+    for (uint32_t j = columns.start[k]; j < columns.start[k + 1]; ++j) {
+      uint32_t rgb = colors[(size_t)(columns.source[j] - low)], w = columns.weight[j];
+      r += (rgb >> 16 & 0xFF) * w;
+      g += (rgb >> 8 & 0xFF) * w;
+      b += (rgb & 0xFF) * w;
     }
     sums[k * 3] = r, sums[k * 3 + 1] = g, sums[k * 3 + 2] = b;
   }
@@ -175,37 +188,39 @@ void SumRow(SourceRows &source, int t, int sourceLow, const std::vector<Taps> &c
 
 void DrawAveraged(SourceRows &source, const Mapping &m, const Rect &a, const Output &out,
                   display::Surface &surface) {
-  std::vector<Taps> columns((size_t)a.Width());
-  for (int x = a.left; x < a.right; ++x)
-    TapsOf(x - m.left, m.sw, m.width, &columns[(size_t)(x - a.left)]);
-  int sourceLow = columns.front().taps.front().source;
-  int sourceHigh = columns.back().taps.back().source + 1;
-  std::vector<uint32_t> colors((size_t)(sourceHigh - sourceLow));
+  Taps columns, rows;
+  MakeTaps(a.left - m.left, a.Width(), m.sw, m.width, &columns);
+  MakeTaps(a.top - m.top, a.Height(), m.sh, m.height, &rows);
+  std::vector<uint32_t> colors((size_t)(columns.source.back() - columns.source.front() + 1));
   RowSums kept[2];
-  std::vector<uint64_t> totals(columns.size() * 3);
-  Taps rows;
+  const size_t width = (size_t)a.Width();
+  std::vector<uint64_t> totals(width * 3);
+  // One division for the call: a double holds every total exactly.
+  const double perArea = 1.0 / ((double)columns.total * rows.total);
+  const uint64_t half = (uint64_t)columns.total * rows.total / 2;
   for (int y = a.top; y < a.bottom; ++y) {
-    TapsOf(y - m.top, m.sh, m.height, &rows);
     std::fill(totals.begin(), totals.end(), 0);
-    for (const Tap &tap : rows.taps) {
-      int t = tap.source;
+    size_t k = (size_t)(y - a.top);
+    for (uint32_t j = rows.start[k]; j < rows.start[k + 1]; ++j) {
+      int t = rows.source[j];
       RowSums *sums = kept[0].row == t ? &kept[0] : kept[1].row == t ? &kept[1] : nullptr;
       if (!sums) {
         // The older of the two makes room.
         sums = kept[0].row < kept[1].row ? &kept[0] : &kept[1];
-        SumRow(source, t, sourceLow, columns, colors, sums->sums);
+        SumRow(source, t, columns, colors, sums->sums);
         sums->row = t;
       }
+      const uint64_t w = rows.weight[j];
       for (size_t i = 0; i < totals.size(); ++i)
-        totals[i] += (uint64_t)sums->sums[i] * tap.weight;
+        totals[i] += sums->sums[i] * w;
     }
     uint8_t *row = surface.Row(y);
-    for (size_t k = 0; k < columns.size(); ++k) {
-      const uint64_t area = (uint64_t)columns[k].total * rows.total;
-      uint32_t r = (uint32_t)((totals[k * 3] + area / 2) / area);
-      uint32_t g = (uint32_t)((totals[k * 3 + 1] + area / 2) / area);
-      uint32_t b = (uint32_t)((totals[k * 3 + 2] + area / 2) / area);
-      out.Put(row, a.left + (int)k, y, display::Pack888(r, g, b));
+    for (size_t x = 0; x < width; ++x) {
+      // The small term keeps a total that is a whole multiple of the area from
+      // falling a step short through the rounded reciprocal.
+      auto mean = [&](size_t i) { return (uint32_t)((double)(totals[i] + half) * perArea + 1e-9); };
+      out.Put(row, a.left + (int)x, y,
+              display::Pack888(mean(x * 3), mean(x * 3 + 1), mean(x * 3 + 2)));
     }
   }
 }
