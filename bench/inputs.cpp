@@ -167,38 +167,63 @@ const char *const Words[] = {"holiday",
                              "invoice_2021",
                              "a-very-long-name-of-a-file-kept-for-years"};
 
+// Entry number i of a listed folder: a folder, or a file of the kind's
+// first bytes and size bytes; its date one of ten years' and its time one
+// of the day's, many of them shared.
+bool MakeListedEntry(const std::string &path, int i, bool folder, size_t kind, size_t size) {
+  if (folder) {
+    if (mkdir(path.c_str(), 0755) != 0)
+      return false;
+  } else {
+    std::vector<char> bytes(size, 'q');
+    std::copy(Starts[kind], Starts[kind] + std::min(StartLengths[kind], size), bytes.begin());
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+      return false;
+    bool ok = write(fd, bytes.data(), size) == (ssize_t)size;
+    close(fd);
+    if (!ok)
+      return false;
+  }
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = 1262304000 + (time_t)(i * 2654435761u % 315360000u);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 bool MakeListFolder(const std::string &list) {
   if (mkdir(list.c_str(), 0755) != 0)
     return false;
-  std::vector<char> bytes(4096, 'q');
   for (int i = 0; i < ListNames; ++i) {
     char name[128];
     const char *word = Words[(i * 7) % (sizeof Words / sizeof *Words)];
-    std::string path;
-    if (i % 31 == 0) {
+    size_t kind = (size_t)(i * 5 + i / 12) % (sizeof Extensions / sizeof *Extensions);
+    bool folder = i % 31 == 0;
+    if (folder)
       snprintf(name, sizeof name, "%s-folder%03d", word, i / 31);
-      path = list + "/" + name;
-      if (mkdir(path.c_str(), 0755) != 0)
-        return false;
-    } else {
-      size_t kind = (size_t)(i * 5 + i / 12) % (sizeof Extensions / sizeof *Extensions);
+    else
       snprintf(name, sizeof name, "%s%04d%s", word, (i * 389) % 10000, Extensions[kind]);
-      path = list + "/" + name;
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0)
-        return false;
-      size_t size = 8 + (size_t)(i * 977) % 4000;
-      std::copy(Starts[kind], Starts[kind] + StartLengths[kind], bytes.begin());
-      bool ok = write(fd, bytes.data(), size) == (ssize_t)size;
-      close(fd);
-      if (!ok)
-        return false;
-    }
-    // Dates over ten years and times over the day, many of them shared.
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = 1262304000 + (time_t)(i * 2654435761u % 315360000u);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    if (!MakeListedEntry(list + "/" + name, i, folder, kind, 8 + (size_t)(i * 977) % 4000))
+      return false;
+  }
+  return true;
+}
+
+// A phone's camera folder of entries entries (".." included): one name
+// pattern with a running number, the kinds of the list folder's files in
+// turn, a folder now and then.
+bool MakeLargeFolder(const std::string &folder, int entries) {
+  if (mkdir(folder.c_str(), 0755) != 0)
+    return false;
+  for (int i = 0; i + 1 < entries; ++i) {
+    char name[128];
+    size_t kind = (size_t)i % (sizeof Extensions / sizeof *Extensions);
+    bool album = i % 97 == 0;
+    if (album)
+      snprintf(name, sizeof name, "Album %06d", i);
+    else
+      snprintf(name, sizeof name, "IMG_20240612_%06d%s", i, Extensions[kind]);
+    if (!MakeListedEntry(folder + "/" + name, i, album, kind, 8 + (size_t)(i * 977) % 500))
       return false;
   }
   return true;
@@ -282,7 +307,9 @@ bool MakeInputs(Inputs *inputs) {
   return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
          MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
          MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) && MakeClaims(*inputs) &&
-         MakeHugeJpeg(*inputs, noise) && MakeListFolder(inputs->driveC + "/list");
+         MakeHugeJpeg(*inputs, noise) && MakeListFolder(inputs->driveC + "/list") &&
+         MakeLargeFolder(inputs->driveC + "/list10k", 10000) &&
+         MakeLargeFolder(inputs->driveC + "/list100k", 100000);
 }
 
 void RemoveInputs(const Inputs &inputs) {

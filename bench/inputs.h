@@ -30,7 +30,8 @@ struct PictureFiles {
 
 // The work tree: windows/ (the Windows directory), and drive c: holding
 // pics/ (the pictures and 16 x 16 ones for measuring tool start-up) and
-// list/ (1250 names, which with ".." make 1251 entries).
+// list/ (1250 names, which with ".." make 1251 entries); list10k/ and
+// list100k/, camera folders of 10,000 and 100,000 entries.
 struct Inputs {
   std::string root;       // host path of the work tree
   std::string windowsDir; // host path

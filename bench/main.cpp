@@ -514,6 +514,36 @@ void ListRows() {
                ms.sort);
       Rows.push_back(LimitRow("List", what, ms.total, "ms", identify ? 100.0 : 5.0, note));
     }
+  // Camera folders beyond the period's list: sorted once, by the same keys.
+  // With identification on, the list shows as soon as it would without,
+  // and within 100 ms where that is sooner.
+  struct Large {
+    const char *folder;
+    double budget, shownBudget;
+  } const larges[] = {{"c:\\list10k", 20.0, 100.0}, {"c:\\list100k", 150.0, 150.0}};
+  for (const Large &large : larges) {
+    for (uint16_t mode = 0; mode < 5; ++mode) {
+      int count = 0;
+      ListTimes ms = ListMs(large.folder, false, mode, Reps, &count);
+      char note[96];
+      snprintf(note, sizeof note, "scan and sort; the scan %.2f ms, the sort %.2f ms", ms.scan,
+               ms.sort);
+      Rows.push_back(LimitRow("List", std::to_string(count) + " entries, by " + modes[mode],
+                              ms.total, "ms", large.budget, note));
+    }
+    IdentifyTimes id = IdentifyOnTimerMs(large.folder, Reps);
+    char note[160];
+    snprintf(note, sizeof note,
+             "scan, sort and the list drawn; then %d ticks fill in the kinds, %.0f ms of work in "
+             "all, the longest tick %.2f ms",
+             id.ticks, id.allTicks, id.longestTick);
+    std::string what = std::string(large.folder == larges[0].folder ? "10000" : "100000") +
+                       " entries, identified by content: the list shown";
+    Rows.push_back(LimitRow("List", what, id.shown, "ms", large.shownBudget, note));
+    Rows.push_back(LimitRow("List", what.substr(0, what.find(':')) + ": the longest tick",
+                            id.longestTick, "ms", 8.0,
+                            "the kinds fill in, the entries in view first"));
+  }
 }
 
 // The wall time from the start of a child to the frame it reports, over

@@ -241,6 +241,36 @@ ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int re
   return {Median(totals), Median(scans), Median(sorts)};
 }
 
+IdentifyTimes IdentifyOnTimerMs(const std::string &folder, int reps) {
+  _chdir(folder.c_str());
+  IdentifyFlag = 0xFFFF;
+  std::vector<double> shown;
+  IdentifyTimes times{};
+  for (int i = 0; i <= reps; ++i) {
+    double start = WallMs();
+    EntryCount = ScanDirectory();
+    SelectedIndex = TopIndex = 0;
+    SortEntries(0);
+    DrawList();
+    if (i > 0)
+      shown.push_back(WallMs() - start);
+  }
+  times.shown = Median(shown);
+  // The ticks, as the timer brings them: each one timed alone.
+  while (IdentifyingEntries()) {
+    double start = WallMs();
+    IdentifyNextEntries();
+    double tick = WallMs() - start;
+    times.longestTick = std::max(times.longestTick, tick);
+    times.allTicks += tick;
+    ++times.ticks;
+  }
+  IdentifyFlag = 0;
+  _chdir("c:\\pics");
+  EntryCount = ScanDirectory();
+  return times;
+}
+
 uint32_t ImageBufferBytes() {
   return ImageBufferSize();
 }

@@ -62,6 +62,15 @@ struct ListTimes {
   double total, scan, sort;
 };
 ListTimes ListMs(const std::string &folder, bool identify, uint16_t mode, int reps, int *count);
+// With identification on, a list too long to identify while it is listed:
+// the median wall time to the list drawn (scan, sort and DrawList), and of
+// one run the ticks that fill in the kinds, the longest of them and all
+// of them together.
+struct IdentifyTimes {
+  double shown, longestTick, allTicks;
+  int ticks;
+};
+IdentifyTimes IdentifyOnTimerMs(const std::string &folder, int reps);
 
 // The size in bytes of the ImageBuffer block as it stands.
 uint32_t ImageBufferBytes();

@@ -463,10 +463,12 @@ Outcome DrawDib(const uint8_t *data, size_t size) {
 
 // ---- quilvo.ini ----
 
-const char *const PreferenceKeys[] = {"DitherMode",  "SortMode",    "IdentifyFlag", "FancyUpFlag",
-                                      "SlowDctFlag", "TwoPassFlag", "FitFlag"};
-uint16_t *const PreferenceValues[] = {&DitherMode,  &SortMode,    &IdentifyFlag, &FancyUpFlag,
-                                      &SlowDctFlag, &TwoPassFlag, &FitFlag};
+const char *const PreferenceKeys[] = {"DitherMode",  "SortMode",    "IdentifyFlag",
+                                      "FancyUpFlag", "SlowDctFlag", "TwoPassFlag",
+                                      "ListWidth",   "TrashFlag",   "FitFlag"};
+uint16_t *const PreferenceValues[] = {&DitherMode,  &SortMode,    &IdentifyFlag,
+                                      &FancyUpFlag, &SlowDctFlag, &TwoPassFlag,
+                                      &ListWidth,   &TrashFlag,   &FitFlag};
 constexpr int PreferenceCount = sizeof PreferenceKeys / sizeof *PreferenceKeys;
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -654,7 +656,7 @@ Outcome WalkNames(const uint8_t *data, size_t size) {
     KeyDown(VK_UP, 1);
     KeyDown(VK_LEFT, 1);
     RunDecode(&outcome);
-    for (int16_t i = 0; i < EntryCount && outcome.fault.empty(); ++i)
+    for (int32_t i = 0; i < EntryCount && outcome.fault.empty(); ++i)
       if (FindEntryByDiskName(EntryTable[i].name) != i)
         outcome.fault = "an entry is not found by its own name on disk";
     // Into whatever folder is selected, and back.

@@ -19,9 +19,13 @@ enum FileType : int16_t {
   WebP = 9,
 };
 
-constexpr int MaxEntries = 1251;
-constexpr int NameSize = 256; // a host name of up to 255 bytes
-constexpr int ExtensionSize = 256;
+// The list holds every entry the directory search reports: at most 100,000
+// names, and "..". Lists of up to ExactSortEntries are sorted by the
+// exchange-sort passes of the period, ties included; longer ones by the
+// same keys with ties broken by name.
+constexpr int32_t MaxEntries = 100000 + 1;
+constexpr int32_t ExactSortEntries = 1251;
+constexpr int NameSize = 256;  // a host name of up to 255 bytes
 constexpr int PathSize = 4096; // the host's longest path
 
 struct FileEntry {
@@ -30,33 +34,51 @@ struct FileEntry {
   int16_t kind;
   int16_t group;
   uint8_t attributes;
+  uint8_t unidentified; // 1 while identification by content has yet to read the file
   uint16_t writeTime;
   uint16_t writeDate;
   int32_t size;
-  char name[NameSize];                     // exactly as the search reported it, with its case
-  char extension[ExtensionSize];           // from the last dot of the name
+  // Exactly as the search reported it, with its case, in the names block:
+  // the list's memory grows with its names.
+  const char *name;
+  const char *extension;                   // from the last dot of name, inside it; "" without one
   BYTE identity[sizeof(find_t::reserved)]; // the search's record of the file the entry stands for
 };
 
+// The entries in one movable block that grows with the list, their names
+// in another; both are made at window creation and freed at destruction.
 extern FileEntry *EntryTable;
 extern HGLOBAL EntryTableHandle;
-constexpr DWORD EntryTableBytes = sizeof(FileEntry) * MaxEntries;
-extern int16_t EntryCount;
-extern int16_t SelectedIndex;
-extern int16_t PreviousIndex;
-extern int16_t TopIndex;
+extern char *EntryNames;
+extern HGLOBAL EntryNamesHandle;
+extern int32_t EntryCount;
+extern int32_t SelectedIndex;
+extern int32_t PreviousIndex;
+extern int32_t TopIndex;
 extern int16_t RowsPerColumn;
 extern char SelectedPath[PathSize];
 extern HWND DriveButtons[26];
 
-int16_t ScanDirectory();
+bool AllocateEntryTable();
+void FreeEntryTable();
+// A new entry at index EntryCount, the table grown to hold it; null when
+// the list is full or no memory is left. The caller counts it.
+FileEntry *NewEntry();
+int32_t ScanDirectory();
 void FillEntry(FileEntry *entry, const find_t *found);
-// The name as on disk and its extension.
-void SetEntryName(FileEntry *entry, const char *name);
+// The name as on disk, copied into the names block, and its extension;
+// false (and the name left empty) when the block cannot hold it.
+bool SetEntryName(FileEntry *entry, const char *name);
 FileType IdentifyFile(const char *path);
-int16_t FindEntryByName(const char *path);
+int32_t FindEntryByName(const char *path);
 // The index of the entry of exactly this name on disk, or -1.
-int16_t FindEntryByDiskName(const char *diskName);
+int32_t FindEntryByDiskName(const char *diskName);
+// Identification by content of a list too long to identify while it is
+// listed: the kinds fill in a batch per tick of IdentifyTimer, the entries
+// in view first. True while entries wait.
+bool IdentifyingEntries();
+void IdentifyNextEntries();
+void StopIdentifying();
 // True when the entry stands for the file that identity was taken from.
 bool IsSameFile(const FileEntry &entry, const BYTE *identity);
 void UpdateSelectedPath();
@@ -83,10 +105,16 @@ void SortEntries(uint16_t mode);
 void LayoutEntries();
 int16_t ScrollToSelection();
 void HitTestEntry(int16_t x, int16_t y);
-void DrawEntry(int16_t index);
+void DrawEntry(int32_t index);
 void DrawList();
-void MoveSelection(WORD vk); // the four arrow-key moves
+// The arrow keys, PageUp and PageDown (a page of columns), Home and End.
+bool IsMoveKey(WORD vk);
+void MoveSelection(WORD vk);
 void FollowSelection();
+// The wheel over the list, delta as WM_MOUSEWHEEL gives it (120 a notch,
+// positive away from the user): a column per notch.
+void WheelList(int delta);
+void ResetList();
 void ClickEntry(int16_t x, int16_t y);
 void DoubleClickEntry(int16_t x, int16_t y);
 
@@ -100,9 +128,13 @@ extern char RenameDiskName[NameSize];
 extern BYTE RenameIdentity[sizeof(FileEntry::identity)];
 extern char RenameDirectory[PathSize];
 void EnterSelectedEntry();
+// Backspace: the parent folder, with the folder left selected.
+void EnterParentFolder();
 void ReloadList();
+// Delete: to the trash with TrashFlag on, else for good; Shift+Delete: for good.
 void DeleteSelectedEntry();
-void RemoveEntry(int16_t index);
+void DeleteSelectedEntryForGood();
+void RemoveEntry(int32_t index);
 void BeginRename();
 void EndRename();
 void CancelRename();
@@ -119,5 +151,7 @@ DWORD OpenDialogFilterIndex();
 // After the Open dialog accepted a file (its path in SelectedPath): lists
 // its directory, selects and shows it.
 void ListOpenedFile();
+// A file or folder dropped on the window, by its path.
+void ShowDroppedFile(const char *path);
 
 void ResetBrowser();

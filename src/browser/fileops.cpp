@@ -63,12 +63,26 @@ const char *OpenDialogFilter() {
 
 namespace {
 
+const char DeleteTitle[] = "ARE YOU SURE?";
+const char TrashQuestion[] = "Move this file to the trash?";
+const char DeleteQuestion[] = "Really delete this file?";
+const char NoTrashQuestion[] = "This file cannot be moved to the trash. Delete it for good?";
+
 char OpenTitle[NameSize];
 char ChosenPath[PathSize];
 
 void CurrentDirectory(char *buffer) {
   if (!_getdcwd(0, buffer, PathSize))
     buffer[0] = 0;
+}
+
+// The last part of the current directory's path ("sub" of "c:\pics\sub"),
+// empty at a root.
+void CurrentFolderName(char *name) {
+  char directory[PathSize];
+  CurrentDirectory(directory);
+  const char *last = strrchr(directory, '\\');
+  lstrcpyn(name, last ? last + 1 : "", NameSize);
 }
 
 // A new name is a name in the same directory: no drive, no directory, not
@@ -107,12 +121,12 @@ void CloseRenameEdit() {
 // The entry the edit was opened for, if the list still shows its directory
 // and the entry still stands for the same file (a scan in the meantime may
 // have found another under its name).
-int16_t RenamedEntry() {
+int32_t RenamedEntry() {
   char directory[PathSize];
   CurrentDirectory(directory);
   if (strcmp(directory, RenameDirectory) != 0)
     return -1;
-  int16_t index = FindEntryByDiskName(RenameDiskName);
+  int32_t index = FindEntryByDiskName(RenameDiskName);
   return index >= 0 && IsSameFile(EntryTable[index], RenameIdentity) ? index : -1;
 }
 
@@ -120,12 +134,12 @@ int16_t RenamedEntry() {
 // scanned again, the entry named select is selected if it is listed, else
 // the one at the same place, and the selection is scrolled into view.
 void ListAgain(const char *select) {
-  int16_t place = SelectedIndex;
+  int32_t place = SelectedIndex;
   EntryCount = ScanDirectory();
   SortEntries(SortMode);
-  int16_t found = FindEntryByDiskName(select);
+  int32_t found = FindEntryByDiskName(select);
   SelectedIndex =
-      found >= 0 ? found : std::max<int16_t>(std::min<int16_t>(place, EntryCount - 1), 0);
+      found >= 0 ? found : std::max<int32_t>(std::min<int32_t>(place, EntryCount - 1), 0);
   if (ScrollToSelection())
     LayoutEntries();
   DrawList();
@@ -151,53 +165,143 @@ void ReloadList() {
   UpdateSelectedPath();
 }
 
-// A failed change of directory lists the same directory again.
+// A failed change of directory lists the same directory again. Going up,
+// the folder the user came from is selected and scrolled into view.
 void EnterSelectedEntry() {
   if (!HasSelection())
     return;
   const FileEntry &entry = EntryTable[SelectedIndex];
-  if (entry.kind != Directory && entry.kind != Parent)
+  if (entry.kind == Parent) {
+    EnterParentFolder();
+    return;
+  }
+  if (entry.kind != Directory)
     return;
   _chdir(entry.name);
   ReloadList();
 }
 
-void RemoveEntry(int16_t index) {
+// At a drive's root there is no parent, and nothing changes.
+void EnterParentFolder() {
+  char folder[NameSize];
+  CurrentFolderName(folder);
+  if (_chdir("..") != 0) {
+    if (HasSelection() && EntryTable[SelectedIndex].kind == Parent)
+      ReloadList(); // Return on "..", as on any folder that cannot be entered
+    return;
+  }
+  ReloadList();
+  int32_t cameFrom = FindEntryByDiskName(folder);
+  if (cameFrom <= 0)
+    return;
+  SelectedIndex = cameFrom;
+  if (ScrollToSelection())
+    LayoutEntries();
+  DrawList();
+  UpdateSelectedPath();
+}
+
+void RemoveEntry(int32_t index) {
   if (!EntryTable || index < 0 || index >= EntryCount)
     return;
   memmove(&EntryTable[index], &EntryTable[index + 1],
           sizeof(FileEntry) * (size_t)(EntryCount - 1 - index));
 }
 
+namespace {
+
 // The entry that takes the place of the deleted one: the next, or the new
 // last.
 const char *FollowingEntryName() {
-  int16_t next = SelectedIndex + 1 < EntryCount ? SelectedIndex + 1 : SelectedIndex - 1;
+  int32_t next = SelectedIndex + 1 < EntryCount ? SelectedIndex + 1 : SelectedIndex - 1;
   return next >= 0 ? EntryTable[next].name : "";
 }
 
-void DeleteSelectedEntry() {
-  StopImage();
-  char path[PathSize];
-  if (!HasSelection() || !FullPathOf(EntryTable[SelectedIndex].name, path))
-    return; // an entry the program cannot name whole is not touched
+// The file a question speaks of: the selected entry when it was asked.
+struct AskedFile {
   char diskName[NameSize];
   BYTE identity[sizeof(FileEntry::identity)];
-  lstrcpyn(diskName, EntryTable[SelectedIndex].name, NameSize);
-  memcpy(identity, EntryTable[SelectedIndex].identity, sizeof identity);
-  if (MessageBox(MainWindow, "Really delete this file?", "ARE YOU SURE?",
-                 MB_YESNO | MB_ICONQUESTION) != IDYES)
+};
+
+// Takes the selected entry, unless the program cannot name it whole.
+bool TakeSelectedFile(AskedFile *file) {
+  char path[PathSize];
+  if (!HasSelection() || !FullPathOf(EntryTable[SelectedIndex].name, path))
+    return false;
+  lstrcpyn(file->diskName, EntryTable[SelectedIndex].name, NameSize);
+  memcpy(file->identity, EntryTable[SelectedIndex].identity, sizeof file->identity);
+  return true;
+}
+
+// The question with the file's name on a line of its own, so the user sees
+// which file it speaks of. The question is modal, but the list may change
+// under it: Yes counts only while the selection is still that file.
+bool Confirm(const char *question, const AskedFile &file) {
+  char text[sizeof NoTrashQuestion + NameSize + 1];
+  wsnprintf(text, sizeof text, "%s\n%s", question, file.diskName);
+  if (MessageBox(MainWindow, text, DeleteTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return false;
+  return HasSelection() && strcmp(EntryTable[SelectedIndex].name, file.diskName) == 0 &&
+         IsSameFile(EntryTable[SelectedIndex], file.identity);
+}
+
+// The one name in the form the shell's file operations take: each name
+// ended by a zero, the list by another.
+int MoveFileToTrash(const AskedFile &file) {
+  char from[NameSize + 1];
+  size_t length = strlen(file.diskName);
+  memcpy(from, file.diskName, length + 1);
+  from[length + 1] = 0;
+  SHFILEOPSTRUCT operation = {};
+  operation.hwnd = MainWindow;
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = from;
+  operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+  return SHFileOperation(&operation);
+}
+
+// Whether done or refused, the folder is listed again: the entry that took
+// the deleted one's place is selected and shown, or the same one stays.
+void ListAfterDelete(const AskedFile &file, const char *following, bool done) {
+  ListAgain(done ? following : file.diskName);
+  if (done && HasSelection() && EntryTable[SelectedIndex].kind != Directory)
+    ShowSelectedEntry();
+}
+
+bool DeleteForGood(const AskedFile &file) {
+  return _dos_remove(file.diskName) == 0;
+}
+
+} // namespace
+
+// With TrashFlag on, the file goes to the trash; where its volume has none,
+// the user is asked whether to delete it for good instead, never silently.
+void DeleteSelectedEntry() {
+  if (!TrashFlag) {
+    DeleteSelectedEntryForGood();
     return;
-  // The question is modal, but check that it still speaks of the same file.
-  if (!HasSelection() || strcmp(EntryTable[SelectedIndex].name, diskName) != 0 ||
-      !IsSameFile(EntryTable[SelectedIndex], identity))
+  }
+  StopImage();
+  AskedFile file;
+  if (!TakeSelectedFile(&file) || !Confirm(TrashQuestion, file))
     return;
   char following[NameSize];
   lstrcpyn(following, FollowingEntryName(), NameSize);
-  bool removed = _dos_remove(diskName) == 0;
-  ListAgain(removed ? following : diskName);
-  if (removed && HasSelection() && EntryTable[SelectedIndex].kind != Directory)
-    ShowSelectedEntry();
+  int result = MoveFileToTrash(file);
+  bool done = result == 0;
+  if (result == DE_NOTRASH && Confirm(NoTrashQuestion, file))
+    done = DeleteForGood(file);
+  ListAfterDelete(file, following, done);
+}
+
+void DeleteSelectedEntryForGood() {
+  StopImage();
+  AskedFile file;
+  if (!TakeSelectedFile(&file) || !Confirm(DeleteQuestion, file))
+    return;
+  char following[NameSize];
+  lstrcpyn(following, FollowingEntryName(), NameSize);
+  ListAfterDelete(file, following, DeleteForGood(file));
 }
 
 // The box's text stands where the cell's name was, the caret after it.
@@ -229,7 +333,7 @@ void EndRename() {
   if (!RenameActive)
     return;
   bool modified = SendMessage(RenameEdit, EM_GETMODIFY, 0, 0) != 0;
-  int16_t index = modified && ReadNewName() ? RenamedEntry() : -1;
+  int32_t index = modified && ReadNewName() ? RenamedEntry() : -1;
   char path[PathSize];
   if (index >= 0 && FullPathOf(RenameDiskName, path) && FullPathOf(RenameText, path)) {
     char selected[NameSize];
@@ -299,6 +403,22 @@ void OpenFileCommand() {
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   if (!GetOpenFileName(&ofn))
     return;
+  ListOpenedFile();
+}
+
+// A file dropped on the window goes as a command line's: its folder is
+// listed with it selected, and it is shown; a folder is entered.
+void ShowDroppedFile(const char *path) {
+  if (_chdir(path) == 0) {
+    ReloadList();
+    return;
+  }
+  char drive[_MAX_DRIVE], directory[_MAX_DIR], name[_MAX_FNAME], extension[_MAX_EXT];
+  _splitpath(path, drive, directory, name, extension);
+  char folder[PathSize];
+  if (wsnprintf(folder, PathSize, "%s%s", drive, directory) < PathSize && folder[0])
+    _chdir(folder); // a folder outside every drive: the list stays, the file is shown
+  lstrcpyn(SelectedPath, path, PathSize);
   ListOpenedFile();
 }
 

@@ -1,6 +1,9 @@
-// The list area: three columns of 100 x 14 cells along the right side of
-// the main window, filled top to bottom from TopIndex, scrolled by whole
-// columns; the arrow keys and the mouse move the selection in it.
+// The list area: three columns of cells along the right side of the main
+// window, 14 pixels a row, filled top to bottom from TopIndex and scrolled
+// by whole columns; the keys, the wheel and the mouse move the selection or
+// the list. The columns share the list's width, which the user sets with
+// the divider (ListAreaWidth); a name too long for its cell is cut in the
+// middle, so that names which share a start stay apart.
 #include "browser/browser.h"
 
 #include "image/image.h"
@@ -13,7 +16,6 @@ int16_t RowsPerColumn = 0;
 
 namespace {
 
-constexpr int CellWidth = 100;
 constexpr int RowHeight = 14;
 constexpr int IconWidth = 16;
 constexpr int IconHeight = 12;
@@ -30,41 +32,82 @@ int IconCellOf(int16_t kind) {
 constexpr int NameLeft = 20;
 // The name stops where the next column's cell begins, two pixels before
 // this cell's edge, so no ink of it ever lies in another cell.
-constexpr int NameRight = CellWidth - 2;
-// A name cut to fit ends in an ellipsis, one glyph.
+constexpr int NameRightInset = 2;
+// Where a name is cut, one glyph marks it.
 const char CutMark[] = "\xE2\x80\xA6";
 constexpr int CutMarkLength = sizeof CutMark - 1;
 // Columns far right of the client area are never seen; their cells stop
 // here so that a long list of one-row columns cannot wrap the 16-bit
 // coordinate round into view.
 constexpr int FarRight = 32000;
+// A name cut in the middle keeps about a third of the room for its start
+// and the rest for its end: names of one camera or one download folder
+// share their start and differ at the end, where the counter or the time
+// stands before the extension.
+constexpr int HeadShare = 3;
+// One notch of the wheel, as the wheel's message counts it.
+constexpr int WheelNotch = 120;
+int WheelRest = 0; // the part of a notch a fine wheel has turned so far
 
 int ListLeft() {
-  return MainClient.right - ListColumns * CellWidth;
+  return MainClient.right - ListAreaWidth();
+}
+
+int CellWidth() {
+  return ColumnWidth();
 }
 
 // Entries before TopIndex are not laid out, so nothing reads their cells.
-int16_t FirstShownIndex() {
+int32_t FirstShownIndex() {
   return TopIndex > 0 ? TopIndex : 0;
 }
 
-bool IsListed(int index) {
+// The entries that lie in the visible columns; those after them are laid
+// out right of the client area, where nothing of them shows.
+int32_t ShownEnd() {
+  int32_t shown = std::max<int32_t>(RowsPerColumn, 1) * ListColumns;
+  return std::min<int32_t>(EntryCount, FirstShownIndex() + shown);
+}
+
+bool IsListed(int32_t index) {
   return EntryTable && index >= FirstShownIndex() && index < EntryCount;
 }
 
-// One entry down or up, one column of RowsPerColumn entries right or left.
-int StepOfKey(WORD vk) {
+int32_t PageOfEntries() {
+  return (int32_t)RowsPerColumn * ListColumns;
+}
+
+// The largest TopIndex that the wheel and the page keys scroll to: the last
+// entry's column is then the last one in view.
+int32_t LastTopIndex() {
+  if (RowsPerColumn <= 0 || EntryCount <= 0)
+    return 0;
+  int32_t lastColumn = (EntryCount - 1) / RowsPerColumn;
+  return std::max<int32_t>(0, (lastColumn - (ListColumns - 1)) * RowsPerColumn);
+}
+
+// One entry down or up, one column of RowsPerColumn entries right or left,
+// a page of columns, or to either end.
+int32_t TargetOfKey(WORD vk) {
   switch (vk) {
   case VK_DOWN:
-    return 1;
+    return SelectedIndex + 1;
   case VK_UP:
-    return -1;
+    return SelectedIndex - 1;
   case VK_RIGHT:
-    return RowsPerColumn;
+    return SelectedIndex + RowsPerColumn;
   case VK_LEFT:
-    return -RowsPerColumn;
-  default:
+    return SelectedIndex - RowsPerColumn;
+  case VK_NEXT:
+    return SelectedIndex + PageOfEntries();
+  case VK_PRIOR:
+    return SelectedIndex - PageOfEntries();
+  case VK_HOME:
     return 0;
+  case VK_END:
+    return EntryCount - 1;
+  default:
+    return SelectedIndex;
   }
 }
 
@@ -72,34 +115,78 @@ int TextWidth(const char *text, int length) {
   return LOWORD(GetTextExtent(MainDC, text, length));
 }
 
-// The start of the character that holds byte at: a cut never splits a
-// UTF-8 sequence.
-int CharacterStart(const char *text, int at) {
-  while (at > 0 && ((unsigned char)text[at] & 0xC0) == 0x80)
-    --at;
-  return at;
+// The places where the name's characters begin, and its end: a cut is only
+// ever made at one of them.
+int CharacterStarts(const char *name, int length, int *starts) {
+  int count = 0;
+  for (const char *at = name; at < name + length; at = AnsiNext(at))
+    starts[count++] = (int)(at - name);
+  starts[count++] = length;
+  return count;
 }
 
-// The longest start of a name too wide for width pixels that fits in them
-// and ends between two characters. The width of the start up to the
-// character at a byte grows with the byte's place, so a binary search over
-// the places finds it.
-int FittingLength(const char *name, int length, int width) {
-  int fits = 0, tooWide = length;
+// The longest start of name, ending between two characters, that fits in
+// width pixels. The width of a start grows with its length, so a binary
+// search over the character places finds it.
+int FittingHead(const char *name, const int *starts, int count, int width) {
+  int fits = 0, tooWide = count;
   while (tooWide - fits > 1) {
     int middle = (fits + tooWide) / 2;
-    if (TextWidth(name, CharacterStart(name, middle)) <= width)
+    if (TextWidth(name, starts[middle]) <= width)
       fits = middle;
     else
       tooWide = middle;
   }
-  return CharacterStart(name, fits);
+  return starts[fits];
+}
+
+// Likewise the longest end of name that fits, by where it begins.
+int FittingTail(const char *name, const int *starts, int count, int width) {
+  int length = starts[count - 1];
+  int fits = count - 1, tooWide = -1;
+  while (fits - tooWide > 1) {
+    int middle = (fits + tooWide) / 2;
+    if (TextWidth(name + starts[middle], length - starts[middle]) <= width)
+      fits = middle;
+    else
+      tooWide = middle;
+  }
+  return starts[fits];
+}
+
+// What a cell shows of a name too wide for room pixels: its start, the mark
+// and its end with the extension whole; where even the extension does not
+// fit, the start alone and the mark. The result lies in shown.
+int CutName(const FileEntry &entry, int room, char *shown) {
+  const char *name = entry.name;
+  int length = lstrlen(name);
+  int starts[NameSize + 1];
+  int count = CharacterStarts(name, std::min(length, NameSize - 1), starts);
+  length = starts[count - 1];
+  int kept = std::max(0, room - TextWidth(CutMark, CutMarkLength));
+  int extensionAt = (int)(entry.extension - name);
+  int head = 0, tail = length;
+  if (extensionAt < length && TextWidth(name + extensionAt, length - extensionAt) > kept) {
+    head = FittingHead(name, starts, count, kept);
+  } else {
+    head = FittingHead(name, starts, count, kept / HeadShare);
+    tail = FittingTail(name, starts, count, kept - TextWidth(name, head));
+    if (tail > extensionAt && extensionAt < length) {
+      tail = extensionAt; // the end always holds the whole extension
+      head = FittingHead(name, starts, count, kept - TextWidth(name + tail, length - tail));
+    }
+  }
+  memcpy(shown, name, (size_t)head);
+  memcpy(shown + head, CutMark, (size_t)CutMarkLength);
+  memcpy(shown + head + CutMarkLength, name + tail, (size_t)(length - tail));
+  return head + CutMarkLength + (length - tail);
 }
 
 // The name from cellX + 20, clipped to its cell; one that does not fit is
 // cut and marked.
 void DrawName(const FileEntry &entry) {
-  RECT box = {(int16_t)(entry.cellX + NameLeft), entry.cellY, (int16_t)(entry.cellX + NameRight),
+  RECT box = {(int16_t)(entry.cellX + NameLeft), entry.cellY,
+              (int16_t)(entry.cellX + CellWidth() - NameRightInset),
               (int16_t)(entry.cellY + RowHeight)};
   if (box.left >= MainClient.right)
     return; // a column right of the client area: nothing of it shows
@@ -110,10 +197,19 @@ void DrawName(const FileEntry &entry) {
     return;
   }
   char shown[NameSize + CutMarkLength];
-  int kept = FittingLength(entry.name, length, room - TextWidth(CutMark, CutMarkLength));
-  memcpy(shown, entry.name, (size_t)kept);
-  memcpy(shown + kept, CutMark, (size_t)CutMarkLength);
-  DrawText(MainDC, shown, kept + CutMarkLength, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  int shownLength = CutName(entry, room, shown);
+  DrawText(MainDC, shown, shownLength, &box, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// Redraws the list after TopIndex changed, or the two cells otherwise.
+void ShowSelectionMove(bool scrolled) {
+  if (scrolled) {
+    LayoutEntries();
+    DrawList();
+  } else {
+    DrawEntry(PreviousIndex);
+    DrawEntry(SelectedIndex);
+  }
 }
 
 } // namespace
@@ -124,12 +220,13 @@ void LayoutEntries() {
     return;
   int column = 0;
   int row = 0;
-  for (int i = FirstShownIndex(); i < EntryCount; ++i) {
-    EntryTable[i].cellX = (int16_t)std::min(column * CellWidth + ListLeft(), FarRight);
+  for (int32_t i = FirstShownIndex(); i < EntryCount; ++i) {
+    EntryTable[i].cellX = (int16_t)std::min(column * CellWidth() + ListLeft(), FarRight);
     EntryTable[i].cellY = (int16_t)(row * RowHeight);
     if (++row == RowsPerColumn) {
       row = 0;
-      ++column;
+      if (column * CellWidth() < FarRight)
+        ++column;
     }
   }
 }
@@ -140,35 +237,38 @@ int16_t ScrollToSelection() {
     return 0;
   int16_t changed = 0;
   while (SelectedIndex < TopIndex && TopIndex > 0) {
-    TopIndex = (int16_t)std::max(0, TopIndex - RowsPerColumn);
+    TopIndex = std::max<int32_t>(0, TopIndex - RowsPerColumn);
     changed = 1;
   }
   while (SelectedIndex >= TopIndex + RowsPerColumn * ListColumns) {
-    TopIndex = (int16_t)(TopIndex + RowsPerColumn);
+    TopIndex += RowsPerColumn;
     changed = 1;
   }
   return changed;
 }
 
 // Bounds are inclusive and the search goes on past a match, so on the line
-// between two cells the later entry wins.
+// between two cells the later entry wins. Only the columns in view can be
+// under a point of the client area.
 void HitTestEntry(int16_t x, int16_t y) {
   if (!EntryTable)
     return;
-  for (int i = FirstShownIndex(); i < EntryCount; ++i) {
+  for (int32_t i = FirstShownIndex(); i < ShownEnd(); ++i) {
     const FileEntry &entry = EntryTable[i];
-    if (entry.cellX <= x && x <= entry.cellX + CellWidth && entry.cellY <= y &&
+    if (entry.cellX <= x && x <= entry.cellX + CellWidth() && entry.cellY <= y &&
         y <= entry.cellY + RowHeight)
-      SelectedIndex = (int16_t)i;
+      SelectedIndex = i;
   }
 }
 
-void DrawEntry(int16_t index) {
+void DrawEntry(int32_t index) {
   if (!IsListed(index))
     return;
   const FileEntry &entry = EntryTable[index];
+  if (entry.cellX - 2 >= MainClient.right)
+    return; // right of the client area: nothing of it shows
   bool selected = index == SelectedIndex;
-  RECT cell = {(int16_t)(entry.cellX - 2), entry.cellY, (int16_t)(entry.cellX + CellWidth),
+  RECT cell = {(int16_t)(entry.cellX - 2), entry.cellY, (int16_t)(entry.cellX + CellWidth()),
                (int16_t)(entry.cellY + RowHeight)};
   FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
   SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
@@ -181,34 +281,79 @@ void DrawEntry(int16_t index) {
 void DrawList() {
   RECT area = {(int16_t)ListLeft(), 0, MainClient.right, MainClient.bottom};
   FillRect(MainDC, &area, GetStockObject(WHITE_BRUSH));
-  for (int i = FirstShownIndex(); i < EntryCount; ++i)
-    DrawEntry((int16_t)i);
+  for (int32_t i = FirstShownIndex(); i < ShownEnd(); ++i)
+    DrawEntry(i);
+}
+
+bool IsMoveKey(WORD vk) {
+  switch (vk) {
+  case VK_DOWN:
+  case VK_UP:
+  case VK_RIGHT:
+  case VK_LEFT:
+  case VK_NEXT:
+  case VK_PRIOR:
+  case VK_HOME:
+  case VK_END:
+    return true;
+  default:
+    return false;
+  }
 }
 
 void MoveSelection(WORD vk) {
-  if (vk != VK_DOWN && vk != VK_UP && vk != VK_RIGHT && vk != VK_LEFT)
+  if (!IsMoveKey(vk))
     return;
+  int32_t target = TargetOfKey(vk);
   PreviousIndex = SelectedIndex;
   // No wrap-around; an empty list keeps index 0, which HasSelection refuses.
-  int index = SelectedIndex + StepOfKey(vk);
-  index = std::min(index, EntryCount - 1);
-  index = std::max(index, 0);
-  SelectedIndex = (int16_t)index;
+  target = std::min(target, EntryCount - 1);
+  SelectedIndex = std::max<int32_t>(target, 0);
+  // A page moves the list with the selection, so the selection keeps its
+  // place on screen.
+  if (vk == VK_NEXT || vk == VK_PRIOR) {
+    int32_t top = TopIndex + (vk == VK_NEXT ? PageOfEntries() : -PageOfEntries());
+    top = std::min(top, LastTopIndex());
+    top = std::max<int32_t>(top, 0);
+    if (top != TopIndex) {
+      TopIndex = top;
+      ScrollToSelection();
+      LayoutEntries();
+      DrawList();
+      UpdateSelectedPath();
+      if (HasSelection() && EntryTable[SelectedIndex].kind != Directory &&
+          SelectedIndex != PreviousIndex)
+        ShowSelectedEntry();
+      return;
+    }
+  }
   FollowSelection();
 }
 
 void FollowSelection() {
-  if (ScrollToSelection()) {
-    LayoutEntries();
-    DrawList();
-  } else {
-    DrawEntry(PreviousIndex);
-    DrawEntry(SelectedIndex);
-  }
+  ShowSelectionMove(ScrollToSelection() != 0);
   UpdateSelectedPath();
   if (HasSelection() && EntryTable[SelectedIndex].kind != Directory &&
       SelectedIndex != PreviousIndex)
     ShowSelectedEntry();
+}
+
+// One column per notch, the selection left where it is; a wheel that turns
+// in finer steps adds them up to notches.
+void WheelList(int delta) {
+  if (RowsPerColumn <= 0)
+    return;
+  WheelRest += delta;
+  int notches = WheelRest / WheelNotch;
+  WheelRest -= notches * WheelNotch;
+  int32_t top = TopIndex - notches * RowsPerColumn; // away from the user: back
+  top = std::min(top, LastTopIndex());
+  top = std::max<int32_t>(top, 0);
+  if (top == TopIndex)
+    return;
+  TopIndex = top;
+  LayoutEntries();
+  DrawList();
 }
 
 void ClickEntry(int16_t x, int16_t y) {
@@ -228,4 +373,9 @@ void DoubleClickEntry(int16_t x, int16_t y) {
   HitTestEntry(x, y);
   DrawList();
   EnterSelectedEntry();
+}
+
+void ResetList() {
+  RowsPerColumn = 0;
+  WheelRest = 0;
 }

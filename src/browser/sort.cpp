@@ -1,4 +1,5 @@
-// The five orders of the list. Every pass is the same exchange sort with
+// The five orders of the list. A list of up to ExactSortEntries is sorted
+// as the period sorted it: every pass is the same exchange sort with
 // another rule, and the result, ties included, is exactly what swapping the
 // entries pass after pass gives. The swaps are made on a table of indices
 // and the entries are moved into their new places once per pass: an entry
@@ -18,6 +19,11 @@
 // by side, where the step that looks for a smaller key looks at eight at a
 // time.
 //
+// A longer list is sorted once, by the same keys with ties broken by name,
+// in O(n log n): passes of n² steps over 100,000 entries would take
+// minutes. Its names are compared through a copy of them in lower case,
+// so that most comparisons are one memcmp.
+//
 // The case of letters does not decide the order: texts compare without
 // regard to case, and only texts equal but for case are then ordered by
 // their bytes, so that the order stays total. "The same extension" of the
@@ -29,29 +35,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-int16_t SortOrder[MaxEntries];
+int16_t SortOrder[ExactSortEntries];
 
 struct SortKey {
   int32_t part; // only entries of the same part are compared
   int32_t key;  // the smaller goes first
 };
-SortKey Keys[MaxEntries];
-int16_t PartRank[MaxEntries]; // by place in the pass
-int16_t KeyRank[MaxEntries];
-int16_t RankedOrder[MaxEntries];
+SortKey Keys[ExactSortEntries];
+int16_t PartRank[ExactSortEntries]; // by place in the pass
+int16_t KeyRank[ExactSortEntries];
+int16_t RankedOrder[ExactSortEntries];
 // The places of the pass grouped by part, each part's in order, and beside
 // them the key and the entry (its place when the pass began) each holds.
-int16_t PartPlaces[MaxEntries];
-int16_t RunKeys[MaxEntries];
-int16_t RunEntries[MaxEntries];
-int16_t PartStarts[MaxEntries + 1];
-int16_t NameRank[MaxEntries]; // by place in EntryTable
-int16_t ExtensionRank[MaxEntries];
-int16_t ExtensionCaseFreeRank[MaxEntries]; // equal for extensions equal but for case
-int16_t RankOrder[MaxEntries];
+int16_t PartPlaces[ExactSortEntries];
+int16_t RunKeys[ExactSortEntries];
+int16_t RunEntries[ExactSortEntries];
+int16_t PartStarts[ExactSortEntries + 1];
+int16_t NameRank[ExactSortEntries]; // by place in EntryTable
+int16_t ExtensionRank[ExactSortEntries];
+int16_t ExtensionCaseFreeRank[ExactSortEntries]; // equal for extensions equal but for case
+int16_t RankOrder[ExactSortEntries];
 
 // The rule each pass stands for, "j goes before i", is given beside its key.
 enum class Pass {
@@ -67,7 +74,7 @@ enum class Pass {
 };
 
 int16_t SortedCount() {
-  return EntryCount < MaxEntries ? EntryCount : MaxEntries;
+  return (int16_t)std::clamp<int32_t>(EntryCount, 0, ExactSortEntries);
 }
 
 // Moves the entries into the order of SortOrder, following each cycle of
@@ -176,6 +183,8 @@ template <typename Field> int16_t RankField(int16_t count, Field field, int16_t 
 
 // The places of every part in order, by a count of each part's places.
 void GroupPlacesByPart(int16_t count, int16_t parts) {
+  if (parts <= 0)
+    return;
   std::fill(PartStarts, PartStarts + parts + 1, 0);
   for (int16_t k = 0; k < count; ++k)
     ++PartStarts[PartRank[k] + 1];
@@ -269,10 +278,110 @@ void SortPass(Pass pass) {
     ApplySortOrder(count);
 }
 
+// The key of a long list's entry: its group and the number that orders it
+// within the group (larger, newer or higher first), then its texts.
+struct LongKey {
+  int64_t number;
+  uint32_t folded; // where its name in lower case starts in FoldedNames
+  uint32_t length;
+  uint32_t extension; // where the extension starts in that copy
+};
+std::vector<LongKey> LongKeys;
+std::vector<char> FoldedNames;
+std::vector<int32_t> LongOrder;
+
+constexpr int64_t GroupStep = int64_t(1) << 40;
+
+// Within its group: 0 for the orders by text alone.
+int64_t NumberWithinGroup(uint16_t mode, const FileEntry &e) {
+  switch (mode) {
+  case 2:
+    return (int64_t)INT32_MAX - e.size; // larger first
+  case 3:
+    return 0xFFFFFFFFLL - ((int64_t)e.writeDate << 16 | e.writeTime); // newer first
+  case 4:
+    return 0x7FFF - e.kind; // higher first
+  default:
+    return 0;
+  }
+}
+
+void MakeLongKeys(uint16_t mode) {
+  LongKeys.resize((size_t)EntryCount);
+  FoldedNames.clear();
+  for (int32_t k = 0; k < EntryCount; ++k) {
+    const FileEntry &e = EntryTable[k];
+    LongKey &key = LongKeys[(size_t)k];
+    key.number = (2 - e.group) * GroupStep + NumberWithinGroup(mode, e);
+    key.folded = (uint32_t)FoldedNames.size();
+    key.length = (uint32_t)strlen(e.name);
+    key.extension = key.folded + (uint32_t)(e.extension - e.name);
+    FoldedNames.insert(FoldedNames.end(), e.name, e.name + key.length);
+  }
+  for (char &c : FoldedNames)
+    c = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+// The texts compare as lstrcmpi does: byte by byte in lower case, a text
+// that is the start of another first.
+int CompareFolded(uint32_t a, uint32_t aLength, uint32_t b, uint32_t bLength) {
+  int c = memcmp(&FoldedNames[a], &FoldedNames[b], std::min(aLength, bLength));
+  if (c != 0)
+    return c;
+  return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
+bool LongKeyBefore(uint16_t mode, int32_t a, int32_t b) {
+  const LongKey &x = LongKeys[(size_t)a], &y = LongKeys[(size_t)b];
+  if (x.number != y.number)
+    return x.number < y.number;
+  if (mode == 1) {
+    int c = CompareFolded(x.extension, x.folded + x.length - x.extension, y.extension,
+                          y.folded + y.length - y.extension);
+    if (c != 0)
+      return c < 0;
+  }
+  int c = CompareFolded(x.folded, x.length, y.folded, y.length);
+  if (c != 0)
+    return c < 0;
+  return strcmp(EntryTable[a].name, EntryTable[b].name) < 0;
+}
+
+// Moves the entries into LongOrder's order, following each cycle of the
+// permutation with one entry-sized temporary.
+void ApplyLongOrder() {
+  for (int32_t start = 0; start < EntryCount; ++start) {
+    if (LongOrder[(size_t)start] == start)
+      continue;
+    FileEntry held = EntryTable[start];
+    int32_t place = start;
+    while (LongOrder[(size_t)place] != start) {
+      int32_t from = LongOrder[(size_t)place];
+      EntryTable[place] = EntryTable[from];
+      LongOrder[(size_t)place] = place;
+      place = from;
+    }
+    EntryTable[place] = held;
+    LongOrder[(size_t)place] = place;
+  }
+}
+
+void SortLongList(uint16_t mode) {
+  MakeLongKeys(mode);
+  LongOrder.resize((size_t)EntryCount);
+  for (int32_t k = 0; k < EntryCount; ++k)
+    LongOrder[(size_t)k] = k;
+  std::sort(LongOrder.begin(), LongOrder.end(),
+            [mode](int32_t a, int32_t b) { return LongKeyBefore(mode, a, b); });
+  ApplyLongOrder();
+}
+
 } // namespace
 
 void SortEntries(uint16_t mode) {
-  if (EntryTable) {
+  if (EntryTable && EntryCount > ExactSortEntries) {
+    SortLongList(mode);
+  } else if (EntryTable) {
     SortPass(Pass::HigherGroup);
     switch (mode) {
     case 0:

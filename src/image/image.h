@@ -130,6 +130,11 @@ bool FitIntoPane(int32_t width, int32_t height, int32_t *fittedWidth, int32_t *f
 bool PictureIsFitted();
 // The Z key: fitted to 1:1 or back, for the picture shown.
 void ToggleFit();
+// The wheel over the pane: the picture up or down (sideways with Shift)
+// within the limits of a drag, delta as WM_MOUSEWHEEL gives it.
+void WheelView(int delta, bool sideways);
+// After the pane changed size: offsets within the limits of a drag again.
+void KeepPictureInPane();
 // The few fatal conditions of picture files: a system-modal stop box owned
 // by the main window, then the program ends with status 0.
 [[noreturn]] void FatalPictureError(LPCSTR text, LPCSTR title);

@@ -96,6 +96,10 @@ void MakePlainHeader() {
   header->biClrImportant = 0;
 }
 
+// How far one notch of the wheel moves the picture, in pixels.
+constexpr int WheelStep = 48;
+int ViewWheelRest = 0; // the part of a notch a fine wheel has turned so far
+
 int16_t ClampSide(int64_t side) {
   if (side < 0)
     side = -side;
@@ -589,6 +593,34 @@ void ToggleFit() {
   PaintView();
 }
 
+void KeepPictureInPane() {
+  int32_t rangeX = std::max<int32_t>(0, PictureWidth() - ViewClient.right);
+  int32_t rangeY = std::max<int32_t>(0, PictureHeight() - ViewClient.bottom);
+  ScrollX = (int16_t)std::max<int32_t>(ScrollX, -rangeX);
+  ScrollY = (int16_t)std::max<int32_t>(ScrollY, -rangeY);
+}
+
+// A notch moves the picture as far as a drag of WheelStep pixels would,
+// within the same limits; Shift turns it sideways. A fitted picture is
+// whole in the pane and stays.
+void WheelView(int delta, bool sideways) {
+  if (ShownType == Icons || PictureIsFitted())
+    return;
+  ViewWheelRest += delta;
+  int notches = ViewWheelRest / WHEEL_DELTA;
+  ViewWheelRest -= notches * WHEEL_DELTA;
+  if (notches == 0)
+    return;
+  int32_t range = sideways ? std::max<int32_t>(0, PictureWidth() - ViewClient.right)
+                           : std::max<int32_t>(0, PictureHeight() - ViewClient.bottom);
+  int16_t &offset = sideways ? ScrollX : ScrollY;
+  int16_t moved = MoveOffset(offset, notches * WheelStep, range);
+  if (moved == offset)
+    return;
+  offset = moved;
+  PaintView();
+}
+
 // A fitted picture is whole in the pane: there is nothing to move.
 void DragScroll(int16_t x, int16_t y) {
   if (PictureIsFitted()) {
@@ -640,6 +672,9 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_LBUTTONDOWN:
     DragPoint = {(int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam)};
     return 0;
+  case WM_MOUSEWHEEL:
+    WheelView((int16_t)wParam, GetKeyState(VK_SHIFT) < 0);
+    return 0;
   default:
     return DefWindowProc(window, message, wParam, lParam);
   }
@@ -674,6 +709,7 @@ void ResetImage() {
   ScrollX = 0;
   ScrollY = 0;
   DragPoint = {0, 0};
+  ViewWheelRest = 0;
   ShownType = Other;
   CurrentRow = 0;
   ViewFitted = 0;

@@ -59,13 +59,14 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 typedef void (*FARPROC)();
 
-#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((DWORD)(WORD)(lo)) | (((DWORD)(WORD)(hi)) << 16)))
 #define MAKELPARAM(lo, hi) ((LPARAM)MAKELONG(lo, hi))
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b)                                                                               \
+  ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)((c) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
@@ -130,8 +131,8 @@ struct CREATESTRUCT {
 struct TEXTMETRIC {
   int16_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
   int16_t tmAveCharWidth, tmMaxCharWidth, tmWeight;
-  BYTE tmItalic, tmUnderlined, tmStruckOut, tmFirstChar, tmLastChar, tmDefaultChar,
-      tmBreakChar, tmPitchAndFamily, tmCharSet;
+  BYTE tmItalic, tmUnderlined, tmStruckOut, tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar,
+      tmPitchAndFamily, tmCharSet;
   int16_t tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
 };
 
@@ -238,8 +239,8 @@ LONG _llseek(HFILE file, LONG offset, int origin); // origin 0 start, 1 current,
 HFILE _lclose(HFILE file);
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int size, LPCSTR file);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                            LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 
@@ -273,15 +274,15 @@ struct find_t {
 
 unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found);
 unsigned _dos_findnext(find_t *found);
-int _getdrive();          // 1 = a:
-int _chdrive(int drive);  // 1 = a:; 0 on success, -1 when the drive does not exist
+int _getdrive();         // 1 = a:
+int _chdrive(int drive); // 1 = a:; 0 on success, -1 when the drive does not exist
 char *_getdcwd(int drive, char *buffer, int size); // drive 0 = current, 1 = a:
-int _chdir(const char *path); // 0 on success
+int _chdir(const char *path);                      // 0 on success
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
 char *_strlwr(char *text);
-int _dos_remove(const char *path);                      // files only; 0 on success
+int _dos_remove(const char *path);                         // files only; 0 on success
 int _dos_rename(const char *oldName, const char *newName); // never replaces; 0 on success
-FILE *_dos_fopen(const char *path, const char *mode);   // regular files only
+FILE *_dos_fopen(const char *path, const char *mode);      // regular files only
 [[noreturn]] void _dos_exit(int status);
 
 int lstrcmp(LPCSTR a, LPCSTR b);
@@ -293,6 +294,11 @@ LPSTR lstrcat(LPSTR dest, LPCSTR src);
 // wsprintf with the buffer's size: the program's texts hold host paths.
 int wsnprintf(LPSTR buffer, int size, LPCSTR format, ...);
 LPSTR AnsiLower(LPSTR text);
+// Steps through a text by whole characters: a valid UTF-8 sequence is one
+// character, any other byte one Windows-1252 character. AnsiNext stops at
+// the terminating zero; AnsiPrev stops at start.
+LPSTR AnsiNext(LPCSTR current);
+LPSTR AnsiPrev(LPCSTR start, LPCSTR current);
 
 // ----------------------------------------------------------------- USER
 
@@ -347,6 +353,13 @@ LPSTR AnsiLower(LPSTR text);
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
+// The wheel, as a later Windows delivered it: wParam is the turn, WHEEL_DELTA
+// a notch, positive away from the user; lParam the pointer in the client
+// coordinates of the window under it, to which it goes (DefWindowProc hands
+// it on to the parent). The keys held come from GetKeyState.
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
+#define WM_DROPFILES 0x0233
 #define WM_USER 0x0400
 
 // Window styles
@@ -370,7 +383,7 @@ LPSTR AnsiLower(LPSTR text);
 #define WS_TABSTOP 0x00010000u
 #define WS_MINIMIZEBOX 0x00020000u
 #define WS_MAXIMIZEBOX 0x00010000u
-#define WS_OVERLAPPEDWINDOW                                                                    \
+#define WS_OVERLAPPEDWINDOW                                                                        \
   (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define DS_MODALFRAME 0x80u
@@ -455,6 +468,7 @@ DWORD GetSysColor(int index);
 
 // Resources
 #define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_SIZEWE MAKEINTRESOURCE(32644)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
 
 // Buttons
@@ -533,8 +547,8 @@ DWORD GetSysColor(int index);
 #define MB_TASKMODAL 0x2000
 
 ATOM RegisterClass(const WNDCLASS *wc);
-HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
@@ -583,6 +597,13 @@ HWND GetActiveWindow();
 
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+// The pointer's shape until the next SetCursor, or until the pointer moves
+// into another window, which shows its class cursor.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+HWND SetCapture(HWND window);
+void ReleaseCapture();
+HWND GetCapture();
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 
@@ -692,10 +713,9 @@ HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-            DWORD rop);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR face);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 int DrawText(HDC dc, LPCSTR text, int length, RECT *rect, UINT format);
@@ -747,6 +767,47 @@ BOOL GetOpenFileName(OPENFILENAME *ofn);
 // -------------------------------------------------------------- SHELL
 
 HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
+
+// Files dropped from a file manager: a window that accepts them gets
+// WM_DROPFILES with the drop in wParam.
+typedef HANDLE HDROP;
+void DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFF: the number of files; else the file's path (a host path)
+// into buffer, and its length, or 0 when it does not fit.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void DragFinish(HDROP drop);
+
+// File operations of the shell. FO_DELETE of the names in pFrom (each ended
+// by a zero, the list by another) deletes them for good, or with
+// FOF_ALLOWUNDO moves them to the trash. A bare name the current
+// directory's listing reported is acted on in the folder that was listed,
+// and only while it is still the file that was listed. Returns 0 when it
+// was done, else a DE_ error and nothing done.
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+#define FOF_SILENT 0x0004
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_NOERRORUI 0x0400
+#define DE_ACCESSDENIED 0x0005
+#define DE_FILENOTFOUND 0x0002
+#define DE_INVALIDPARAMETER 0x0057
+// This platform's own: no trash can be had on the file's volume (nothing
+// was done; the caller may delete for good instead).
+#define DE_NOTRASH 0x0700
+struct SHFILEOPSTRUCT {
+  HWND hwnd;
+  UINT wFunc;
+  LPCSTR pFrom;
+  LPCSTR pTo;
+  WORD fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCSTR lpszProgressTitle;
+};
+int SHFileOperation(SHFILEOPSTRUCT *operation);
 
 // --------------------------------------------------------- 3-D controls
 

@@ -1,6 +1,6 @@
-// The settings, their profile file quilvo.ini and the Preferences
-// dialog. A flag switched in the dialog becomes its bitwise complement, so
-// "on" is written as 65535.
+// The settings, their profile file quilvo.ini and the Preferences dialog.
+// A flag switched in the dialog becomes its bitwise complement, so "on" is
+// written as 65535.
 #include "settings/settings.h"
 
 #include "browser/browser.h"
@@ -12,6 +12,8 @@ uint16_t IdentifyFlag = 0;
 uint16_t FancyUpFlag = 0;
 uint16_t SlowDctFlag = 0;
 uint16_t TwoPassFlag = 0;
+uint16_t ListWidth = DefaultListWidth;
+uint16_t TrashFlag = 0xFFFF;
 uint16_t FitFlag = 0xFFFF;
 
 namespace {
@@ -28,22 +30,26 @@ enum : int {
   SortByNameRadio = 1009,
   SortByTypeRadio = 1013,
   IdentifyBox = 1014,
-  FitBox = 1017,
+  TrashBox = 1017,
+  FitBox = 1018,
 };
 
-// On, as the dialog sets a flag: a missing key gives the default.
-constexpr uint16_t On = 0xFFFF;
-
-// In the order of the file.
+// In the order of the file; a missing key gives the default.
 struct Setting {
   const char *key;
   uint16_t *value;
-  uint16_t byDefault = 0;
+  uint16_t byDefault;
 };
 const Setting Settings[] = {
-    {"DitherMode", &DitherMode},   {"SortMode", &SortMode},       {"IdentifyFlag", &IdentifyFlag},
-    {"FancyUpFlag", &FancyUpFlag}, {"SlowDctFlag", &SlowDctFlag}, {"TwoPassFlag", &TwoPassFlag},
-    {"FitFlag", &FitFlag, On},
+    {"DitherMode", &DitherMode, 0},
+    {"SortMode", &SortMode, 0},
+    {"IdentifyFlag", &IdentifyFlag, 0},
+    {"FancyUpFlag", &FancyUpFlag, 0},
+    {"SlowDctFlag", &SlowDctFlag, 0},
+    {"TwoPassFlag", &TwoPassFlag, 0},
+    {"ListWidth", &ListWidth, DefaultListWidth},
+    {"TrashFlag", &TrashFlag, 0xFFFF},
+    {"FitFlag", &FitFlag, 0xFFFF},
 };
 
 UINT CheckFor(uint16_t flag) {
@@ -60,6 +66,7 @@ void InitPrefsDialog(HWND dialog) {
   CheckDlgButton(dialog, TwoPassBox, CheckFor(TwoPassFlag));
   CheckDlgButton(dialog, SlowDctBox, CheckFor(SlowDctFlag));
   CheckDlgButton(dialog, FancyUpBox, CheckFor(FancyUpFlag));
+  CheckDlgButton(dialog, TrashBox, CheckFor(TrashFlag));
   CheckDlgButton(dialog, FitBox, CheckFor(FitFlag));
   CheckRadioButton(dialog, SortByNameRadio, SortByTypeRadio, SortByNameRadio + SortMode);
   CheckRadioButton(dialog, FloydSteinbergRadio, NoDitherRadio, FloydSteinbergRadio + DitherMode);
@@ -91,6 +98,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
     ChangeSortMode((uint16_t)(id - SortByNameRadio));
   } else if (id == IdentifyBox) {
     Toggle(&IdentifyFlag);
+  } else if (id == TrashBox) {
+    Toggle(&TrashFlag);
   } else if (id == FitBox) {
     Toggle(&FitFlag); // from the next picture on
   }

@@ -5,7 +5,9 @@
 
 #include "browser/browser.h"
 #include "image/image.h"
+#include "settings/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 RECT MainClient = {0, 0, 0, 0};
@@ -18,16 +20,40 @@ HFONT ListFont = 0;
 
 namespace {
 
-constexpr int ColumnWidth = 100;
+constexpr int MinColumnWidth = 100;
 constexpr int DriveBarHeight = 22;
 constexpr int PaneMargin = 2;
+// The divider: the strip between the pane and the list and the first two
+// pixels of the list, where the cursor shows that it can be dragged.
+constexpr int DividerLeft = -PaneMargin;
+constexpr int DividerRight = 2;
+// A list widened by the divider leaves the pane this much of the window.
+constexpr int MinPaneRoom = 100;
 
 // What the icon strip and the list font replaced, put back before deletion.
 HBITMAP KeptBitmap = 0;
 HFONT KeptFont = 0;
 
-int ListWidth() {
-  return ListColumns * ColumnWidth;
+// While the divider is dragged: how far right of the list's left edge the
+// pointer took hold of it.
+bool DividerHeld = false;
+int DividerGrip = 0;
+
+int MinListAreaWidth() {
+  return ListColumns * MinColumnWidth;
+}
+
+// The widest list the window has room for, and never less than the least.
+int MaxListAreaWidth() {
+  return std::max(MinListAreaWidth(), (int)MainClient.right - MinPaneRoom);
+}
+
+int ClampListWidth(int width) {
+  return std::clamp(width, MinListAreaWidth(), MaxListAreaWidth());
+}
+
+HCURSOR CursorAt(int16_t x, int16_t y) {
+  return LoadCursor(0, DividerHeld || OnDivider(x, y) ? IDC_SIZEWE : IDC_ARROW);
 }
 
 void CreateImageBuffer() {
@@ -83,11 +109,70 @@ void DestroyGdiResources() {
   MainDC = 0;
 }
 
+int16_t ListAreaWidth() {
+  int width = ClampListWidth(ListWidth);
+  return (int16_t)(width / ListColumns * ListColumns);
+}
+
+int16_t ColumnWidth() {
+  return (int16_t)(ListAreaWidth() / ListColumns);
+}
+
+bool OnDivider(int16_t x, int16_t y) {
+  int left = MainClient.right - ListAreaWidth();
+  return y >= 0 && y < MainClient.bottom && x >= left + DividerLeft && x < left + DividerRight;
+}
+
+// A rename in progress ends as Escape ends it: its box would stand over
+// another cell once the columns move.
+bool BeginDividerDrag(int16_t x, int16_t y) {
+  if (!OnDivider(x, y))
+    return false;
+  CancelRename();
+  DividerHeld = true;
+  DividerGrip = x - (MainClient.right - ListAreaWidth());
+  SetCapture(MainWindow);
+  SetCursor(LoadCursor(0, IDC_SIZEWE));
+  return true;
+}
+
+bool DraggingDivider() {
+  return DividerHeld;
+}
+
+// The list takes the width the pointer gives it, within the window; the
+// selection stays in view and the picture within its pane.
+void DragDivider(int16_t x) {
+  if (!DividerHeld)
+    return;
+  int width = ClampListWidth(MainClient.right - (x - DividerGrip)) / ListColumns * ListColumns;
+  if (width == ListAreaWidth())
+    return;
+  ListWidth = (uint16_t)width;
+  PlaceViewPane();
+  LayoutEntries();
+  if (ScrollToSelection())
+    LayoutEntries();
+  KeepPictureInPane();
+  PaintMain();
+}
+
+void EndDividerDrag() {
+  if (!DividerHeld)
+    return;
+  DividerHeld = false;
+  ReleaseCapture();
+}
+
+void SetCursorAt(int16_t x, int16_t y) {
+  SetCursor(CursorAt(x, y));
+}
+
 // A client area narrower than the list and the margins, or lower than the
 // drive bar, gives a pane of width or height 0 rather than a negative one.
 void PlaceViewPane() {
   GetClientRect(MainWindow, &MainClient);
-  int width = MainClient.right - ListWidth() - 2 * PaneMargin;
+  int width = MainClient.right - ListAreaWidth() - 2 * PaneMargin;
   int height = MainClient.bottom - DriveBarHeight - PaneMargin;
   SetWindowPos(ViewWindow, 0, PaneMargin, DriveBarHeight, width > 0 ? width : 0,
                height > 0 ? height : 0, SWP_NOZORDER);
@@ -131,7 +216,7 @@ void PaintMain() {
 // A window so narrow that the bar's right edge is at or left of 0 gets none.
 void DrawDriveBar() {
   RECT bar = {MainClient.left, MainClient.top,
-              (int16_t)(MainClient.right - (ListWidth() + PaneMargin)),
+              (int16_t)(MainClient.right - (ListAreaWidth() + PaneMargin)),
               (int16_t)(MainClient.top + DriveBarHeight)};
   FillRect(MainDC, &bar, GetStockObject(LTGRAY_BRUSH));
   bar.bottom = (int16_t)(bar.top + 1);
@@ -154,4 +239,6 @@ void ResetLayout() {
   ListFont = 0;
   KeptBitmap = 0;
   KeptFont = 0;
+  DividerHeld = false;
+  DividerGrip = 0;
 }

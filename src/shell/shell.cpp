@@ -40,6 +40,7 @@ void TakeCommandTail(LPCSTR commandTail) {
 void CreateWindows(int show) {
   MainWindow = CreateWindow("MainClass", "Quilvo", MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, AppInstance, nullptr);
+  DragAcceptFiles(MainWindow, TRUE);
   ViewWindow = CreateWindow("ViewClass", "", ViewWindowStyle, 0, 22, 100, 100, MainWindow, 0,
                             AppInstance, nullptr);
   ShowWindow(ViewWindow, show);
@@ -55,19 +56,6 @@ void ListCurrentDirectory() {
     ScrollToSelection();
     LayoutEntries();
   }
-}
-
-void AllocateEntryTable() {
-  EntryTableHandle = GlobalAlloc(GMEM_MOVEABLE, EntryTableBytes);
-  EntryTable = static_cast<FileEntry *>(GlobalLock(EntryTableHandle));
-}
-
-void FreeEntryTable() {
-  GlobalUnlock(EntryTableHandle);
-  GlobalFree(EntryTableHandle);
-  EntryTableHandle = 0;
-  EntryTable = nullptr; // nothing may read the freed block afterwards
-  EntryCount = 0;
 }
 
 void CreateMainWindow() {
@@ -88,21 +76,25 @@ void DestroyMainWindow() {
 
 // Every other key does nothing; the repeat count is not looked at.
 void HandleKey(WPARAM key) {
-  switch (key) {
-  case VK_DOWN:
-  case VK_UP:
-  case VK_RIGHT:
-  case VK_LEFT:
+  if (IsMoveKey(key)) {
     MoveSelection(key);
-    break;
+    return;
+  }
+  switch (key) {
   case VK_RETURN:
     EnterSelectedEntry();
+    break;
+  case VK_BACK:
+    EnterParentFolder();
     break;
   case VK_ESCAPE:
     StopImage(); // what was drawn so far stays in the pane
     break;
   case VK_DELETE:
-    DeleteSelectedEntry();
+    if (GetKeyState(VK_SHIFT) < 0)
+      DeleteSelectedEntryForGood();
+    else
+      DeleteSelectedEntry();
     break;
   case VK_F2:
     BeginRename(); // nothing while an edit is open
@@ -168,6 +160,17 @@ void AdvanceDecode() {
 
 POINT PointOf(LPARAM lParam) {
   return POINT{(int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam)};
+}
+
+// The first file of a drop is shown as a command line's would be; a file
+// manager may drop more, which are left alone.
+void TakeDroppedFiles(HDROP drop) {
+  char path[PathSize];
+  UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+  bool taken = count > 0 && DragQueryFile(drop, 0, path, sizeof path) > 0;
+  DragFinish(drop);
+  if (taken)
+    ShowDroppedFile(path);
 }
 
 } // namespace
@@ -251,18 +254,42 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     HandleCommand(wParam, lParam);
     return 0;
   case WM_TIMER:
-    AdvanceDecode(); // the timer id is not looked at
+    if (wParam == IdentifyTimer)
+      IdentifyNextEntries();
+    else
+      AdvanceDecode();
     return 0;
   case WM_LBUTTONDOWN: {
     POINT point = PointOf(lParam);
-    ClickEntry(point.x, point.y);
+    if (!BeginDividerDrag(point.x, point.y))
+      ClickEntry(point.x, point.y);
     return 0;
   }
   case WM_LBUTTONDBLCLK: {
+    // On the divider the second click of a pair takes hold of it again.
     POINT point = PointOf(lParam);
-    DoubleClickEntry(point.x, point.y);
+    if (!BeginDividerDrag(point.x, point.y))
+      DoubleClickEntry(point.x, point.y);
     return 0;
   }
+  case WM_MOUSEMOVE: {
+    POINT point = PointOf(lParam);
+    SetCursorAt(point.x, point.y);
+    DragDivider(point.x);
+    return 0;
+  }
+  case WM_LBUTTONUP:
+    EndDividerDrag();
+    return 0;
+  case WM_MOUSEWHEEL: {
+    POINT point = PointOf(lParam); // over the drive bar it does nothing
+    if (point.x >= MainClient.right - ListAreaWidth())
+      WheelList((int16_t)wParam);
+    return 0;
+  }
+  case WM_DROPFILES:
+    TakeDroppedFiles(wParam);
+    return 0;
   default:
     return DefWindowProc(window, message, wParam, lParam);
   }

@@ -33,6 +33,7 @@ enum : WORD {
   CommandAbout = 40006,
 };
 constexpr UINT DecodeTimer = 1;
+constexpr UINT IdentifyTimer = 2; // while a long list's kinds fill in
 
 // Main window layout and painting
 extern RECT MainClient;
@@ -42,6 +43,19 @@ extern HDC MainDC;
 extern HDC IconStripDC;
 extern HBITMAP IconStripBitmap;
 extern HFONT ListFont;
+
+// The list area's width: the user's ListWidth within the window,
+// at least 100 pixels a column, and a whole number of columns.
+int16_t ListAreaWidth();
+int16_t ColumnWidth();
+// The divider between the pane and the list, dragged with the left button.
+bool OnDivider(int16_t x, int16_t y);
+bool BeginDividerDrag(int16_t x, int16_t y); // false when the point is not on it
+bool DraggingDivider();
+void DragDivider(int16_t x);
+void EndDividerDrag();
+// The divider's cursor over the divider and while it is dragged, else the arrow.
+void SetCursorAt(int16_t x, int16_t y);
 
 void CreateGdiResources();
 void DestroyGdiResources();

@@ -40,5 +40,21 @@ button OK
 expect dialog Open
 button Cancel
 expect nodialog
+# A JPEG goes by any of its extensions: the dialog after one starts with
+# the JPEG filter, which lists them all; "All Files" lists every file.
+sh convert -size 8x8 xc:red jpg:c/other/photo.jfif
+key Back
+key Return
+key Down 2
+expect title c:\other\photo.jfif
+settle
+menu 40003
+expect item 1136 Jpeg files (*.JPG;*.JPEG;*.JPE;*.JFIF)
+expect item 1152 *.JPG;*.JPEG;*.JPE;*.JFIF
+key Back 40
+type *.*
+key Return
+expect dialog Open
+button Cancel
 close
 expect exit 0

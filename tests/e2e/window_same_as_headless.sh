@@ -57,19 +57,19 @@ same c:\\pics\\new.bmp
 dblclick $list_x $(row 1)
 same c:\\pics\\sub\\..
 key Return
-same c:\\pics\\..
+same c:\\pics\\sub
 key Alt
 key Down
 samepopup File
 key Escape
 key Escape
-same c:\\pics\\..
+same c:\\pics\\sub
 click 775 -10
 samepopup Help
 click 790 27
 samedialog About Quilvo 1.1
 key Return
-same c:\\pics\\..
+same c:\\pics\\sub
 close
 EOF
 }

@@ -39,6 +39,8 @@ XW_MENU_BAR=0
 XW_MAIN=""
 XW_TARGET=""
 XW_SHOTS="$XW_WORK/shots"
+# A trash of the run's own: Delete never touches the machine's.
+export XDG_DATA_HOME="$XW_WORK/.local/share"
 XW_FOCUS=${XW_FOCUS:-1}
 
 # Exits 77 (skip) unless every tool is installed.

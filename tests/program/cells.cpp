@@ -2,19 +2,25 @@
 // pixels left of cellX to cellX + 100 and 14 rows down, the icon copied
 // unchanged from the strip at (cellX, cellY + 1), the name from cellX + 20
 // up to where the next column's cell begins, black on white or white on
-// black for the selected cell; a name too long for its cell is cut between
-// two characters and ends in an ellipsis.
+// black for the selected cell; a name too long for its cell is cut in the
+// middle, between two characters, keeping its start and its end with the
+// extension, an ellipsis where it is cut.
 #include "program_test.h"
+
+#include <cstring>
 
 namespace {
 
 constexpr COLORREF Black = RGB(0, 0, 0);
 constexpr COLORREF White = RGB(255, 255, 255);
-constexpr int NameRoom = 78; // from cellX + 20 to cellX + 98
 const char Ellipsis[] = "\xE2\x80\xA6";
 
 class CellTest : public ProgramTest {
 protected:
+  // From cellX + 20 to two pixels before the next column: 78 in the
+  // period's 100-pixel columns.
+  int NameRoom() const { return ColumnWidth() - 22; }
+
   // The strip's pixel of a kind's icon, read from the strip itself.
   COLORREF StripPixel(int kind, int x, int y) { return GetPixel(IconStripDC, 16 * kind + x, y); }
 
@@ -22,24 +28,48 @@ protected:
     return LOWORD(GetTextExtent(MainDC, text.c_str(), (int)text.size()));
   }
 
-  // What the cell should show of a name: all of it, or the longest start
-  // that leaves room for the ellipsis, cut between two characters.
-  std::string ShownName(const std::string &name) {
-    if (Width(name) <= NameRoom)
-      return name;
-    std::string best = Ellipsis;
-    for (size_t end = 1; end <= name.size(); ++end) {
-      if (end < name.size() && ((unsigned char)name[end] & 0xC0) == 0x80)
-        continue; // inside a character
-      std::string cut = name.substr(0, end) + Ellipsis;
-      if (Width(cut) <= NameRoom)
-        best = cut;
-    }
+  // The longest start (or end) of a name, cut between two characters, that
+  // fits in room pixels; every place is tried.
+  std::string LongestStart(const std::string &name, int room) {
+    std::string best;
+    for (size_t end = 0; end <= name.size(); ++end)
+      if ((end == name.size() || ((unsigned char)name[end] & 0xC0) != 0x80) &&
+          Width(name.substr(0, end)) <= room)
+        best = name.substr(0, end);
+    return best;
+  }
+  std::string LongestEnd(const std::string &name, int room) {
+    std::string best;
+    for (size_t start = name.size() + 1; start-- > 0;)
+      if ((start == name.size() || ((unsigned char)name[start] & 0xC0) != 0x80) &&
+          Width(name.substr(start)) <= room)
+        best = name.substr(start);
     return best;
   }
 
+  // What the cell should show of a name: all of it; or a third of the room
+  // for its start and the rest for its end, which holds the extension
+  // whole (the start gives way to it); or, where not even the extension
+  // fits, the start alone.
+  std::string ShownName(const std::string &name) {
+    if (Width(name) <= NameRoom())
+      return name;
+    int kept = NameRoom() - Width(Ellipsis);
+    size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    if (Width(extension) > kept)
+      return LongestStart(name, kept) + Ellipsis;
+    std::string head = LongestStart(name, kept / 3);
+    std::string tail = LongestEnd(name, kept - Width(head));
+    if (tail.size() < extension.size()) {
+      tail = extension;
+      head = LongestStart(name, kept - Width(tail));
+    }
+    return head + Ellipsis + tail;
+  }
+
   Ink InkOfShownName(const std::string &name) {
-    return InkOfListText(ShownName(name), NameRoom, 14);
+    return InkOfListText(ShownName(name), NameRoom(), 14);
   }
 
   COLORREF BackgroundOf(int index) { return index == SelectedIndex ? Black : White; }
@@ -56,17 +86,18 @@ protected:
   // Checks one cell: its icon is exactly the strip's, its name exactly what
   // it should show, and every other pixel its background. The two pixels
   // it shares with a neighbour hold one of the two backgrounds.
-  void CheckCell(int16_t index) {
+  void CheckCell(int32_t index) {
     SCOPED_TRACE(std::string("cell ") + std::to_string(index) + " " + EntryTable[index].name);
     const FileEntry &e = EntryTable[index];
     COLORREF background = BackgroundOf(index), ink = index == SelectedIndex ? White : Black;
     int left = Neighbour(index, -1), right = Neighbour(index, 1);
     Ink name;
+    int width = ColumnWidth();
     for (int y = e.cellY; y < e.cellY + 14; ++y)
-      for (int x = e.cellX - 2; x < e.cellX + 100; ++x) {
+      for (int x = e.cellX - 2; x < e.cellX + width; ++x) {
         COLORREF got = GetPixel(MainDC, x, y);
         int ix = x - e.cellX, iy = y - e.cellY - 1;
-        if (ix < 0 || ix >= 98) {
+        if (ix < 0 || ix >= width - 2) {
           int other = ix < 0 ? left : right;
           if (got != background && other >= 0)
             ASSERT_EQ(got, BackgroundOf(other)) << "shared pixel " << x << "," << y;
@@ -87,17 +118,17 @@ protected:
   void CheckList() {
     int shown = std::min<int>(EntryCount - TopIndex, RowsPerColumn * ListColumns);
     for (int i = 0; i < shown; ++i) {
-      CheckCell((int16_t)(TopIndex + i));
+      CheckCell(TopIndex + i);
       if (HasFailure())
         return;
     }
-    int listLeft = MainClient.right - 300;
+    int listLeft = MainClient.right - ListAreaWidth(), width = ColumnWidth();
     for (int p = std::max(shown, 0); p < RowsPerColumn * ListColumns; ++p) {
-      int x = listLeft + 100 * (p / RowsPerColumn), y = 14 * (p % RowsPerColumn);
-      EXPECT_EQ(GetPixel(MainDC, x + 50, y + 7), White) << "empty cell " << p;
+      int x = listLeft + width * (p / RowsPerColumn), y = 14 * (p % RowsPerColumn);
+      EXPECT_EQ(GetPixel(MainDC, x + width / 2, y + 7), White) << "empty cell " << p;
     }
     for (int y = RowsPerColumn * 14; y < MainClient.bottom; ++y)
-      ASSERT_EQ(GetPixel(MainDC, listLeft + 150, y), White) << "below the rows, y " << y;
+      ASSERT_EQ(GetPixel(MainDC, listLeft + width * 3 / 2, y), White) << "below the rows, y " << y;
   }
 };
 
@@ -170,7 +201,7 @@ TEST_F(CellTest, LongNamesAreCutBetweenCharactersAndMarked) {
   DrawList();
   for (const NameCase &c : cases) {
     SCOPED_TRACE(c.name);
-    int16_t index = FindEntryByDiskName(c.file);
+    int32_t index = FindEntryByDiskName(c.file);
     ASSERT_GE(index, 0);
     EXPECT_EQ(ShownName(c.file) != c.file, c.cut);
     CheckCell(index);
@@ -206,6 +237,39 @@ TEST_F(CellTest, LongNamesStayInTheirCellsWhateverIsDrawnAfter) {
   SetWindowPos(MainWindow, 0, 0, 0, 700, 200, SWP_NOMOVE | SWP_NOZORDER);
   RunQueue();
   SCOPED_TRACE("after a resize");
+  CheckList();
+}
+
+// A phone's camera folder: the names share their first 13 characters, and
+// in the period's columns every plain shot's cell still shows another
+// name; with the list widened by the divider, every name shows whole.
+TEST_F(CellTest, CameraNamesStayApartAndShowWholeInWiderColumns) {
+  for (int i = 0; i < 40; ++i)
+    Write("IMG_20240612_1830" + std::to_string(10 + i) + (i % 4 ? "" : "_HDR") + ".jpg", "x");
+  StartMain("", 640, 300);
+  RunQueue();
+  auto inkOfName = [](int i) {
+    const FileEntry &e = EntryTable[i];
+    RECT name{(int16_t)(e.cellX + 20), e.cellY, (int16_t)(e.cellX + ColumnWidth() - 2),
+              (int16_t)(e.cellY + 14)};
+    return InkIn(MainDC, name, i == SelectedIndex ? White : Black, e.cellX, e.cellY);
+  };
+  std::set<Ink> plain;
+  for (int i = 0; i < 40; ++i)
+    if (!strstr(EntryTable[i].name, "HDR"))
+      plain.insert(inkOfName(i));
+  EXPECT_EQ(plain.size(), 30u) << "cells that look alike";
+  CheckList();
+  ListWidth = 750;
+  SetWindowPos(MainWindow, 0, 0, 0, 1000, 300, SWP_NOMOVE | SWP_NOZORDER);
+  RunQueue();
+  ASSERT_EQ(ColumnWidth(), 250);
+  std::set<Ink> all;
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(ShownName(EntryTable[i].name), EntryTable[i].name);
+    all.insert(inkOfName(i));
+  }
+  EXPECT_EQ(all.size(), 40u);
   CheckList();
 }
 

@@ -11,7 +11,7 @@ class EntriesTest : public ProgramTest {
 protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    UseEntryTable(1);
+    UseEntryTable();
   }
 
   void Scan() { EntryCount = ScanDirectory(); }
@@ -92,22 +92,26 @@ TEST_F(EntriesTest, LongNamesStayWhole) {
   EXPECT_STREQ(EntryTable[0].extension, ".averylongextension");
 }
 
-// The first MaxEntries names the search reports fill the table; nothing is
-// written past it.
-TEST_F(EntriesTest, FullDirectoryFillsTableAndStops) {
-  for (int i = 0; i < MaxEntries + 49; ++i) {
+// Every name the search reports is listed, the blocks growing as they fill
+// (the names block moves as it grows, and every entry's name with it); an
+// entry takes room for its own name only.
+TEST_F(EntriesTest, LargeDirectoryIsListedWhole) {
+  constexpr int Count = 3000;
+  for (int i = 0; i < Count; ++i) {
     char name[16];
     snprintf(name, sizeof name, "f%04d", i);
     Write(name, "");
   }
-  memset(&EntryTable[MaxEntries], 0x5A, sizeof(FileEntry));
   Scan();
-  ASSERT_EQ(EntryCount, MaxEntries);
-  EXPECT_STREQ(EntryTable[0].name, "f0000");
-  EXPECT_STREQ(EntryTable[MaxEntries - 1].name, "f1250");
-  const uint8_t *guard = reinterpret_cast<const uint8_t *>(&EntryTable[MaxEntries]);
-  for (size_t i = 0; i < sizeof(FileEntry); ++i)
-    ASSERT_EQ(guard[i], 0x5A) << "byte " << i << " past the table";
+  ASSERT_EQ(EntryCount, Count);
+  for (int i = 0; i < Count; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "f%04d", i);
+    ASSERT_STREQ(EntryTable[i].name, name);
+    ASSERT_EQ(EntryTable[i].extension, EntryTable[i].name + 5);
+  }
+  DWORD bytes = GlobalSize(EntryTableHandle) + GlobalSize(EntryNamesHandle);
+  EXPECT_LT(bytes / Count, 128u) << "bytes an entry of a 5-byte name takes";
 }
 
 TEST_F(EntriesTest, EmptyDirectoriesGiveNoFileEntries) {
@@ -295,6 +299,59 @@ TEST_F(EntriesTest, DriveButtonsStandByDriveNumber) {
   EXPECT_EQ(DriveButtons[1], 0);
   for (int drive = 4; drive < 26; ++drive)
     EXPECT_EQ(DriveButtons[drive], 0) << drive;
+}
+
+} // namespace
+
+namespace {
+
+// With identification on, a list longer than the period's is identified on
+// the timer, the entries in view first; once
+// all are known, an order by kind follows them, the selection staying on
+// its file.
+class LongListTest : public ProgramTest {
+protected:
+  void Tick() {
+    ASSERT_TRUE(platform::AdvanceToNextTimer());
+    RunQueue();
+  }
+};
+
+TEST_F(LongListTest, KindsFillInOnTheTimerEntriesInViewFirst) {
+  constexpr int Count = 1400;
+  for (int i = 0; i < Count; ++i) {
+    char name[32];
+    // Only a signature: the last entry, which is selected, is no GIF.
+    snprintf(name, sizeof name, "f%04d.%s", i, i % 2 ? "txt" : "gif");
+    Write(name, i % 2 ? "text" : "GIF89a");
+  }
+  testsupport::WriteFile(windir + "/quilvo.ini", "[Prefs]\nIdentifyFlag=65535\nSortMode=4\n");
+  StartMain("", 640, 300);
+  ASSERT_EQ(EntryCount, Count);
+  ASSERT_TRUE(IdentifyingEntries());
+  int waiting = 0;
+  for (int i = 0; i < EntryCount; ++i)
+    waiting += EntryTable[i].unidentified;
+  EXPECT_EQ(waiting, Count);
+  // The last entries, not identified yet, come into view; the next tick
+  // reads those first.
+  Press(VK_END);
+  ASSERT_TRUE(EntryTable[EntryCount - 1].unidentified);
+  std::string last = EntryTable[EntryCount - 1].name;
+  Tick();
+  for (int i = TopIndex; i < EntryCount; ++i)
+    EXPECT_FALSE(EntryTable[i].unidentified) << i;
+  EXPECT_TRUE(IdentifyingEntries());
+  for (int ticks = 0; IdentifyingEntries() && ticks < 100; ++ticks)
+    Tick();
+  ASSERT_FALSE(IdentifyingEntries());
+  // Sorted by kind now: every GIF before every other file.
+  for (int i = 0; i < EntryCount; ++i)
+    ASSERT_EQ(EntryTable[i].kind, i < Count / 2 ? Gif : Other) << i;
+  ASSERT_TRUE(HasSelection());
+  EXPECT_EQ(EntryTable[SelectedIndex].name, last);
+  EXPECT_GE(SelectedIndex, TopIndex);
+  EXPECT_LT(SelectedIndex, TopIndex + 3 * RowsPerColumn);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 class FileOpsTest : public ProgramTest {
 protected:
   void Select(const std::string &name) {
-    for (int16_t i = 0; i < EntryCount; ++i)
+    for (int32_t i = 0; i < EntryCount; ++i)
       if (name == EntryTable[i].name) {
         SelectedIndex = i;
         return;
@@ -124,7 +126,7 @@ TEST_F(FileOpsTest, DeleteRemovesExactlyTheFileOfTheEntry) {
   Write("Cat.gif", "1");
   Write("cat.GIF", "2");
   StartMain();
-  int16_t second = FindEntryByDiskName("cat.GIF");
+  int32_t second = FindEntryByDiskName("cat.GIF");
   ASSERT_GE(second, 0);
   SelectedIndex = second;
   AnswerDialogsWith(IDYES);
@@ -147,6 +149,106 @@ TEST_F(FileOpsTest, DeletingTheOnlyEntryLeavesAnEmptyList) {
   EnterSelectedEntry();
   EXPECT_EQ(answered, 1);
   EXPECT_EQ(RenameActive, 0);
+}
+
+// Each question names the file on a line of its own: to the trash with
+// TrashFlag on, for good with it off or with Shift+Delete; what is deleted
+// for good is not in the trash.
+TEST_F(FileOpsTest, DeleteAsksAboutTheFileByName) {
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
+  struct Case {
+    const char *name;
+    uint16_t trashFlag;
+    int modifiers;
+    const char *question;
+    bool trashed;
+  } cases[] = {
+      {"Delete, to the trash", 0xFFFF, 0, "Move this file to the trash?", true},
+      {"Delete with the trash off", 0, 0, "Really delete this file?", false},
+      {"Shift+Delete", 0xFFFF, display::ModShift, "Really delete this file?", false},
+  };
+  StartMain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("doomed one.txt", c.name);
+    ReloadList();
+    Select("doomed one.txt");
+    TrashFlag = c.trashFlag;
+    events.clear();
+    AnswerDialogsWith(IDYES);
+    Press(VK_DELETE, c.modifiers);
+    EXPECT_EQ(events, (std::vector<std::string>{"messagebox \"ARE YOU SURE?\": " +
+                                                std::string(c.question) + "\ndoomed one.txt"}));
+    EXPECT_FALSE(OnDisk("doomed one.txt"));
+    std::string trashed = home + "/.local/share/Trash/files/doomed one.txt";
+    EXPECT_EQ(testsupport::FileExists(trashed), c.trashed);
+    unlink(trashed.c_str());
+    unlink((home + "/.local/share/Trash/info/doomed one.txt.trashinfo").c_str());
+  }
+  platform::SetEventSink(nullptr);
+}
+
+// On a file system where no trash can be had (its trash directory is a
+// link, which is none of the user's), Delete says so and offers to delete
+// for good; No keeps the file. The file system is a tmpfs over drive c:,
+// in a mount namespace of this test process.
+TEST_F(FileOpsTest, WithoutATrashDeleteOffersToDeleteForGood) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+      mount("tmpfs", driveC.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
+    GTEST_SKIP() << "no mount namespace for this process";
+  ASSERT_EQ(symlink(root.c_str(), (driveC + "/.Trash-" + std::to_string(geteuid())).c_str()), 0);
+  Write("photo.jpg", "x");
+  std::vector<std::string> events;
+  platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
+  StartMain();
+  Select("photo.jpg");
+  for (WORD last : {IDNO, IDYES}) {
+    events.clear();
+    int asked = 0;
+    platform::SetIdleHook([&asked, last] {
+      HWND box = GetActiveWindow();
+      if (!box || box == MainWindow)
+        return platform::Idle::Abandon;
+      PostMessage(box, WM_COMMAND, ++asked == 1 ? IDYES : last, 0);
+      return platform::Idle::Continue;
+    });
+    DeleteSelectedEntry();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "messagebox \"ARE YOU SURE?\": This file cannot be moved to the trash. "
+                         "Delete it for good?\nphoto.jpg");
+    EXPECT_EQ(OnDisk("photo.jpg"), last == IDNO);
+  }
+  platform::SetEventSink(nullptr);
+  umount2(driveC.c_str(), MNT_DETACH);
+}
+
+// Going up selects the folder the user came from, scrolled into view;
+// Backspace goes up too, and at a drive's root does nothing.
+TEST_F(FileOpsTest, GoingUpSelectsTheFolderLeft) {
+  for (int i = 0; i < 100; ++i) {
+    std::string folder = "f" + std::to_string(100 + i);
+    MakeDir(folder);
+    Write(folder + "/inside.txt", "x");
+  }
+  StartMain("", 640, 300); // 21 rows a column, 63 in view
+  Select("f170");
+  EnterSelectedEntry();
+  EXPECT_EQ(Title(), "c:\\f170\\..");
+  EnterSelectedEntry();
+  EXPECT_EQ(Title(), "c:\\f170");
+  EXPECT_EQ(SelectedIndex, 70);
+  EXPECT_EQ(TopIndex, 21);
+  Select("f105");
+  EnterSelectedEntry();
+  Press(VK_DOWN);
+  EXPECT_EQ(Title(), "c:\\f105\\inside.txt");
+  Press(VK_BACK);
+  EXPECT_EQ(Title(), "c:\\f105");
+  EXPECT_EQ(TopIndex, 0);
+  Press(VK_BACK);
+  EXPECT_EQ(CurrentDirectory(), "c:\\");
+  EXPECT_EQ(Title(), "c:\\f105");
 }
 
 // Where the box stands in the main window's client area.

@@ -147,7 +147,7 @@ protected:
     ReloadList();
   }
 
-  int16_t IndexOf(const std::string &diskName) const {
+  int32_t IndexOf(const std::string &diskName) const {
     return FindEntryByDiskName(diskName.c_str());
   }
 
@@ -186,32 +186,25 @@ protected:
   Snapshot Tree() const { return TakeSnapshot(root); }
 };
 
-TEST_F(HostileFolderTest, MoreEntriesThanTheListHolds) {
-  for (int i = 0; i < MaxEntries + 49; ++i) {
+// Every entry is listed, however many: the last file of 1300 can be
+// reached, and no sort loses one.
+TEST_F(HostileFolderTest, MoreEntriesThanThePeriodsListHeld) {
+  for (int i = 0; i < ExactSortEntries + 49; ++i) {
     char name[16];
     snprintf(name, sizeof name, "f%04d.gif", i);
     Write(name, GifOfWidth(1));
   }
   Snapshot before = Tree();
-  // A table with guard entries past its end, which no scan may touch.
-  constexpr int Spare = 8;
-  GlobalUnlock(EntryTableHandle);
-  GlobalFree(EntryTableHandle);
-  UseEntryTable(Spare);
-  memset(EntryTable + MaxEntries, 0x5A, sizeof(FileEntry) * Spare);
   Relist(true);
-  EXPECT_EQ(EntryCount, MaxEntries);
-  for (int i = 0; i < MaxEntries + 60; ++i)
+  EXPECT_EQ(EntryCount, ExactSortEntries + 49);
+  for (int i = 0; i < ExactSortEntries + 60; ++i)
     SendMessage(MainWindow, WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_EQ(SelectedIndex, MaxEntries - 1);
-  EXPECT_EQ(Title(), "c:\\f1250.gif"); // the first 1251 in byte order
+  EXPECT_EQ(SelectedIndex, ExactSortEntries + 48);
+  EXPECT_EQ(Title(), "c:\\f1299.gif");
   for (uint16_t mode = 0; mode < 5; ++mode) {
     SortEntries(mode);
-    EXPECT_EQ(EntryCount, MaxEntries);
+    EXPECT_EQ(EntryCount, ExactSortEntries + 49);
   }
-  const auto *guard = reinterpret_cast<const uint8_t *>(EntryTable + MaxEntries);
-  EXPECT_TRUE(
-      std::all_of(guard, guard + sizeof(FileEntry) * Spare, [](uint8_t b) { return b == 0x5A; }));
   EXPECT_EQ(Tree(), before);
 }
 

@@ -44,7 +44,7 @@ TEST_F(ListTest, CellsFillColumnsTopToBottom) {
 // and no cell may wrap round into view.
 TEST_F(ListTest, FarColumnsStayOutOfView) {
   MainClient = RECT{0, 0, 600, 20};
-  FillFiles(MaxEntries);
+  FillFiles(ExactSortEntries);
   ASSERT_EQ(RowsPerColumn, 1);
   for (int i = 3; i < EntryCount; ++i)
     ASSERT_GE(EntryTable[i].cellX, 600) << i;
@@ -68,7 +68,13 @@ TEST_F(ListTest, ArrowKeysMoveAndScrollByColumns) {
       {"left before the top scrolls back", 100, 25, 21, VK_LEFT, 4, 0},
       {"up at the first entry stays", 10, 0, 0, VK_UP, 0, 0},
       {"down at the last entry stays", 10, 9, 0, VK_DOWN, 9, 0},
-      {"other keys do nothing", 10, 3, 0, VK_HOME, 3, 0},
+      {"home goes to the first entry and the first column", 100, 70, 21, VK_HOME, 0, 0},
+      {"end goes to the last entry's column", 100, 3, 0, VK_END, 99, 42},
+      {"page down moves the list and the selection a page", 300, 5, 0, VK_NEXT, 68, 63},
+      {"page down near the end stops at the last page", 100, 40, 21, VK_NEXT, 99, 42},
+      {"page up at the first page goes to the first entry", 100, 40, 0, VK_PRIOR, 0, 0},
+      {"page up moves a page back", 300, 70, 63, VK_PRIOR, 7, 0},
+      {"other keys do nothing", 10, 3, 0, VK_F1, 3, 0},
   };
   for (const MoveCase &c : cases) {
     SCOPED_TRACE(c.name);

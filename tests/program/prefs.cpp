@@ -56,16 +56,31 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrder) {
   DitherMode = 2;
   SortMode = 4;
   FancyUpFlag = 0xFFFF;
+  ListWidth = 450;
+  TrashFlag = 0;
   FitFlag = 0;
   SavePreferences();
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=4", "IdentifyFlag=0",
                                       "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0",
-                                      "FitFlag=0"}));
+                                      "ListWidth=450", "TrashFlag=0", "FitFlag=0"}));
   ResetSettings();
   LoadPreferences();
   EXPECT_EQ(FancyUpFlag, 0xFFFF);
   EXPECT_EQ(SortMode, 4);
+  EXPECT_EQ(ListWidth, 450);
+  EXPECT_EQ(TrashFlag, 0);
+}
+
+// Without a profile, the list is the period's 300 pixels wide and Delete
+// moves to the trash; the other settings are 0.
+TEST_F(PrefsTest, MissingKeysGiveTheirDefaults) {
+  WriteProfile("[Prefs]\nSortMode=2\n");
+  LoadPreferences();
+  EXPECT_EQ(SortMode, 2);
+  EXPECT_EQ(IdentifyFlag, 0);
+  EXPECT_EQ(ListWidth, 300);
+  EXPECT_EQ(TrashFlag, 0xFFFF);
 }
 
 // The close box ends the program through one message, whose writes
@@ -99,7 +114,7 @@ TEST_F(PrefsTest, ClosingWritesThePreferencesInOneReplacement) {
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=3", "IdentifyFlag=0",
                                       "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0",
-                                      "FitFlag=65535"}));
+                                      "ListWidth=300", "TrashFlag=65535", "FitFlag=65535"}));
 }
 
 // Each box switches its flag to its complement: twice is back.
@@ -107,11 +122,8 @@ TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
   const struct {
     WORD id;
     uint16_t *flag;
-  } boxes[] = {{1002, &TwoPassFlag},
-               {1003, &SlowDctFlag},
-               {1004, &FancyUpFlag},
-               {1014, &IdentifyFlag},
-               {1017, &FitFlag}};
+  } boxes[] = {{1002, &TwoPassFlag},  {1003, &SlowDctFlag}, {1004, &FancyUpFlag},
+               {1014, &IdentifyFlag}, {1017, &TrashFlag},   {1018, &FitFlag}};
   for (const auto &box : boxes) {
     SCOPED_TRACE(box.id);
     *box.flag = 0;
@@ -181,9 +193,9 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
       return platform::Idle::Abandon;
     seen.fancy = IsDlgButtonChecked(dialog, 1004);
     seen.slow = IsDlgButtonChecked(dialog, 1003);
-    seen.fit = IsDlgButtonChecked(dialog, 1017);
+    seen.fit = IsDlgButtonChecked(dialog, 1018);
     char text[64] = "";
-    GetDlgItemText(dialog, 1017, text, sizeof text);
+    GetDlgItemText(dialog, 1018, text, sizeof text);
     seen.fitText = text;
     seen.size = IsDlgButtonChecked(dialog, 1011);
     seen.date = IsDlgButtonChecked(dialog, 1012);

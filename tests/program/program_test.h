@@ -28,18 +28,13 @@ protected:
     PlatformTest::TearDown();
   }
 
-  // An entry table of the program's capacity, plus `spare` entries past its
-  // end that a test can watch for stray writes.
-  void UseEntryTable(int spare = 0) {
-    EntryTableHandle = GlobalAlloc(GMEM_MOVEABLE, sizeof(FileEntry) * (MaxEntries + spare));
-    EntryTable = static_cast<FileEntry *>(GlobalLock(EntryTableHandle));
-    ASSERT_NE(EntryTable, nullptr);
-  }
+  // The entry table as the main window allocates it.
+  void UseEntryTable() { ASSERT_TRUE(AllocateEntryTable()); }
 
   // Appends an entry as a scan would make it; the group follows the kind.
   FileEntry &AddEntry(const std::string &name, int16_t kind = Other, int32_t size = 0) {
-    FileEntry &entry = EntryTable[EntryCount++];
-    entry = FileEntry{};
+    FileEntry &entry = *NewEntry();
+    ++EntryCount;
     SetEntryName(&entry, name.c_str());
     entry.kind = kind;
     entry.group = kind == Parent ? 2 : kind == Directory ? 1 : 0;

@@ -66,7 +66,8 @@ TEST_F(ShellTest, StartsWithTheFirstEntrySelectedAndTheDrawingResourcesMade) {
   EXPECT_EQ(header->biHeight, 0);
   EXPECT_EQ(header->biBitCount, 0);
   EXPECT_EQ(header->biCompression, 0u);
-  EXPECT_GE(GlobalSize(EntryTableHandle), EntryTableBytes);
+  EXPECT_NE(EntryTable, nullptr);
+  EXPECT_NE(EntryNames, nullptr);
 }
 
 // 640 x 300: 21 rows a column, so entry 70 lies in the fourth column and
@@ -109,7 +110,7 @@ TEST_F(ShellTest, OverlongCommandTailIsNotTaken) {
 TEST_F(ShellTest, KeysOutsideTheTableChangeNothing) {
   WriteFiles(5);
   StartMain();
-  for (WPARAM key : std::initializer_list<WPARAM>{VK_HOME, VK_END, VK_F1, 'A', VK_SPACE, VK_TAB}) {
+  for (WPARAM key : std::initializer_list<WPARAM>{VK_INSERT, VK_F1, 'A', VK_SPACE, VK_TAB}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(Key(key), 0);
     EXPECT_EQ(SelectedIndex, 0);

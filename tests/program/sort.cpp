@@ -234,15 +234,15 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
     std::function<uint16_t(int)> date;
   } cases[] = {
       {"reversed, with ties", [](int i) { return i / 3; }, [](int i) { return i / 5; }},
-      {"in order but the largest", [](int i) { return i == 700 ? 100000 : MaxEntries - i; },
-       [](int i) { return i == 700 ? 60000 : MaxEntries - i; }},
+      {"in order but the largest", [](int i) { return i == 700 ? 100000 : ExactSortEntries - i; },
+       [](int i) { return i == 700 ? 60000 : ExactSortEntries - i; }},
   };
   std::vector<std::string> names;
-  for (int i = 0; i < MaxEntries; ++i)
+  for (int i = 0; i < ExactSortEntries; ++i)
     names.push_back("IMG_" + std::to_string(10000 + i) + ".JPG");
   for (const Case &c : cases) {
     std::vector<Item> items;
-    for (int i = 0; i < MaxEntries; ++i)
+    for (int i = 0; i < ExactSortEntries; ++i)
       items.push_back({names[i].c_str(), i % 97 == 0 ? Directory : Jpeg, c.size(i), c.date(i),
                        (uint16_t)(i % 7)});
     const struct {
@@ -252,7 +252,7 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
     for (const auto &m : modes) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(m.mode));
       Fill(items);
-      ASSERT_EQ(EntryCount, MaxEntries);
+      ASSERT_EQ(EntryCount, ExactSortEntries);
       std::vector<FileEntry> literal(EntryTable, EntryTable + EntryCount);
       for (SortRule pass : m.passes)
         LiteralExchangeSort(literal, pass);
@@ -260,6 +260,65 @@ TEST_F(SortTest, WholeTablesAsTheLiteralPasses) {
       for (int i = 0; i < EntryCount; ++i)
         ASSERT_STREQ(EntryTable[i].name, literal[i].name) << "position " << i;
     }
+  }
+}
+
+// Over the period's 1251 entries: the same keys, ties broken by name (in
+// the order of texts: case aside, then the bytes). Names are unique, as in
+// a folder; sizes, dates, kinds and extensions (some in capitals) repeat.
+TEST_F(SortTest, LongListsSortByTheSameKeysWithTiesByName) {
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const char *const extensions[] = {".gif", ".GIF", ".txt", "", ".jpg", ".Jpg"};
+  const int16_t kinds[] = {Directory, Other, Gif, Jpeg, Bmp};
+  constexpr int Count = 3000;
+  std::vector<std::string> names;
+  for (int i = 0; i < Count; ++i)
+    names.push_back((next() % 2 ? "Pic" : "pic") + std::to_string(next() % 50) + "_" +
+                    std::to_string(i) + extensions[next() % 6]);
+  std::vector<Item> items;
+  for (int i = 0; i < Count; ++i)
+    items.push_back({names[i].c_str(), kinds[next() % 5], (int32_t)(next() % 9),
+                     (uint16_t)(next() % 4), (uint16_t)(next() % 3)});
+  items[0].kind = Parent;
+  auto tieByName = [](const FileEntry &a, const FileEntry &b) {
+    return CompareLiterally(a.name, b.name) < 0;
+  };
+  using Before = std::function<bool(const FileEntry &, const FileEntry &)>;
+  const struct {
+    uint16_t mode;
+    Before before; // within a group, before the tie by name
+    Before same;
+  } modes[] = {
+      {0, [](auto &, auto &) { return false; }, [](auto &, auto &) { return true; }},
+      {1, [](auto &a, auto &b) { return strcasecmp(a.extension, b.extension) < 0; },
+       [](auto &a, auto &b) { return strcasecmp(a.extension, b.extension) == 0; }},
+      {2, [](auto &a, auto &b) { return a.size > b.size; },
+       [](auto &a, auto &b) { return a.size == b.size; }},
+      {3,
+       [](auto &a, auto &b) {
+         return a.writeDate != b.writeDate ? a.writeDate > b.writeDate : a.writeTime > b.writeTime;
+       },
+       [](auto &a, auto &b) { return a.writeDate == b.writeDate && a.writeTime == b.writeTime; }},
+      {4, [](auto &a, auto &b) { return a.kind > b.kind; },
+       [](auto &a, auto &b) { return a.kind == b.kind; }},
+      {9, [](auto &, auto &) { return false; }, [](auto &, auto &) { return true; }},
+  };
+  for (const auto &m : modes) {
+    SCOPED_TRACE(m.mode);
+    Fill(items);
+    ASSERT_EQ(EntryCount, Count);
+    std::vector<FileEntry> expected(EntryTable, EntryTable + EntryCount);
+    std::sort(expected.begin(), expected.end(), [&](const FileEntry &a, const FileEntry &b) {
+      if (a.group != b.group)
+        return a.group > b.group;
+      if (!m.same(a, b))
+        return m.before(a, b);
+      return tieByName(a, b);
+    });
+    SortEntries(m.mode);
+    for (int i = 0; i < EntryCount; ++i)
+      ASSERT_STREQ(EntryTable[i].name, expected[i].name) << "position " << i;
   }
 }
 

@@ -280,7 +280,7 @@ TEST_F(UserFilesTest, AHugeFolderListsTheNamesThatComeFirst) {
   StartMain();
   ASSERT_EQ(EntryCount, MaxEntries);
   EXPECT_STREQ(EntryTable[0].name, "..");
-  for (int16_t i = 1; i < EntryCount; ++i) {
+  for (int32_t i = 1; i < EntryCount; ++i) {
     snprintf(name, sizeof name, "f%06d.gif", i - 1);
     ASSERT_STREQ(EntryTable[i].name, name);
   }

@@ -196,9 +196,29 @@ std::map<std::string, std::string> TreeSums(const std::string &root) {
 
 } // namespace testsupport
 
+namespace {
+
+// Every test program has a home and a data folder of its own from its
+// start, so that nothing a test deletes reaches the trash of the machine
+// it runs on; each PlatformTest has its own inside its tree.
+void UseHome(const std::string &home) {
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+}
+
+struct OwnHome {
+  std::string folder = testsupport::MakeTempDir("quilvo-home");
+  OwnHome() { UseHome(folder); }
+  ~OwnHome() { testsupport::RemoveTree(folder); }
+} TestHome;
+
+} // namespace
+
 void PlatformTest::SetUp() {
   root = testsupport::MakeTempDir();
   ASSERT_FALSE(root.empty());
+  home = testsupport::MakeTempDir("quilvo-home");
+  UseHome(home);
   windir = root + "/windows";
   driveC = root + "/c";
   mkdir(windir.c_str(), 0755);
@@ -228,6 +248,8 @@ void PlatformTest::TearDown() {
   ResetProgram();
   platform::Stop();
   testsupport::RemoveTree(root);
+  testsupport::RemoveTree(home);
+  UseHome(TestHome.folder);
 }
 
 void PlatformTest::Write(const std::string &relative, const std::string &bytes) const {

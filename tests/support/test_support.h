@@ -66,6 +66,7 @@ protected:
   std::string root;   // the temporary tree, removed after the test
   std::string windir; // root/windows: quilvo.ini and system.ini
   std::string driveC; // root/c: drive c:, the current drive at its root
+  std::string home;   // HOME, apart from root: its trash holds what a test deleted
 
 private:
   void StartPlatform(int depth);

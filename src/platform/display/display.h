@@ -99,6 +99,8 @@ struct InputEvent {
     Activated,   // the host gave the window the input focus
     Deactivated, // the host took the input focus away from the window
     Moved,       // the host moved the window (its window manager did)
+    Wheel,       // the wheel turned by wheel (120 a notch, positive away from the user) at x, y
+    Dropped,     // files dropped on the window from another program, by host path
   } type = None;
   int window = 0;   // the id that Open returned
   int x = 0, y = 0; // surface pixels, already divided by the scale
@@ -106,8 +108,13 @@ struct InputEvent {
   int vk = 0;       // virtual-key code
   int modifiers = 0;
   int width = 0, height = 0;
+  int wheel = 0;
   std::string text;
+  std::vector<std::string> files;
 };
+
+// The pointer's shapes that the program can ask for.
+enum class Pointer { Arrow, SizeWE };
 
 // What a host window is to the window manager: a main window, a dialog
 // (transient for its owner, with no minimise or maximise buttons), or a
@@ -142,6 +149,8 @@ public:
   // its bottom at above when it would not fit on the screen below that;
   // returns the top-left it got, in the owner's surface pixels.
   virtual Point PlacePopup(int, int x, int below, int) { return {x, below}; }
+  // The pointer's shape over every window of the program.
+  virtual void SetPointer(Pointer) {}
   // Shows what changed since the last call, at most once per display frame.
   virtual void Present() = 0;
   // Waits up to timeoutMs (0: poll) for host input and appends it to events.

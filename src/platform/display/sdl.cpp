@@ -320,6 +320,11 @@ public:
     for (auto &[id, w] : windows)
       Destroy(w);
     windows.clear();
+    for (SDL_Cursor *&pointer : pointers)
+      if (pointer) {
+        SDL_FreeCursor(pointer);
+        pointer = nullptr;
+      }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -481,6 +486,15 @@ public:
     lastPresent = now;
     presentedOnce = true;
     presentWaiting = false;
+  }
+
+  void SetPointer(Pointer pointer) override {
+    int index = pointer == Pointer::SizeWE ? 1 : 0;
+    if (!pointers[index])
+      pointers[index] =
+          SDL_CreateSystemCursor(index ? SDL_SYSTEM_CURSOR_SIZEWE : SDL_SYSTEM_CURSOR_ARROW);
+    if (pointers[index])
+      SDL_SetCursor(pointers[index]);
   }
 
   void Wait(int timeoutMs, std::vector<InputEvent> &events) override {
@@ -668,6 +682,43 @@ private:
     Add(events, type, id, e);
   }
 
+  // A turn of the wheel in 120ths of a notch, as the period's later system
+  // counted it; a wheel whose host reverses it is turned back. Shift held
+  // turns the view sideways: the program sees the keys, as with a click.
+  void TranslateWheel(const SDL_MouseWheelEvent &wheel, std::vector<InputEvent> &events) {
+    int id = IdOf(wheel.windowID);
+    if (!id || wheel.y == 0)
+      return;
+    InputEvent e;
+    int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    e.wheel = notches * 120;
+    e.x = FloorDiv(wheel.mouseX, scale);
+    e.y = FloorDiv(wheel.mouseY, scale);
+    e.modifiers = Modifiers(SDL_GetModState());
+    Add(events, InputEvent::Wheel, id, e);
+  }
+
+  // The files of one drop come one event each, between its begin and its
+  // end; they go on together, as one drop.
+  void TranslateDrop(const SDL_DropEvent &drop, std::vector<InputEvent> &events) {
+    if (drop.type == SDL_DROPFILE && drop.file) {
+      dropFiles.push_back(drop.file);
+      dropWindow = drop.windowID;
+    }
+    if (drop.file)
+      SDL_free(drop.file);
+    if (drop.type == SDL_DROPCOMPLETE) {
+      int id = IdOf(drop.windowID ? drop.windowID : dropWindow);
+      if (id && !dropFiles.empty()) {
+        InputEvent e;
+        e.files = std::move(dropFiles);
+        Add(events, InputEvent::Dropped, id, e);
+      }
+      dropFiles.clear();
+      dropWindow = 0;
+    }
+  }
+
   void TranslateSizeChange(int id, int width, int height, std::vector<InputEvent> &events) {
     SdlWindow &w = windows[id];
     w.needsPresent = true;
@@ -750,6 +801,15 @@ private:
                      e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown : InputEvent::MouseUp,
                      e.button.x, e.button.y, MouseButton(e.button.button), events);
       break;
+    case SDL_MOUSEWHEEL:
+      TranslateWheel(e.wheel, events);
+      break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      TranslateDrop(e.drop, events);
+      break;
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(e.window, events);
       break;
@@ -774,6 +834,9 @@ private:
   bool presentedOnce = false;
   bool presentWaiting = false;
   std::vector<uint32_t> sourceRow, hostRow; // 0x00RRGGBB
+  std::vector<std::string> dropFiles;       // of the drop that is coming in
+  uint32_t dropWindow = 0;
+  SDL_Cursor *pointers[2] = {nullptr, nullptr};
 };
 
 bool HostHasDisplay() {

@@ -434,6 +434,12 @@ void ExpectClock(const std::string &, const Words &args) {
   Check(now == args[2], "the clock reads " + now + " ms, expected " + args[2]);
 }
 
+// expect cursor arrow|sizewe: the pointer's shape the program last set
+void ExpectCursor(const std::string &, const Words &args) {
+  HCURSOR want = LoadCursor(0, args[2] == "sizewe" ? IDC_SIZEWE : IDC_ARROW);
+  Check(GetCursor() == want, "the pointer is not the " + args[2]);
+}
+
 void ExpectRunning(const std::string &, const Words &) {
   Check(S.running && !S.ended, "the program has ended");
 }
@@ -450,6 +456,7 @@ const Command Checks[] = {
     {"line", "FILE N [TEXT]", ExpectLine},
     {"clock", "MS", ExpectClock},
     {"running", "", ExpectRunning},
+    {"cursor", "arrow|sizewe", ExpectCursor},
 };
 
 void Expect(const std::string &line, const Words &args) {
@@ -625,6 +632,32 @@ void Move(const std::string &, const Words &args) {
     S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, 0));
 }
 
+// wheel [view] X Y NOTCHES [shift]: the wheel turned away from the user
+// (NOTCHES > 0) or towards (< 0), the pointer at X Y.
+void Wheel(const std::string &, const Words &args) {
+  size_t i = 1;
+  int x, y;
+  HWND top;
+  if (!SurfacePoint(args, i, &x, &y, &top) || i >= args.size()) {
+    Fail("wheel needs X Y NOTCHES");
+    return;
+  }
+  int mods = i + 1 < args.size() && args[i + 1] == "shift" ? display::ModShift : 0;
+  S.pending.push_back(Mouse(InputEvent::MouseMove, top, x, y, 0, mods));
+  InputEvent e = Mouse(InputEvent::Wheel, top, x, y, 0, mods);
+  e.wheel = atoi(args[i].c_str()) * WHEEL_DELTA;
+  S.pending.push_back(e);
+}
+
+// drop PATH...: files dropped on the main window from a file manager.
+void Drop(const std::string &, const Words &args) {
+  InputEvent e;
+  e.type = InputEvent::Dropped;
+  e.window = platform::HostWindowOf(platform::MainWindowHandle());
+  e.files.assign(args.begin() + 1, args.end());
+  S.pending.push_back(e);
+}
+
 void Menu(const std::string &, const Words &args) {
   PostMessage(platform::MainWindowHandle(), WM_COMMAND, (WPARAM)atoi(args[1].c_str()), 0);
 }
@@ -687,6 +720,8 @@ const Command Feed[] = {
     {"rclick", "[view|dialog] X Y", Click},
     {"drag", "[view|dialog] X1 Y1 X2 Y2 [shift|ctrl|right]", Drag},
     {"move", "[view|dialog] X Y", Move},
+    {"wheel", "[view] X Y NOTCHES [shift]", Wheel},
+    {"drop", "PATH [PATH...]", Drop},
     {"menu", "ID", Menu},
     {"button", "TEXT", Button},
     {"resize", "W H", Resize},
@@ -869,6 +904,9 @@ int Run(std::istream &in) {
   }
   S.tmp = pattern;
   setenv("TMP", S.tmp.c_str(), 1);
+  // The run's trash is its own: a file deleted in $TMP goes to
+  // $TMP/.local/share/Trash, never to the trash of whoever runs the script.
+  setenv("XDG_DATA_HOME", (S.tmp + "/.local/share").c_str(), 1);
   // The clock is virtual unless the script asks for the real one: the script
   // then delivers each tick, and no outcome depends on the machine.
   S.options.virtualClock = true;

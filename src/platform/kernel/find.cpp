@@ -20,8 +20,10 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace kernel {
 
@@ -40,11 +42,33 @@ constexpr size_t MaxSearches = 32;
 
 // What the last search of every name in one folder reported: each name and
 // its file.
+// Its names are kept in byte order, the search's own, and found by halving.
+struct ListedEntry {
+  std::string name;
+  FileIdentity identity;
+};
 struct Listing {
   std::string hostDirectory;
   int directoryFd = -1;
-  std::unordered_map<std::string, FileIdentity> names;
+  std::vector<ListedEntry> names;
   ~Listing() { close(directoryFd); }
+  ListedEntry *Find(std::string_view name) {
+    auto at = std::lower_bound(names.begin(), names.end(), name,
+                               [](const ListedEntry &e, std::string_view n) { return e.name < n; });
+    return at != names.end() && at->name == name ? &*at : nullptr;
+  }
+  void Note(const std::string &name, const FileIdentity &identity) {
+    if (ListedEntry *known = Find(name)) {
+      known->identity = identity;
+      return;
+    }
+    auto at = names.empty() || names.back().name < name
+                  ? names.end()
+                  : std::lower_bound(
+                        names.begin(), names.end(), name,
+                        [](const ListedEntry &e, const std::string &n) { return e.name < n; });
+    names.insert(at, ListedEntry{name, identity});
+  }
 };
 
 // Only the last listing is kept: the program shows one folder at a time,
@@ -52,11 +76,21 @@ struct Listing {
 // not be unmounted).
 std::shared_ptr<Listing> LastListing;
 
+// What a name's lstat and its attributes said, read ahead for a large folder.
+struct Looked {
+  bool found = false;
+  struct stat own;
+  struct stat st;
+  uint8_t attributes = 0;
+};
+
 struct Search {
   uint32_t serial = 0;
   int directoryFd = -1;
+  FolderFacts folder;
   unsigned mask = 0;
   std::vector<std::string> names;
+  std::vector<Looked> looked; // empty: each name is looked at when it is reached
   size_t next = 0;
   std::shared_ptr<Listing> listing;
 };
@@ -170,15 +204,60 @@ void FillReserved(const FileIdentity &identity, find_t *found) {
   memcpy(at + sizeof identity.device + sizeof identity.inode, &identity.kind, sizeof identity.kind);
 }
 
-// A name that is gone by the time it is reached is not reported.
-bool FillFound(int directoryFd, const std::string &name, unsigned mask, find_t *found,
-               FileIdentity *identity) {
-  struct stat own, st;
-  if (fstatat(directoryFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+void Look(const Search &search, int directoryFd, const std::string &name, Looked *looked) {
+  looked->found = fstatat(directoryFd, name.c_str(), &looked->own, AT_SYMLINK_NOFOLLOW) == 0;
+  if (looked->found)
+    looked->attributes =
+        DosAttributes(directoryFd, name.c_str(), looked->own, &looked->st, search.folder);
+}
+
+// A folder of many names has each looked at by a few threads at once, as
+// the search starts: one system call a name is most of a listing's time.
+// Where no thread can be had, the names are looked at as they are reached.
+constexpr size_t LookAheadFrom = 4096;
+constexpr unsigned MaxLookers = 4;
+
+void LookAhead(Search &search) {
+  size_t count = search.names.size();
+  if (count < LookAheadFrom)
+    return;
+  search.looked.resize(count);
+  unsigned lookers = std::clamp(std::thread::hardware_concurrency(), 1u, MaxLookers);
+  // Each thread through a descriptor of its own, so that they do not wait
+  // on one another's hold of the same open directory.
+  auto look = [&search](size_t from, size_t to) {
+    int own = openat(search.directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = own >= 0 ? own : search.directoryFd;
+    for (size_t i = from; i < to; ++i)
+      Look(search, fd, search.names[i], &search.looked[i]);
+    if (own >= 0)
+      close(own);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned k = 1; k < lookers; ++k) {
+    size_t from = count * k / lookers, to = count * (k + 1) / lookers;
+    try {
+      threads.emplace_back(look, from, to);
+    } catch (const std::system_error &) {
+      look(from, to); // no thread to be had: this part here
+    }
+  }
+  look(0, count / lookers);
+  for (std::thread &thread : threads)
+    thread.join();
+}
+
+// A name that is gone by the time it is looked at is not reported.
+bool FillFound(const Search &search, size_t index, find_t *found, FileIdentity *identity) {
+  const std::string &name = search.names[index];
+  Looked here;
+  if (search.looked.empty())
+    Look(search, search.directoryFd, name, &here);
+  const Looked &looked = search.looked.empty() ? here : search.looked[index];
+  if (!looked.found || (looked.attributes & SelectiveBits & ~search.mask))
     return false;
-  uint8_t attributes = DosAttributes(directoryFd, name.c_str(), own, &st);
-  if (attributes & SelectiveBits & ~mask)
-    return false;
+  const struct stat &own = looked.own, &st = looked.st;
+  uint8_t attributes = looked.attributes;
   *identity = IdentityOf(own);
   FillReserved(*identity, found);
   found->attrib = attributes;
@@ -197,12 +276,13 @@ unsigned Advance(find_t *found) {
     return NoMoreFiles;
   Search &search = it->second;
   while (search.next < search.names.size()) {
-    const std::string &name = search.names[search.next++];
+    size_t index = search.next++;
+    const std::string &name = search.names[index];
     FileIdentity identity;
-    if (!FillFound(search.directoryFd, name, search.mask, found, &identity))
+    if (!FillFound(search, index, found, &identity))
       continue;
     if (search.listing && name != "." && name != "..")
-      search.listing->names[name] = identity;
+      search.listing->Note(name, identity);
     return 0;
   }
   EndSearch(found);
@@ -215,7 +295,24 @@ FileIdentity IdentityOf(const struct stat &st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_mode & S_IFMT};
 }
 
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st) {
+// Whether a listed file may be written, from its mode where that decides
+// it, so that a folder of 100,000 names is not asked twice for each: the
+// owner's bits are the owner's rights (an access list keeps them so), and
+// root may write what has any write bit, on a file system mounted for
+// writing. Anyone else's file is asked of the system.
+bool ListedNotWritable(int directoryFd, const char *name, const struct stat &st,
+                       const FolderFacts &folder) {
+  if ((st.st_mode & 0222) == 0 || folder.readOnly)
+    return true;
+  if (folder.user == 0)
+    return false;
+  if (st.st_uid == folder.user)
+    return (st.st_mode & 0200) == 0;
+  return NotWritable(directoryFd, name, st);
+}
+
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
+                      const FolderFacts &folder) {
   uint8_t attributes = 0;
   *st = own;
   if (S_ISLNK(own.st_mode) && fstatat(directoryFd, name, st, 0) != 0) {
@@ -232,7 +329,7 @@ uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own,
   bool dotEntry = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
   if (name[0] == '.' && !dotEntry)
     attributes |= _A_HIDDEN;
-  if (!(attributes & _A_SYSTEM) && NotWritable(directoryFd, name, *st))
+  if (!(attributes & _A_SYSTEM) && ListedNotWritable(directoryFd, name, *st, folder))
     attributes |= _A_RDONLY;
   return attributes;
 }
@@ -294,14 +391,14 @@ bool FindListedName(std::string_view path, ListedName *listed) {
   const Listing *listing = CurrentListing();
   if (!listing)
     return false;
-  auto it = listing->names.find(std::string(path));
-  if (it == listing->names.end())
+  const ListedEntry *entry = LastListing->Find(path);
+  if (!entry)
     return false;
   listed->directoryFd = listing->directoryFd;
-  listed->name = it->first;
+  listed->name = entry->name;
   listed->hostPath =
-      listing->hostDirectory + (listing->hostDirectory == "/" ? "" : "/") + it->first;
-  listed->identity = it->second;
+      listing->hostDirectory + (listing->hostDirectory == "/" ? "" : "/") + entry->name;
+  listed->identity = entry->identity;
   return true;
 }
 
@@ -312,7 +409,7 @@ bool IsStillListed(const ListedName &listed, struct stat *own) {
 
 void NoteListedRename(const ListedName &listed, const std::string &newName) {
   if (LastListing && LastListing->directoryFd == listed.directoryFd)
-    LastListing->names[newName] = listed.identity;
+    LastListing->Note(newName, listed.identity);
 }
 
 void ResetSearches() {
@@ -346,6 +443,9 @@ unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found)
   Search search;
   search.serial = ++LastSerial;
   search.directoryFd = fd;
+  struct statvfs volume;
+  search.folder.readOnly = fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY);
+  search.folder.user = geteuid();
   search.mask = attributes;
   // Names the program lists must be listed names, or they would be looked
   // up as typed ones: without a listing the search fails.
@@ -359,7 +459,10 @@ unsigned _dos_findfirst(const char *pattern, unsigned attributes, find_t *found)
     for (const char *dots : {"..", "."})
       if (MatchesPattern(name.c_str(), dots))
         names.insert(names.begin(), dots);
+  if (search.listing)
+    search.listing->names.reserve(names.size());
   search.names = std::move(names);
+  LookAhead(search);
   found->search = search.serial;
   Searches[found] = std::move(search);
   return Advance(found) == 0 ? 0 : FileNotFound;

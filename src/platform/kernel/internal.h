@@ -97,10 +97,33 @@ bool IsStillListed(const ListedName &listed, struct stat *own);
 // After a rename of a listed name: the new name stands for the same file.
 void NoteListedRename(const ListedName &listed, const std::string &newName);
 
+// A trash directory's files/ and info/ folders, opened; topdir is the top
+// directory of the file system it serves, empty for the home trash.
+struct TrashDirectory {
+  int filesFd = -1;
+  int infoFd = -1;
+  std::string topdir;
+};
+// The home trash, if it lies on the device (made where it is missing).
+bool OpenHomeTrash(dev_t device, TrashDirectory *trash);
+// $topdir/.Trash/$uid where $topdir/.Trash may serve, else $topdir/.Trash-$uid.
+bool OpenTopdirTrash(const std::string &topdir, TrashDirectory *trash);
+void CloseTrash(TrashDirectory *trash);
+enum class TrashResult;
+// MoveToTrash into a given trash directory.
+TrashResult MoveToTrashIn(const char *path, TrashDirectory &trash);
+
+// What a search knows of its folder: whether it lies on a file system
+// mounted read-only, and who the user is.
+struct FolderFacts {
+  bool readOnly = false;
+  uid_t user = 0;
+};
 // The DOS attribute bits of a directory entry, from its own lstat record:
 // st receives the record of what a link leads to (a link that leads nowhere
 // keeps its own record).
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st);
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
+                      const FolderFacts &folder);
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);
@@ -110,6 +133,10 @@ void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
 // in file order. False when the file or the section is missing or refused.
 bool ReadProfileSection(const std::string &hostPath, const std::string &section,
                         std::vector<std::pair<std::string, std::string>> *entries);
+
+// Writes all of text, going on after a signal; false when the file took
+// less.
+bool WriteAll(int fd, const std::string &text);
 
 // Byte helpers shared by the run-time functions.
 char LowerAscii(char c);

@@ -70,6 +70,12 @@ const uint8_t *FindEmbeddedFile(const char *name, size_t *size);
 // matches a name without a dot (so "*.*" matches every name).
 bool MatchesPattern(const char *pattern, const char *name);
 
+// Moves a file to the freedesktop.org trash of its file system: a listed
+// name in its listed folder while it is still the listed file, or a path.
+// NoTrash: no trash could be had for it, and nothing was done.
+enum class TrashResult { Moved, NoTrash, NotFound, Refused };
+TrashResult MoveToTrash(const char *path);
+
 // The files the program holds open: _lopen handles and _dos_fopen streams.
 // Between messages only a picture that is being read or decoded holds one.
 int OpenFileCount();

@@ -262,19 +262,6 @@ bool SetKey(ProfileFile *file, std::string_view section, std::string_view key,
   return true;
 }
 
-bool WriteAll(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    done += (size_t)put;
-  }
-  return true;
-}
-
 mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -441,6 +428,19 @@ int CopyNameList(const std::vector<std::string> &names, char *buffer, int size) 
 }
 
 } // namespace
+
+bool WriteAll(int fd, const std::string &text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    done += (size_t)put;
+  }
+  return true;
+}
 
 void BeginProfileBatch() {
   ++BatchDepth;

@@ -37,6 +37,18 @@ LRESULT GetText(Window *w, WPARAM size, LPARAM lParam) {
   return (LRESULT)n;
 }
 
+// The wheel a child does not take goes on to its parent, the point made
+// the parent's.
+LRESULT PassWheelOn(Window *w, WPARAM wParam, LPARAM lParam) {
+  Window *parent = GetWindow(w->parent);
+  if (!parent || IsTopLevel(w))
+    return 0;
+  Rect own = ClientRectOnSurface(w), theirs = ClientRectOnSurface(parent);
+  int x = (int16_t)LOWORD(lParam) + own.left - theirs.left;
+  int y = (int16_t)HIWORD(lParam) + own.top - theirs.top;
+  return SendMessage(parent->handle, WM_MOUSEWHEEL, wParam, MAKELPARAM((int16_t)x, (int16_t)y));
+}
+
 } // namespace
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,6 +106,8 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       OpenPopupByMnemonic(top, (char)wParam);
     return 0;
   }
+  case WM_MOUSEWHEEL:
+    return PassWheelOn(w, wParam, lParam);
   case WM_NCLBUTTONDOWN: {
     int index = -1;
     if (wParam == HTMENU && MenuBarHit(w, (int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam), &index))

@@ -1,11 +1,14 @@
-// Host input to messages: keys to the focus window, the mouse to the window
-// under the pointer (or the capture), double clicks for CS_DBLCLKS classes,
-// the close box, resizes and exposure.
+// Host input to messages: keys to the focus window, the mouse and the wheel
+// to the window under the pointer (or the capture), double clicks for
+// CS_DBLCLKS classes, files dropped to a window that accepts them, the
+// close box, resizes and exposure.
 #include "kernel/handles.h"
 #include "platform.h"
 #include "user/user.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace user {
 
@@ -23,6 +26,10 @@ uint32_t LastClickTime = 0;
 HWND LastClickWindow = 0;
 int LastClickX = -1000, LastClickY = -1000;
 bool LastClickValid = false;
+// The window the pointer was last over: moving into another shows that
+// one's class cursor (the arrow for the built-in controls, which name
+// none), as the period's DefWindowProc did.
+HWND PointerWindow = 0;
 
 Window *TopLevelById(int backendId) {
   static Window *found;
@@ -109,6 +116,48 @@ void HandleText(const display::InputEvent &e) {
     Post(target, WM_CHAR, c, 1);
 }
 
+void ShowClassCursor(HWND target) {
+  if (target == PointerWindow)
+    return;
+  PointerWindow = target;
+  Window *w = GetWindow(target);
+  if (w && w->windowClass)
+    SetCursor(w->windowClass->cursor ? w->windowClass->cursor : LoadCursor(0, IDC_ARROW));
+}
+
+// The wheel goes where the pointer is, like a click; what a window does not
+// take, DefWindowProc hands to its parent.
+void HandleWheel(const display::InputEvent &e) {
+  Window *top = TopLevelById(e.window);
+  HeldModifiers = e.modifiers;
+  if (!top || !AcceptsInput(top) || e.wheel == 0)
+    return;
+  HWND target = GetWindow(CaptureWindow) ? CaptureWindow : ChildAt(top->handle, e.x, e.y);
+  Window *w = GetWindow(target);
+  if (!w || !w->enabled)
+    return;
+  Rect client = ClientRectOnSurface(w);
+  int delta = std::max(-32768, std::min(32767, e.wheel));
+  Post(target, WM_MOUSEWHEEL, (WPARAM)(int16_t)delta,
+       MAKELPARAM((int16_t)(e.x - client.left), (int16_t)(e.y - client.top)));
+}
+
+// Files dropped on a window go to it if it accepts them, else to the
+// nearest ancestor that does; nobody accepting them, they are dropped.
+void HandleDrop(const display::InputEvent &e) {
+  Window *top = TopLevelById(e.window);
+  if (!top || !AcceptsInput(top) || e.files.empty())
+    return;
+  Window *w = GetWindow(ChildAt(top->handle, e.x, e.y));
+  while (w && !w->acceptsFiles)
+    w = GetWindow(w->parent);
+  if (!w)
+    return;
+  HGLOBAL drop = MakeDrop(e.files);
+  if (drop)
+    Post(w->handle, WM_DROPFILES, drop, 0);
+}
+
 void HandleMouse(const display::InputEvent &e) {
   Window *top = TopLevelById(e.window);
   if (e.type == display::InputEvent::MouseDown)
@@ -122,6 +171,7 @@ void HandleMouse(const display::InputEvent &e) {
   Window *w = GetWindow(target);
   if (!w)
     return;
+  ShowClassCursor(target);
   if (!GetWindow(CaptureWindow) && e.type == display::InputEvent::MouseDown && e.button == 1 &&
       w == top && top->menuBarHeight && e.y < top->menuBarHeight) {
     Post(top->handle, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(e.x, e.y));
@@ -174,6 +224,29 @@ void InvalidateTree(Window *w) {
 
 } // namespace
 
+HGLOBAL MakeDrop(const std::vector<std::string> &files) {
+  size_t bytes = 2;
+  for (const std::string &file : files)
+    bytes += file.size() + 1;
+  if (files.size() > 0xFFFF || bytes > 0x100000)
+    return 0; // no file manager drops so much; none of it is taken
+  HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE, (DWORD)bytes);
+  auto *at = static_cast<uint8_t *>(GlobalLock(drop));
+  if (!at) {
+    GlobalFree(drop);
+    return 0;
+  }
+  WORD count = (WORD)files.size();
+  memcpy(at, &count, sizeof count);
+  at += sizeof count;
+  for (const std::string &file : files) {
+    memcpy(at, file.c_str(), file.size() + 1);
+    at += file.size() + 1;
+  }
+  GlobalUnlock(drop);
+  return drop;
+}
+
 int Modifiers() {
   return HeldModifiers;
 }
@@ -210,6 +283,12 @@ void HandleInputEvent(const display::InputEvent &e) {
   case display::InputEvent::MouseUp:
     HandleMouse(e);
     break;
+  case display::InputEvent::Wheel:
+    HandleWheel(e);
+    break;
+  case display::InputEvent::Dropped:
+    HandleDrop(e);
+    break;
   case display::InputEvent::Close:
     if (Window *top = TopLevelById(e.window); top && top->enabled)
       Post(top->handle, WM_CLOSE, 0, 0);
@@ -241,9 +320,25 @@ void ResetInput() {
   CaptureWindow = 0;
   AltAlone = false;
   LastClickValid = false;
+  PointerWindow = 0;
+  ResetCursor();
 }
 
 } // namespace user
+
+HWND SetCapture(HWND window) {
+  HWND previous = user::GetCapture();
+  user::SetCapture(window);
+  return previous;
+}
+
+void ReleaseCapture() {
+  user::ReleaseCapture();
+}
+
+HWND GetCapture() {
+  return user::GetCapture();
+}
 
 int16_t GetKeyState(int vk) {
   int mods = user::Modifiers();

@@ -57,7 +57,8 @@ struct Window {
   int backendId = 0;
   Menu *menu = nullptr;
   int menuBarHeight = 0;
-  HWND lastFocus = 0; // the focus it had while last active, given back when it is again
+  HWND lastFocus = 0;        // the focus it had while last active, given back when it is again
+  bool acceptsFiles = false; // DragAcceptFiles: files dropped on it come as WM_DROPFILES
   // Built-in controls and dialogs
   ControlState *control = nullptr;
   DLGPROC dialogProc = nullptr;
@@ -146,6 +147,10 @@ void StartUser(std::unique_ptr<display::Backend> backend);
 void ResetUser();
 void ResetWindows();
 void ResetInput();
+void ResetCursor();
+// A drop's record in a global block (the HDROP): the number of files as a
+// 16-bit word, then each host path ended by a zero.
+HGLOBAL MakeDrop(const std::vector<std::string> &files);
 void ResetDialogs();
 void ResetMessageBoxes();
 HWND GetFocusWindow();
