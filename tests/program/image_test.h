@@ -296,6 +296,24 @@ protected:
     return std::vector<uint8_t>(ImageBufferPtr, ImageBufferPtr + ImageBufferSize());
   }
 
+  // A damaged picture file is refused: shown after a good one, the pane is
+  // cleared and stays so, the file is closed, the library's message naming
+  // the file goes to standard error, and its header's claim costs no memory.
+  void ExpectRefused(const std::string &bad, const std::string &good) {
+    ShowAndDecode(good);
+    ASSERT_NE(Pane(3, 3), imagetest::PaneGrey);
+    testing::internal::CaptureStderr();
+    ShowAndDecode(bad);
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(bad), std::string::npos) << message;
+    EXPECT_FALSE(DecodeRunning());
+    EXPECT_EQ(OpenFiles(), 0);
+    EXPECT_EQ(Pane(3, 3), imagetest::PaneGrey);
+    SendMessage(MainWindow, WM_PAINT, 0, 0);
+    EXPECT_EQ(Pane(3, 3), imagetest::PaneGrey) << "a refused picture stays away";
+    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 32u << 20);
+  }
+
   // Runs a command in the test's drive c: folder; true when it succeeded.
   bool Make(const std::string &command) const {
     return testsupport::Run("cd '" + driveC + "' && " + command + " 2>/dev/null");

@@ -254,18 +254,7 @@ TEST_F(PngTest, DamagedFilesAreRefused) {
     SCOPED_TRACE(f.what);
     Write("bad.png", f.bytes);
     Write("before.png", good);
-    ShowAndDecode("before.png");
-    ASSERT_NE(Pane(3, 3), PaneGrey);
-    testing::internal::CaptureStderr();
-    ShowAndDecode("bad.png");
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("bad.png"), std::string::npos) << message;
-    EXPECT_EQ(PngActive, 0);
-    EXPECT_EQ(OpenFiles(), 0);
-    EXPECT_EQ(Pane(3, 3), PaneGrey);
-    SendMessage(MainWindow, WM_PAINT, 0, 0);
-    EXPECT_EQ(Pane(3, 3), PaneGrey) << "a refused picture stays away";
-    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 32u << 20);
+    ExpectRefused("bad.png", "before.png");
   }
 }
 

@@ -164,18 +164,7 @@ TEST_F(WebpTest, DamagedFilesAreRefused) {
     SCOPED_TRACE(f.what);
     Write("bad.webp", f.bytes);
     Write("before.webp", good);
-    ShowAndDecode("before.webp");
-    ASSERT_NE(Pane(3, 3), PaneGrey);
-    testing::internal::CaptureStderr();
-    ShowAndDecode("bad.webp");
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("bad.webp"), std::string::npos) << message;
-    EXPECT_EQ(WebpActive, 0);
-    EXPECT_EQ(OpenFiles(), 0);
-    EXPECT_EQ(Pane(3, 3), PaneGrey);
-    SendMessage(MainWindow, WM_PAINT, 0, 0);
-    EXPECT_EQ(Pane(3, 3), PaneGrey) << "a refused picture stays away";
-    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 32u << 20);
+    ExpectRefused("bad.webp", "before.webp");
   }
 }
 

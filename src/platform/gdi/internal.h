@@ -68,6 +68,12 @@ std::vector<display::Rect> VisibleAreas(const DrawTarget &target, const display:
 bool BlockBytes(const void *p, size_t *size);
 // The bits a trusted caller (no global block) hands over for scanLines lines.
 size_t TrustedBitsSize(const DibHeader &h, UINT scanLines);
+// The header of a DIB the program hands over and the bytes of its bits
+// that may be read: to the end of the global block they lie in, or what
+// scanLines lines take for a trusted caller. False for a header that
+// cannot be drawn.
+bool ReadCallersDib(const BITMAPINFO *info, const void *bits, UINT colorUse, UINT scanLines,
+                    DibHeader *h, size_t *bitsSize);
 
 // A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp), through
 // the one DIB reader of dib.h; false when it cannot be read whole.

@@ -441,19 +441,31 @@ int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int 
 
 using namespace gdi;
 
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
-                      UINT colorUse) {
+namespace gdi {
+
+bool ReadCallersDib(const BITMAPINFO *info, const void *bits, UINT colorUse, UINT scanLines,
+                    DibHeader *h, size_t *bitsSize) {
   auto *header = reinterpret_cast<const uint8_t *>(info);
   size_t infoSize = MaxDibInfoSize;
   bool infoInBlock = BlockBytes(header, &infoSize);
-  DibHeader h;
-  if (!ParseDibHeader(header, infoSize, &h, colorUse))
-    return 0;
+  if (!ParseDibHeader(header, infoSize, h, colorUse))
+    return false;
   // Bits that lie in no block although their header does are past its end.
+  *bitsSize = 0;
+  if (!BlockBytes(bits, bitsSize) && !infoInBlock)
+    *bitsSize = TrustedBitsSize(*h, scanLines);
+  return true;
+}
+
+} // namespace gdi
+
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
+                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
+                      UINT colorUse) {
+  DibHeader h;
   size_t bitsSize = 0;
-  if (!BlockBytes(bits, &bitsSize) && !infoInBlock)
-    bitsSize = TrustedBitsSize(h, scanLines);
+  if (!ReadCallersDib(info, bits, colorUse, scanLines, &h, &bitsSize))
+    return 0;
   return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h,
                  static_cast<const uint8_t *>(bits), bitsSize);
 }

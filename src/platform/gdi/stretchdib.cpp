@@ -313,11 +313,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int src
   DC *d = gdi::GetDC(dc);
   if (!d || rop != SRCCOPY || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
     return 0;
-  auto *header = reinterpret_cast<const uint8_t *>(info);
-  size_t infoSize = MaxDibInfoSize;
-  bool infoInBlock = BlockBytes(header, &infoSize);
   DibHeader h;
-  if (!ParseDibHeader(header, infoSize, &h, colorUse))
+  size_t bitsSize = 0;
+  if (!ReadCallersDib(info, bits, colorUse, MaxDibSide, &h, &bitsSize))
     return 0;
   if (srcX < 0 || srcY < 0 || (int64_t)srcX + srcWidth > h.width ||
       (int64_t)srcY + srcHeight > h.height)
@@ -325,9 +323,6 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int src
   if (width == srcWidth && height == srcHeight)
     return SetDIBitsToDevice(dc, x, y, width, height, srcX, srcY, 0, (UINT)h.height, bits, info,
                              colorUse);
-  size_t bitsSize = 0;
-  if (!BlockBytes(bits, &bitsSize) && !infoInBlock)
-    bitsSize = TrustedBitsSize(h, (UINT)h.height);
   Rect dest{x, y, (int)std::min<int64_t>((int64_t)x + width, INT32_MAX),
             (int)std::min<int64_t>((int64_t)y + height, INT32_MAX)};
   Rect src{srcX, srcY, srcX + srcWidth, srcY + srcHeight};
