@@ -399,14 +399,21 @@ void GifStepInterlaced() {
   if (CurrentRow >= height || InterlacePass > 3)
     return;
   GifFillRow(CurrentRow);
-  DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
+  // Fitted, a row is a sliver of a pane row, which averages many: the pane
+  // is drawn whole as each pass ends instead.
+  bool fitted = PictureIsFitted();
+  if (!fitted)
+    DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
   // In 32 bits: a step past the last row of a tall picture would not fit CurrentRow.
   int32_t next = CurrentRow + PassStep[InterlacePass];
+  int16_t pass = InterlacePass;
   while (next >= height && InterlacePass < 4) {
     ++InterlacePass;
     if (InterlacePass < 4)
       next = PassFirstRow[InterlacePass];
   }
+  if (fitted && InterlacePass != pass)
+    DrawImageRows(0, (int16_t)height, 0);
   CurrentRow = (int16_t)std::min(next, height);
 }
 

@@ -42,6 +42,7 @@ TEST_F(FitTest, EveryReaderFitsLargePicturesToThePane) {
       {"photo.webp", "cwebp -quiet -q 90 photo.ppm -o photo.webp"},
       {"photo.jpg", "cjpeg -quality 90 photo.ppm > photo.jpg"},
       {"photo.gif", "pnmquant 256 photo.ppm | pamtogif > photo.gif"},
+      {"interlaced.gif", "pnmquant 256 photo.ppm | pamtogif -interlace > interlaced.gif"},
       {"photo.bmp", "ppmtobmp -bpp=24 photo.ppm > photo.bmp"},
       {"photo.pcx", "pnmquant 256 photo.ppm | ppmtopcx -8bit > photo.pcx"},
   };

@@ -36,11 +36,13 @@ struct Taps {
   std::vector<uint32_t> weight;
   std::vector<uint32_t> start;
   uint32_t total = 0;
+  bool sampled = false; // spread samples: the pixels between them are not read
 };
 
 void MakeTaps(int64_t first, int count, int64_t s, int64_t n, Taps *out) {
   out->source.clear(), out->weight.clear(), out->start.clear();
   bool sampled = s > MostCovered * n;
+  out->sampled = sampled;
   out->total = sampled ? MostCovered : (uint32_t)s;
   for (int64_t d = first; d < first + count; ++d) {
     out->start.push_back((uint32_t)out->source.size());
@@ -171,7 +173,12 @@ struct RowSums {
 void SumRow(SourceRows &source, int t, const Taps &columns, std::vector<uint32_t> &colors,
             std::vector<uint32_t> &sums) {
   const int low = columns.source.front();
-  source.Read(t, low, (int)colors.size(), colors.data());
+  if (columns.sampled) {
+    for (int32_t x : columns.source)
+      source.Read(t, x, 1, &colors[(size_t)(x - low)]);
+  } else {
+    source.Read(t, low, (int)colors.size(), colors.data());
+  }
   size_t count = columns.start.size() - 1;
   sums.resize(count * 3);
   for (size_t k = 0; k < count; ++k) {
