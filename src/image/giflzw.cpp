@@ -424,7 +424,18 @@ void GifStep() {
     GifStepSequential();
 }
 
+bool GifFinished() {
+  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
+}
+
 void GifFinish() {
+  GifActive = 0;
+  _lclose(ImageFile);
+}
+
+void GifAbort() {
+  if (!GifActive)
+    return;
   GifActive = 0;
   _lclose(ImageFile);
 }

@@ -81,6 +81,9 @@ bool ReserveColorTable(uint32_t tableBytes);
 // PaletteRecord (the rest black). False, with the old picture kept, when
 // the picture is too tall or its block cannot be had.
 bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries);
+// Puts PaletteRecord, ImagePalette, SavedPalette and PaletteBits back to
+// their start values (part of the image reset; palette.cpp).
+void ResetPalette();
 // Copies the first entries of PaletteRecord into the ImageBuffer's
 // 256-entry colour table and makes the rest black.
 void WriteColorTable(uint16_t entries);
@@ -183,7 +186,7 @@ void ResetOrientation();
 
 // Readers
 //
-// The readers, a row each (view.cpp): the first bytes of its files, which
+// The readers, a row each (readers.cpp): the first bytes of its files, which
 // IdentifyFile matches; its Open filter and icon cell; start, which shows
 // SelectedPath; and for a reader
 // that the timer advances, its active flag (which start sets), step (a band
@@ -234,6 +237,7 @@ void ReadColorMap();
 void PcxDecodeRows();
 void GifStart();
 void GifStep();
+bool GifFinished();
 void GifFinish();
 void DrawIconSheet();
 void JpegStart();

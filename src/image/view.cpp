@@ -1,6 +1,6 @@
-// The ImageBuffer and its resizing, the palette of 8-bit pictures, the
-// drawing of rows into the view pane, the pane's window procedure with its
-// drag-scrolling, and the dispatch of a selected file to its reader.
+// The ImageBuffer and its resizing, the drawing of rows into the view pane
+// (1:1, or fitted to it), the pane's window procedure with its drag-scrolling
+// and wheel, and the dispatch of a selected file to its reader.
 #include "image/image.h"
 
 #include "browser/browser.h"
@@ -15,9 +15,6 @@
 HGLOBAL ImageBufferHandle = 0;
 uint8_t *ImageBufferPtr = nullptr;
 uint32_t ColorTableSize = 0;
-PaletteRecordType PaletteRecord;
-HPALETTE ImagePalette = 0;
-HPALETTE SavedPalette = 0;
 HDC ViewDC = 0;
 int16_t ScrollX = 0;
 int16_t ScrollY = 0;
@@ -210,15 +207,6 @@ bool ReserveColorTable(uint32_t tableBytes) {
   return SetImageBufferSize(size, needed, GMEM_ZEROINIT);
 }
 
-void WriteColorTable(uint16_t entries) {
-  auto *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
-  entries = std::min<uint16_t>(entries, 256);
-  for (uint16_t i = 0; i < 256; ++i) {
-    const PALETTEENTRY &entry = PaletteRecord.palPalEntry[i];
-    table[i] = i < entries ? RGBQUAD{entry.peBlue, entry.peGreen, entry.peRed, 0} : RGBQUAD{};
-  }
-}
-
 bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries) {
   if (height > (uint32_t)MaxPictureSide)
     return false;
@@ -234,33 +222,6 @@ bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntrie
   header->biBitCount = 8;
   WriteColorTable(tableEntries);
   return true;
-}
-
-namespace {
-
-// The palette is made first, so a failure leaves the old one in place.
-bool UsePalette(HPALETTE made) {
-  if (!made)
-    return false;
-  if (SavedPalette)
-    SelectPalette(ViewDC, SavedPalette, FALSE);
-  if (ImagePalette)
-    DeleteObject(ImagePalette);
-  ImagePalette = made;
-  SavedPalette = SelectPalette(ViewDC, ImagePalette, FALSE);
-  RealizePalette(ViewDC);
-  return true;
-}
-
-} // namespace
-
-bool InstallPalette() {
-  return UsePalette(CreatePalette(reinterpret_cast<const LOGPALETTE *>(&PaletteRecord)));
-}
-
-void InstallHalftonePalette() {
-  if (GetDeviceCaps(ViewDC, BITSPIXEL) == 8)
-    (void)UsePalette(CreateHalftonePalette(ViewDC));
 }
 
 int16_t PaneWidth() {
@@ -413,76 +374,6 @@ void DrawFinishedBand() {
 
 namespace {
 
-bool GifFinished() {
-  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
-}
-
-} // namespace
-
-const Reader Readers[] = {
-    {Icons, {{2, {'M', 'Z'}}, {4, {0x00, 0x00, 0x01, 0x00}}}, nullptr, nullptr, 3, DrawIconSheet},
-    {Jpeg,
-     {{2, {0xFF, 0xD8}}},
-     "Jpeg files (*.JPG;*.JPEG;*.JPE;*.JFIF)",
-     "*.JPG;*.JPEG;*.JPE;*.JFIF",
-     4,
-     JpegStart,
-     &JpegActive,
-     JpegStep,
-     JpegFinished,
-     JpegFinish,
-     JpegAbort,
-     ResetJpeg},
-    {Pcx, {{2, {0x0A, 0x05}}}, "PCX files (*.PCX)", "*.PCX", 5, PcxLoad},
-    {Gif,
-     {{3, {'G', 'I', 'F'}}},
-     "Gif files (*.GIF)",
-     "*.GIF",
-     6,
-     GifStart,
-     &GifActive,
-     GifStep,
-     GifFinished,
-     GifFinish,
-     GifAbort,
-     ResetGif},
-    {Bmp, {{2, {'B', 'M'}}}, "Bitmap files (*.BMP)", "*.BMP", 7, BmpLoad},
-    {Png,
-     {{8, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}}},
-     "Png files (*.PNG)",
-     "*.PNG",
-     8,
-     PngStart,
-     &PngActive,
-     PngStep,
-     PngFinished,
-     PngFinish,
-     PngAbort,
-     ResetPng},
-    {WebP,
-     {{12, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, 0x00F0}},
-     "WebP files (*.WEBP)",
-     "*.WEBP",
-     9,
-     WebpStart,
-     &WebpActive,
-     WebpStep,
-     WebpFinished,
-     WebpFinish,
-     WebpAbort,
-     ResetWebp},
-};
-const size_t ReaderCount = sizeof Readers / sizeof Readers[0];
-
-const Reader *ReaderOf(int16_t kind) {
-  for (const Reader &reader : Readers)
-    if (reader.kind == kind)
-      return &reader;
-  return nullptr;
-}
-
-namespace {
-
 bool IsRelativePath(const char *path) {
   char drive[_MAX_DRIVE], directory[_MAX_DIR];
   _splitpath(path, drive, directory, nullptr, nullptr);
@@ -543,16 +434,9 @@ void ShowSelectedFile() {
 }
 
 void StopImage() {
-  for (const Reader &reader : Readers)
-    if (reader.abort)
-      reader.abort();
-}
-
-void GifAbort() {
-  if (!GifActive)
-    return;
-  GifActive = 0;
-  _lclose(ImageFile);
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].abort)
+      Readers[i].abort();
 }
 
 // The main window's DC only carries the palette here. It is taken with
@@ -693,18 +577,16 @@ void RefusePicture() {
 
 void ResetImage() {
   StopImage();
-  for (const Reader &reader : Readers)
-    if (reader.reset)
-      reader.reset();
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].reset)
+      Readers[i].reset();
   ImageBufferHandle = 0;
   ImageBufferPtr = nullptr;
   ColorTableSize = 0;
   PictureColorTableSize = 0;
   UnclearedRows = false;
   ForgetShownFile();
-  memset(&PaletteRecord, 0, sizeof PaletteRecord);
-  ImagePalette = 0;
-  SavedPalette = 0;
+  ResetPalette();
   ViewDC = 0;
   ScrollX = 0;
   ScrollY = 0;
@@ -715,7 +597,6 @@ void ResetImage() {
   ViewFitted = 0;
   PictureReduced = false;
   FilledRows = MaxPictureSide;
-  PaletteBits = 0;
   ResetDiskReader();
   ResetOrientation();
 }
