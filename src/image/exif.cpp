@@ -64,7 +64,8 @@ int16_t ExifOrientation(const uint8_t *tiff, uint32_t size) {
 }
 
 int16_t App1Orientation(const uint8_t *app1, uint32_t size) {
-  if (!app1 || size < sizeof ExifSignature || memcmp(app1, ExifSignature, sizeof ExifSignature))
+  if (!app1 || size < sizeof ExifSignature ||
+      memcmp(app1, ExifSignature, sizeof ExifSignature) != 0)
     return UprightOrientation;
   return ExifOrientation(app1 + sizeof ExifSignature, size - (uint32_t)sizeof ExifSignature);
 }

@@ -123,8 +123,8 @@ RgbPicture Smoothed(const RgbPicture &p) {
         int sum = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx)
-            sum += p.rgb[(size_t)(((y + dy) * p.width + x + dx) * 3 + c)];
-        out.rgb[(size_t)((y * p.width + x) * 3 + c)] = (uint8_t)(sum / 9);
+            sum += p.rgb[(((size_t)(y + dy) * p.width + x + dx) * 3 + c)];
+        out.rgb[((size_t)y * p.width + x) * 3 + c] = (uint8_t)(sum / 9);
       }
   return out;
 }
