@@ -577,8 +577,10 @@ Outcome ReadProfile(const uint8_t *data, size_t size) {
       outcome.fault = std::string(PreferenceKeys[i]) + " reads back as " +
                       std::to_string(*PreferenceValues[i]) + ", written " +
                       std::to_string(saved[i]);
-  if (outcome.fault.empty() &&
-      FolderNames(S.windir) != std::vector<std::string>{"quilvo.ini", "system.ini"})
+  // The platform's font cache may stand beside the profiles; nothing else.
+  std::vector<std::string> left = FolderNames(S.windir);
+  std::erase(left, "fonts.cache");
+  if (outcome.fault.empty() && left != std::vector<std::string>{"quilvo.ini", "system.ini"})
     outcome.fault = "the write left other files in the Windows directory";
   unlink(path.c_str());
   return outcome;
@@ -600,10 +602,12 @@ constexpr size_t MaxNameBytes = 255;
 std::vector<std::string> NamesOf(const uint8_t *data, size_t size) {
   std::vector<std::string> names;
   std::string name;
+  // Cut first: two long names that start alike are one name on the disk.
   auto take = [&] {
+    name.resize(std::min(name.size(), MaxNameBytes));
     if (!name.empty() && name != "." && name != ".." && names.size() < MaxNames &&
         std::find(names.begin(), names.end(), name) == names.end())
-      names.push_back(name.substr(0, MaxNameBytes));
+      names.push_back(name);
     name.clear();
   };
   for (size_t i = 0; i < size; ++i)

@@ -36,7 +36,9 @@ void LzwInit(uint8_t minimumCodeSize);
 int16_t LzwNextIndex();
 // Decodes one image row; pixels the data does not reach stay index 0.
 void GifFillRow(int16_t row);
-void GifStepSequential();
-void GifStepInterlaced();
+// One band: up to the next multiple of 16 rows, or one row of an
+// interlaced picture; each reports the pixels it decoded.
+uint32_t GifStepSequential();
+uint32_t GifStepInterlaced();
 
 void ResetGif();

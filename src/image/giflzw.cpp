@@ -380,10 +380,10 @@ void GifFillRow(int16_t row) {
   FillRows(row, 1);
 }
 
-void GifStepSequential() {
+uint32_t GifStepSequential() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height)
-    return;
+    return 0;
   int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
   bool ended = LzwEnded;
   FillRows(CurrentRow, rows);
@@ -392,12 +392,13 @@ void GifStepSequential() {
     FilledRows = CurrentRow + rows;
   CurrentRow = (int16_t)(CurrentRow + rows);
   DrawFinishedBand();
+  return RowPixels(rows);
 }
 
-void GifStepInterlaced() {
+uint32_t GifStepInterlaced() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height || InterlacePass > 3)
-    return;
+    return 0;
   GifFillRow(CurrentRow);
   // Fitted, a row is a sliver of a pane row, which averages many: the pane
   // is drawn whole as each pass ends instead.
@@ -415,13 +416,11 @@ void GifStepInterlaced() {
   if (fitted && InterlacePass != pass)
     DrawImageRows(0, (int16_t)height, 0);
   CurrentRow = (int16_t)std::min(next, height);
+  return RowPixels(1);
 }
 
-void GifStep() {
-  if (GifInterlaced)
-    GifStepInterlaced();
-  else
-    GifStepSequential();
+uint32_t GifStep() {
+  return GifInterlaced ? GifStepInterlaced() : GifStepSequential();
 }
 
 bool GifFinished() {

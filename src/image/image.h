@@ -188,11 +188,12 @@ void ResetOrientation();
 //
 // The readers, a row each (readers.cpp): the first bytes of its files, which
 // IdentifyFile matches; its Open filter and icon cell; start, which shows
-// SelectedPath; and for a reader
-// that the timer advances, its active flag (which start sets), step (a band
-// of rows a tick), finished (every row is in), finish (ends the decode) and
-// abort (StopImage stops it early). A reader whose picture is whole when
-// start returns has start alone. reset puts the reader's globals back.
+// SelectedPath; and for a reader that the timer advances, its active flag
+// (which start sets), step (one band of rows, decoded and drawn; it reports
+// the pixels of the work it did), finished (every row is in), finish (ends
+// the decode) and abort (StopImage stops it early). A reader whose picture
+// is whole when start returns has start alone. reset puts the reader's
+// globals back.
 // IdentifyFile reads this many first bytes of a file (0 past its end).
 constexpr int SignatureBytes = 12;
 struct FileSignature {
@@ -210,7 +211,7 @@ struct Reader {
   int16_t iconCell;
   void (*start)();
   int16_t *active = nullptr;
-  void (*step)() = nullptr;
+  uint32_t (*step)() = nullptr;
   bool (*finished)() = nullptr;
   void (*finish)() = nullptr;
   void (*abort)() = nullptr;
@@ -220,8 +221,16 @@ extern const Reader Readers[];
 extern const size_t ReaderCount;
 const Reader *ReaderOf(int16_t kind); // null for a kind that no reader shows
 
-// The rows a progressive reader stores between two draws: a timer tick's band.
+// The rows a progressive reader stores between two draws: a band.
 constexpr int16_t BandRows = 16;
+// One timer tick decodes and draws whole bands until their work reaches
+// this many pixels (at least one band): a tick stays a few milliseconds
+// long, and a picture completes at the speed of its decode. The work is
+// counted, not timed, so a tick does the same on every machine.
+constexpr uint32_t TickPixelBudget = 1048576;
+// The work of rows of the picture being decoded, in pixels: a row of a
+// picture no wider than nothing still counts one.
+uint32_t RowPixels(int32_t rows);
 // Draws the band of rows that CurrentRow has just completed: every
 // BandRows rows, and the picture's last rows once CurrentRow reaches its
 // height; nothing in between.
@@ -236,24 +245,24 @@ void PcxLoad();
 void ReadColorMap();
 void PcxDecodeRows();
 void GifStart();
-void GifStep();
+uint32_t GifStep();
 bool GifFinished();
 void GifFinish();
 void DrawIconSheet();
 void JpegStart();
-void JpegStep();
+uint32_t JpegStep();
 void JpegFinish();
 void JpegAbort();
 
 void WebpStart();
-void WebpStep();
+uint32_t WebpStep();
 bool WebpFinished();
 void WebpFinish();
 void WebpAbort();
 void ResetWebp();
 
 void PngStart();
-void PngStep();
+uint32_t PngStep();
 bool PngFinished();
 void PngFinish();
 void PngAbort();
@@ -272,6 +281,10 @@ uint32_t JpegOutputScanline();
 void SetupJpegErrorHandling();
 // Releases any decode and its file (part of the image reset).
 void ResetJpeg();
+
+// The timer dispatch: advances the decode of the shown picture by one
+// tick's work, or ends it on the tick after its last row.
+void AdvanceDecode();
 
 // Stops any decode and puts every global of the image unit back to its
 // start value (tests).

@@ -240,8 +240,8 @@ int DecodeSequentialRow(uint32_t y) {
   return result;
 }
 
-// Up to a band of rows, then draws them.
-int DecodeSequentialBand() {
+// Up to a band of rows, then draws them; rows gets how many.
+int DecodeSequentialBand(int32_t *rows) {
   int32_t first = CurrentRow;
   int result = 0;
   while (result == 0 && (uint32_t)CurrentRow < Picture.height) {
@@ -255,6 +255,7 @@ int DecodeSequentialBand() {
   if (result == SPNG_EOI || (uint32_t)CurrentRow >= Picture.height)
     PngRowsDone = true;
   DrawDecodedRows(first, CurrentRow);
+  *rows = CurrentRow - first;
   return 0;
 }
 
@@ -297,8 +298,9 @@ void FillBlocks(const Pass &pass, uint32_t y, const uint8_t *pixels, uint32_t co
   }
 }
 
-// Up to a band of one pass's rows, then draws the blocks they filled.
-int DecodePassBand() {
+// Up to a band of one pass's rows, then draws the blocks they filled;
+// decoded gets how many rows of the pass.
+int DecodePassBand(int32_t *decoded) {
   int result = 0;
   int bandPass = -1;
   int32_t firstRow = 0, endRow = 0;
@@ -320,6 +322,7 @@ int DecodePassBand() {
     }
     endRow = std::min<int32_t>((int32_t)(info.row_num + pass.blockHeight), (int32_t)Picture.height);
     CurrentRow = (int16_t)(info.row_num + 1);
+    ++*decoded;
   }
   if (result == SPNG_EOI) {
     PngRowsDone = true;
@@ -351,12 +354,16 @@ void PngStart() {
     RefusePng(error);
 }
 
-void PngStep() {
+uint32_t PngStep() {
   if (!PngActive)
-    return;
-  int error = Picture.interlaced ? DecodePassBand() : DecodeSequentialBand();
-  if (error)
+    return 0;
+  int32_t rows = 0;
+  int error = Picture.interlaced ? DecodePassBand(&rows) : DecodeSequentialBand(&rows);
+  if (error) {
     RefusePng(error);
+    return 0;
+  }
+  return RowPixels(rows);
 }
 
 bool PngFinished() {

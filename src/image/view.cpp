@@ -172,6 +172,33 @@ bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes) {
   return true;
 }
 
+namespace {
+
+bool HoldsOnlyZeros(const uint8_t *bytes, size_t count) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < count; ++i)
+    any |= bytes[i];
+  return any == 0;
+}
+
+// Zeroes count bytes, writing only the pages that hold something: pages of
+// the block that no picture ever wrote are the host's fresh zero pages,
+// which reading leaves uncommitted. So stopping, or drawing, a huge picture
+// of which a few rows are decoded commits no more memory than those rows.
+void ZeroWhatHoldsData(uint8_t *bytes, size_t count) {
+  constexpr uintptr_t Page = 4096;
+  uint8_t *end = bytes + count;
+  while (bytes < end) {
+    uint8_t *next = reinterpret_cast<uint8_t *>(((uintptr_t)bytes / Page + 1) * Page);
+    size_t length = (size_t)(std::min(next, end) - bytes);
+    if (!HoldsOnlyZeros(bytes, length))
+      memset(bytes, 0, length);
+    bytes += length;
+  }
+}
+
+} // namespace
+
 void ClearUndecodedRows() {
   if (!UnclearedRows || !ImageBufferPtr)
     return;
@@ -186,7 +213,7 @@ void ClearUndecodedRows() {
   uint64_t size = ImageBufferSize();
   if (start >= size)
     return;
-  memset(ImageBufferPtr + start, 0, (size_t)std::min(rows * stride, size - start));
+  ZeroWhatHoldsData(ImageBufferPtr + start, (size_t)std::min(rows * stride, size - start));
 }
 
 bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
@@ -363,6 +390,10 @@ void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
 }
 
+uint32_t RowPixels(int32_t rows) {
+  return rows > 0 ? (uint32_t)rows * (uint32_t)std::max<int16_t>(PictureWidth(), 1) : 0;
+}
+
 void DrawFinishedBand() {
   int16_t height = PictureHeight();
   if (CurrentRow % BandRows == 0)
@@ -373,6 +404,23 @@ void DrawFinishedBand() {
 }
 
 namespace {
+
+// The reader of the shown picture while its decode runs; null otherwise.
+const Reader *DecodingReader() {
+  const Reader *reader = ReaderOf(ShownType);
+  return ImageBufferPtr && reader && reader->active && *reader->active ? reader : nullptr;
+}
+
+// The decode timer runs only while a decode does: an idle program wakes
+// only for input.
+void StartDecodeTimer() {
+  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
+}
+
+void StopDecodeTimer() {
+  if (MainWindow)
+    KillTimer(MainWindow, DecodeTimer);
+}
 
 bool IsRelativePath(const char *path) {
   char drive[_MAX_DRIVE], directory[_MAX_DIR];
@@ -410,8 +458,8 @@ void DrawShownFile() {
 }
 
 // An empty SelectedPath stands for a path that did not fit: nothing is
-// opened, and the pane stays clear.
-// The Z key shows the same file 1:1 by way of this too.
+// opened, and the pane stays clear. The Z key shows the same file 1:1 by
+// way of this too.
 void ShowSelectedFile() {
   ScrollX = 0;
   ScrollY = 0;
@@ -431,12 +479,38 @@ void ShowSelectedFile() {
   ShownType = IdentifyFile(SelectedPath);
   if (const Reader *reader = ReaderOf(ShownType))
     reader->start();
+  if (DecodingReader())
+    StartDecodeTimer();
 }
 
 void StopImage() {
   for (size_t i = 0; i < ReaderCount; ++i)
     if (Readers[i].abort)
       Readers[i].abort();
+  StopDecodeTimer();
+}
+
+// Bands until the tick's work reaches its budget, or the last row is in:
+// the tick after that one ends the decode. A band that did nothing ends
+// the tick, so a decode that cannot go on never holds the loop.
+void AdvanceDecode() {
+  const Reader *reader = DecodingReader();
+  if (!reader) {
+    StopDecodeTimer(); // a decode the library's error ended
+    return;
+  }
+  if (reader->finished()) {
+    reader->finish();
+    StopDecodeTimer();
+    return;
+  }
+  uint32_t work = 0;
+  do {
+    uint32_t band = reader->step();
+    if (band == 0)
+      break;
+    work += band;
+  } while (work < TickPixelBudget && *reader->active && !reader->finished());
 }
 
 // The main window's DC only carries the palette here. It is taken with

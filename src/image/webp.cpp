@@ -266,9 +266,11 @@ void WebpStart() {
 
 // Feeds the decoder until a band of rows more has come, or the picture is
 // whole; draws what came.
-void WebpStep() {
+// The work is the rows' pixels, and a pixel for every byte fed that
+// brought no row (the data before the first).
+uint32_t WebpStep() {
   if (!WebpActive)
-    return;
+    return 0;
   int32_t first = CurrentRow, rows = first;
   while (!Webp.done && rows < first + BandRows) {
     VP8StatusCode status = Feed();
@@ -276,7 +278,7 @@ void WebpStep() {
       Webp.done = true;
     else if (status != VP8_STATUS_SUSPENDED) {
       RefuseWebp(status);
-      return;
+      return 0;
     }
     rows = RowsDecoded();
   }
@@ -284,6 +286,7 @@ void WebpStep() {
     ComposeRows(first, rows);
   CurrentRow = (int16_t)rows;
   DrawDecodedRows(first, rows);
+  return std::max<uint32_t>(RowPixels(rows - first), FeedBytes);
 }
 
 bool WebpFinished() {

@@ -58,9 +58,10 @@ void ListCurrentDirectory() {
   }
 }
 
+// The decode timer starts with each decode (ShowSelectedFile) and stops
+// with it.
 void CreateMainWindow() {
   LoadPreferences();
-  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
   CreateGdiResources();
   AllocateEntryTable();
 }
@@ -68,8 +69,7 @@ void CreateMainWindow() {
 void DestroyMainWindow() {
   StopImage();
   FreeEntryTable();
-  DestroyGdiResources();
-  KillTimer(MainWindow, DecodeTimer);
+  DestroyGdiResources(); // StopImage has stopped the decode timer
   SavePreferences();
   PostQuitMessage(0);
 }
@@ -143,19 +143,6 @@ void HandleCommand(WPARAM id, LPARAM lParam) {
     HandleControl(control);
   else
     HandleMenuCommand(id);
-}
-
-// Each tick goes to the reader of the shown kind while its decode runs:
-// the other readers' pictures are complete when ShowSelectedFile returns,
-// and a finished or stopped decode has cleared its flag.
-void AdvanceDecode() {
-  const Reader *reader = ReaderOf(ShownType);
-  if (!ImageBufferPtr || !reader || !reader->active || !*reader->active)
-    return;
-  if (reader->finished())
-    reader->finish();
-  else
-    reader->step();
 }
 
 POINT PointOf(LPARAM lParam) {
@@ -254,6 +241,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     HandleCommand(wParam, lParam);
     return 0;
   case WM_TIMER:
+    // Each decode tick goes to the reader of the shown kind while its
+    // decode runs (image unit).
     if (wParam == IdentifyTimer)
       IdentifyNextEntries();
     else

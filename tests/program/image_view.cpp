@@ -3,6 +3,7 @@
 #include "image_test.h"
 
 #include "gdi/gdi.h"
+#include "user/user.h"
 
 namespace {
 
@@ -355,6 +356,33 @@ TEST_F(ImageViewTest, AFinishedBandIsDrawnWholeAndOnlyThen) {
 // Adding a format is a row of the table: each kind has one row, files of
 // two kinds never begin alike, and a reader the timer advances has every
 // function the timer and StopImage call.
+// The decode timer runs only while a decode does: a GIF or JPEG starts it,
+// the end of the decode or Escape stops it, and a picture that is whole at
+// once starts none. An idle program has no timer to wake it.
+TEST_F(ImageViewTest, TheDecodeTimerRunsOnlyWhileADecodeRuns) {
+  auto timerRuns = [] {
+    bool any = false;
+    user::NextTimerDue(&any);
+    return any;
+  };
+  Write("a.gif", MakeGif({}));
+  Write("p.bmp", PatternBmp(5, 5));
+  ASSERT_TRUE(Make("convert -size 20x20 xc:red a.jpg"));
+  EXPECT_FALSE(timerRuns()) << "after start-up";
+  for (const char *name : {"a.gif", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    Show(name);
+    EXPECT_TRUE(timerRuns());
+    RunDecode();
+    EXPECT_FALSE(timerRuns()) << "after the end of the decode";
+    Show(name);
+    SendMessage(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(timerRuns()) << "after Escape";
+    Show("p.bmp");
+    EXPECT_FALSE(timerRuns()) << "for a BMP";
+  }
+}
+
 TEST_F(ImageViewTest, TheReadersTableIsWhole) {
   for (size_t i = 0; i < ReaderCount; ++i) {
     const Reader &r = Readers[i];

@@ -149,21 +149,22 @@ TEST_F(PngAtDepth8Test, PhotographsAreDitheredOntoTheHalftonePalette) {
   }
 }
 
-// The decode runs on the timer, a band of 16 rows a tick: the rows below
-// the band are still the cleared pane.
-TEST_F(PngTest, RowsComeABandATick) {
+// The decode runs on the timer, a band of 16 rows a step: the rows below
+// the band are still the cleared pane. A tick takes bands until their
+// pixels reach its budget, here the whole picture.
+TEST_F(PngTest, RowsComeABandAStep) {
   ASSERT_TRUE(Make("convert rose: -resize 30x40\\! rgb40.ppm && pnmtopng -force rgb40.ppm > "
                    "tall.png"));
   RgbPicture expected = DecodedBy(Reference, "tall.png");
   Show("tall.png");
   EXPECT_EQ(PngActive, 1);
   EXPECT_EQ(Pane(3, 3), PaneGrey);
-  Tick();
+  EXPECT_EQ(PngStep(), 16u * 30) << "the work of a band, in pixels";
   EXPECT_EQ(CurrentRow, 16);
   EXPECT_EQ(Pane(3, 15), RGB(expected.rgb[(15 * 30 + 3) * 3], expected.rgb[(15 * 30 + 3) * 3 + 1],
                              expected.rgb[(15 * 30 + 3) * 3 + 2]));
   EXPECT_EQ(Pane(3, 16), PaneGrey);
-  EXPECT_EQ(RunDecode(), 3) << "two more bands, then the end";
+  EXPECT_EQ(RunDecode(), 2) << "the two bands left in a tick, then the end";
   EXPECT_EQ(PngActive, 0);
   EXPECT_EQ(OpenFiles(), 0);
   EXPECT_EQ(LargestDifference(PaneRgb(30, 40), expected), 0);
@@ -179,7 +180,7 @@ TEST_F(PngTest, InterlacedPicturesComePassByPass) {
     return RGB(p[0], p[1], p[2]);
   };
   Show("adam7.png");
-  Tick(); // the first pass: rows 0, 8 and 16
+  PngStep(); // the first pass: rows 0, 8 and 16
   for (auto [x, y] : {std::pair{0, 0}, {5, 5}, {7, 7}, {13, 2}, {36, 22}})
     EXPECT_EQ(Pane(x, y), at(x / 8 * 8, y / 8 * 8)) << x << "," << y;
   RunDecode();

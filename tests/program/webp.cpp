@@ -98,15 +98,15 @@ TEST_F(WebpAtDepth8Test, RowsAreTheSame) {
   CheckEveryFile(false);
 }
 
-// The decode runs on the timer: a tick's rows are drawn, the rest is the
-// cleared pane until later ticks.
+// The decode runs on the timer: a step's rows are drawn, the rest is the
+// cleared pane until later steps.
 TEST_F(WebpTest, RowsComeOnTheTimer) {
   ASSERT_TRUE(Make("convert -seed 3 -size 200x400 plasma:fractal tall.png && cwebp -quiet -q 90 "
                    "tall.png -o tall.webp"));
   RgbPicture expected = DecodedBy("dwebp -quiet FILE -ppm -o PPM", "tall.webp");
   Show("tall.webp");
   EXPECT_EQ(WebpActive, 1);
-  Tick();
+  WebpStep();
   EXPECT_GE(CurrentRow, 16);
   EXPECT_LT(CurrentRow, 400);
   EXPECT_NE(Pane(5, 5), PaneGrey);

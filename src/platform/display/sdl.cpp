@@ -502,9 +502,14 @@ public:
     if (presentWaiting)
       wait = std::min(wait, MillisecondsToNextFrame());
     SDL_Event e;
-    bool got = wait == 0         ? SDL_PollEvent(&e)
-               : wait == INT_MAX ? SDL_WaitEvent(&e)
-                                 : SDL_WaitEventTimeout(&e, wait);
+    bool got = SDL_PollEvent(&e);
+    if (!got && wait != 0) {
+      // On an X server the connection is waited on here, not by SDL.
+      if (WaitForServer(wait == INT_MAX ? -1 : wait))
+        got = SDL_PollEvent(&e);
+      else
+        got = wait == INT_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
+    }
     if (got) {
       Translate(e, events);
       while (SDL_PollEvent(&e))

@@ -731,15 +731,15 @@ const Command Feed[] = {
     {"wait", "MS", Wait},
 };
 
-// Lets the next timer tick come: the virtual clock moves to it at once, and
-// on the real clock the loop waits for it. False when no timer runs.
-bool NextTick(platform::Idle *how) {
-  if (!platform::VirtualClock()) {
-    *how = platform::Idle::Wait;
-    return true;
-  }
-  *how = platform::Idle::Continue;
-  return platform::AdvanceToNextTimer();
+// One timer period (1 ms): the virtual clock moves on at once, and a timer
+// that falls due then delivers its tick; on the real clock the loop waits.
+// The clock moves whether or not a timer runs: the program runs its timer
+// only while a picture decodes.
+platform::Idle NextTick() {
+  if (!platform::VirtualClock())
+    return platform::Idle::Wait;
+  platform::AdvanceClock(1);
+  return platform::Idle::Continue;
 }
 
 bool RunLine(const Line &line, bool inProgram);
@@ -770,19 +770,14 @@ platform::Idle OnIdle() {
     platform::FeedInput(e);
     return platform::Idle::Continue;
   }
-  platform::Idle tick;
   if (S.settling) {
-    if (!Settled() && S.settleLeft-- > 0 && NextTick(&tick))
-      return tick;
+    if (!Settled() && S.settleLeft-- > 0)
+      return NextTick();
     S.settling = false;
   }
   if (S.ticksLeft > 0) {
     --S.ticksLeft;
-    if (NextTick(&tick))
-      return tick;
-    S.ticksLeft = 0;
-    Fail("no timer runs");
-    return platform::Idle::Continue;
+    return NextTick();
   }
   while (S.next < S.lines.size()) {
     const Line &line = S.lines[S.next++];

@@ -101,11 +101,11 @@ void ReadColorSpan(const DibHeader &h, const DibChannels &c, const uint8_t *row,
 // Decodes an RLE8 or RLE4 stream into one colour-table index per pixel for
 // the scan lines [firstLine, endLine), counted from the bottom row: out holds
 // endLine - firstLine rows of width bytes, the lowest first, and is zeroed
-// first. The decode stops once it passes endLine, at the end-of-bitmap code
-// or where the bytes end. True when the stream reached its end-of-bitmap
-// code or the top of the picture.
+// first unless it is zero already. The decode stops once it passes endLine,
+// at the end-of-bitmap code or where the bytes end. True when the stream
+// reached its end-of-bitmap code or the top of the picture.
 bool DecodeRle(const DibHeader &h, const uint8_t *bits, size_t available, int firstLine,
-               int endLine, uint8_t *out);
+               int endLine, uint8_t *out, bool outIsZero = false);
 
 // SetDIBitsToDevice with every read bounded by the byte counts given: for
 // callers whose bitmaps lie in no global block (the icon code). Like it,

@@ -199,6 +199,11 @@ void DestroyFontObject(Font *font);
 HFONT StockFont(int object);
 // Lets the font library go once no font is left (ResetGdi, after the objects).
 void ResetFonts();
+// Forgets the font mapper's answers, those of this run and those read
+// from fonts.cache (ResetGdi: the next run may have another Windows
+// directory).
+void ForgetFontChoices();
+void ResetFontCache();
 
 // The 20 static colours of an 8-bit display sit at 0-9 and 246-255.
 constexpr int StaticColorCount = 20;
@@ -207,6 +212,8 @@ constexpr uint8_t StaticSlot(int i) {
   return i < 10 ? i : 236 + i;
 }
 void ResetSystemPalette();
+// Lets go of the RLE bitmap that SetDIBitsToDevice keeps expanded.
+void ResetDibCache();
 void StartGdi(int depth); // the display depth: 8, 16 or 24
 void ResetGdi();          // frees every object; stock objects come back
 int ScreenDepth();

@@ -6,10 +6,12 @@
 // the row loops); direct colours at 8 bits go through an inverse colour table
 // kept per palette state.
 //
-// An RLE stream is decoded again by each call, from its start to the
-// highest visible line, keeping one byte per pixel of the visible lines
-// only: a stream cannot be entered in the middle, and the pictures that
-// come as RLE are small beside the budget of a repaint.
+// An RLE stream cannot be entered in the middle. One that lies in a global
+// block is expanded whole, one byte a pixel, by the first call that draws
+// it, and kept while the block is not written through the platform (see
+// kernel::GlobalBlockVersion): a drag repaints it as fast as stored rows.
+// Any other stream is decoded again by each call, from its start to the
+// highest visible line, keeping the visible lines only.
 //
 // When the header or the bits lie in a global block, nothing past the end of
 // that block is read: a header that claims more rows than the block holds
@@ -320,24 +322,68 @@ void WriteBgr(const Converter &c, uint8_t *to, const uint8_t *bgr, int n) {
     MapBgr<24, uint32_t>(to, bgr, n, c.inverse);
 }
 
-// The source rows: stored rows in the bits, or the RLE stream decoded for
-// the scan lines the visible areas need, one byte per pixel.
+// The source rows: stored rows in the bits, or the RLE stream decoded, one
+// byte per pixel, for the scan lines from decodedFirst on.
 struct Source {
   const DibHeader *h = nullptr;
   const uint8_t *bits = nullptr;
   UINT startScan = 0;
-  std::vector<uint8_t> decoded;
+  const uint8_t *decoded = nullptr;
+  std::vector<uint8_t> visibleLines;
   int decodedFirst = 0;
 
   const uint8_t *Row(int64_t line) const {
     if (h->Rle())
-      return decoded.data() + (size_t)(line - decodedFirst) * h->width;
+      return decoded + (size_t)(line - decodedFirst) * h->width;
     return bits + (size_t)(line - startScan) * h->stride;
   }
 };
 
+// The RLE bitmap expanded last, and what it was expanded from.
+struct ExpandedRle {
+  const uint8_t *bits = nullptr;
+  size_t bitsSize = 0;
+  uint64_t version = 0;
+  int width = 0, height = 0;
+  DWORD compression = 0;
+  uint8_t *lines = nullptr; // calloc'd: lines the stream never reaches take no memory
+};
+ExpandedRle Expanded;
+// Beyond this many pixels (the largest a header of the block may claim is
+// a gigabyte) the visible lines are decoded by each call instead.
+constexpr size_t MaxExpandedPixels = size_t(64) << 20;
+
+void ForgetExpandedRle() {
+  free(Expanded.lines);
+  Expanded = {};
+}
+
+// The whole picture's lines, expanded now or by an earlier call; null
+// when the stream is not kept (in no block, or too large).
+const uint8_t *ExpandedLines(const DibHeader &h, const uint8_t *bits, size_t bitsSize) {
+  uint64_t version = kernel::GlobalBlockVersion(bits);
+  size_t pixels = (size_t)h.width * (size_t)h.height;
+  if (version == 0 || pixels > MaxExpandedPixels)
+    return nullptr;
+  if (Expanded.lines && Expanded.bits == bits && Expanded.bitsSize == bitsSize &&
+      Expanded.version == version && Expanded.width == h.width && Expanded.height == h.height &&
+      Expanded.compression == h.compression)
+    return Expanded.lines;
+  ForgetExpandedRle();
+  auto *lines = static_cast<uint8_t *>(calloc(pixels, 1));
+  if (!lines)
+    return nullptr;
+  DecodeRle(h, bits, bitsSize, 0, h.height, lines, true);
+  Expanded = {bits, bitsSize, version, h.width, h.height, h.compression, lines};
+  return lines;
+}
+
 void DecodeVisibleLines(const Plan &plan, const std::vector<Rect> &areas, size_t bitsSize,
                         Source *source) {
+  if ((source->decoded = ExpandedLines(*source->h, source->bits, bitsSize))) {
+    source->decodedFirst = 0;
+    return;
+  }
   int top = areas[0].top, bottom = areas[0].bottom;
   for (const Rect &a : areas)
     top = std::min(top, a.top), bottom = std::max(bottom, a.bottom);
@@ -345,9 +391,10 @@ void DecodeVisibleLines(const Plan &plan, const std::vector<Rect> &areas, size_t
   int first = (int)(plan.lineOfTop - (bottom - 1 - plan.dest.top));
   int end = (int)(plan.lineOfTop - (top - plan.dest.top)) + 1;
   const DibHeader &h = *source->h;
-  source->decoded.resize((size_t)(end - first) * h.width);
+  source->visibleLines.resize((size_t)(end - first) * h.width);
+  source->decoded = source->visibleLines.data();
   source->decodedFirst = first;
-  DecodeRle(h, source->bits, bitsSize, first, end, source->decoded.data());
+  DecodeRle(h, source->bits, bitsSize, first, end, source->visibleLines.data());
 }
 
 void DrawArea(const Converter &c, const Plan &plan, const Source &source, const Rect &a,
@@ -426,6 +473,10 @@ int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UIN
     DrawArea(c, plan, source, a, surface);
   ++surface.writes;
   return plan.lines;
+}
+
+void ResetDibCache() {
+  ForgetExpandedRle();
 }
 
 int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,

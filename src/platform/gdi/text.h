@@ -19,6 +19,10 @@ struct FontChoice {
 };
 bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
                 FontChoice *choice);
+// The answers of earlier runs (fontcache.cpp), by the request's key: one
+// kept while the font configuration and the font file are unchanged.
+bool RecallFontChoice(const std::string &key, FontChoice *choice);
+void KeepFontChoice(const std::string &key, const FontChoice &choice);
 
 // One row span of ink, relative to the pen position on the baseline.
 struct InkSpan {

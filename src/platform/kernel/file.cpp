@@ -148,6 +148,7 @@ UINT _lread(HFILE file, void *buffer, UINT bytes) {
   if (!open || !buffer)
     return (UINT)HFILE_ERROR;
   long got = ReadFully(open->fd, buffer, ClampToBlock(buffer, bytes));
+  NoteGlobalBlockWritten(buffer);
   return got < 0 ? (UINT)HFILE_ERROR : (UINT)got;
 }
 
@@ -155,7 +156,9 @@ LONG _hread(HFILE file, void *buffer, LONG bytes) {
   OpenFile *open = LookupFile(file);
   if (!open || !buffer || bytes < 0)
     return HFILE_ERROR;
-  return (LONG)ReadFully(open->fd, buffer, ClampToBlock(buffer, (size_t)bytes));
+  long got = ReadFully(open->fd, buffer, ClampToBlock(buffer, (size_t)bytes));
+  NoteGlobalBlockWritten(buffer);
+  return (LONG)got;
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

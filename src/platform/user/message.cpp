@@ -157,15 +157,16 @@ void WaitForSomething() {
   }
   if (TheBackend->Headless()) {
     // No input ever comes: only a timer can end the wait, and it ends it
-    // at the very millisecond the timer falls due.
+    // at the very millisecond the timer falls due; with none, the idle hook
+    // is asked again a timer period later.
     bool any = false;
     uint32_t due = NextTimerDue(&any);
-    platform::SleepUntil(any ? due : platform::Now() + 100);
+    platform::SleepUntil(any ? due : platform::Now() + 1);
     return;
   }
-  int timeout = MillisecondsToNextTimer();
+  // With no timer running only input ends the wait: an idle program sleeps.
   std::vector<display::InputEvent> events;
-  TheBackend->Wait(timeout < 0 ? 100 : timeout, events);
+  TheBackend->Wait(MillisecondsToNextTimer(), events);
   for (auto &e : events)
     HandleInputEvent(e);
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -314,6 +317,62 @@ TEST(TextDecoding, UTF8WithWindows1252ForEveryOtherByte) {
       got.push_back(gdi::NextCharacter(row.bytes.data(), (int)row.bytes.size(), &pos));
     EXPECT_EQ(got, row.characters);
   }
+}
+
+// The font mapper's answers are kept in fonts.cache in the Windows
+// directory for the next run, which takes them without asking fontconfig:
+// an answer edited in the file shows. The file holds only while the font
+// configuration and the answer's font file are as it says; a link at its
+// path is replaced, never written through.
+TEST_F(Fonts, TheMapperKeepsItsAnswersForTheNextRun) {
+  std::string cache = windir + "/fonts.cache";
+  std::string sans = gdi::FontFamily(MakeListFont());
+  std::string serifFile = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+  struct stat st;
+  ASSERT_EQ(stat(serifFile.c_str(), &st), 0);
+  std::string facts =
+      std::to_string((long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) + "\t" +
+      std::to_string((long long)st.st_size);
+  // The file as this run left it: a title, the signature, an answer a line.
+  std::istringstream in(testsupport::ReadFile(cache));
+  std::string title, signature, line;
+  std::getline(in, title);
+  std::getline(in, signature);
+  std::string serifAnswers, staleAnswers;
+  while (std::getline(in, line)) {
+    std::string key = line.substr(0, line.find('\t'));
+    serifAnswers += key + "\t" + serifFile + "\t0\t" + facts + "\n";
+    staleAnswers += key + "\t" + serifFile + "\t0\t1\t" + std::to_string(st.st_size) + "\n";
+  }
+  ASSERT_FALSE(serifAnswers.empty());
+  struct Case {
+    const char *what;
+    std::string contents;
+    bool kept; // the edited answer is taken
+  } const cases[] = {
+      {"the answers of the last run", title + "\n" + signature + "\n" + serifAnswers, true},
+      {"a font file changed since", title + "\n" + signature + "\n" + staleAnswers, false},
+      {"another font configuration", title + "\n0000000000000000\n" + serifAnswers, false},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.what);
+    Restart(24);
+    testsupport::WriteFile(cache, row.contents);
+    std::string family = gdi::FontFamily(MakeListFont());
+    EXPECT_EQ(family == sans, !row.kept) << family;
+  }
+  // A link planted at the cache's path is replaced by the file, never
+  // followed when the cache is written.
+  Restart(24);
+  std::string victim = root + "/victim";
+  testsupport::WriteFile(victim, "keep me");
+  unlink(cache.c_str());
+  ASSERT_EQ(symlink(victim.c_str(), cache.c_str()), 0);
+  EXPECT_EQ(gdi::FontFamily(MakeListFont()), sans);
+  EXPECT_EQ(testsupport::ReadFile(victim), "keep me");
+  struct stat link;
+  ASSERT_EQ(lstat(cache.c_str(), &link), 0);
+  EXPECT_TRUE(S_ISREG(link.st_mode));
 }
 
 } // namespace

@@ -141,6 +141,27 @@ TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
   GlobalFree(mem);
 }
 
+// A huge block that was written and then cut back gives its pages back
+// beyond the 64 MB it keeps warm for the next ordinary picture: a huge
+// picture shown once does not stay resident for the rest of the run.
+TEST_F(MemoryTest, AHugeBlockCutBackGivesItsPagesBack) {
+  const DWORD huge = 256u << 20, header = 40 + 1024, warm = 64u << 20, page = 2u << 20;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, header);
+  ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE), mem);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  memset(p, 0xAB, huge);
+  GlobalUnlock(mem);
+  ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+  EXPECT_LE(testsupport::ResidentBytes(p, huge), warm + page);
+  EXPECT_GE(testsupport::ResidentBytes(p, huge), warm - page) << "the warm part stays";
+  // Grown again, the part given back reads as zero.
+  ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE), mem);
+  EXPECT_EQ(GlobalLock(mem), p);
+  EXPECT_TRUE(AllBytesAre(p + warm + page, huge - warm - page, 0));
+  GlobalUnlock(mem);
+  GlobalFree(mem);
+}
+
 TEST_F(MemoryTest, HostileSizesFailAndLeaveTheBlockAlone) {
   for (DWORD bytes : {0xFFFFFFFFu, 0x80000000u, 0x40000001u}) {
     SCOPED_TRACE(bytes);
