@@ -15,6 +15,7 @@ namespace bench {
 
 const Size BigPicture = {4000, 3000, "4000x3000"};
 const Size HdPicture = {1920, 1080, "1920x1080"};
+const Size HugePicture = {8000, 6000, "8000x6000"};
 
 namespace {
 
@@ -110,6 +111,8 @@ void NamePictures(const Size &size, PictureFiles *files) {
   files->bmp8 = size.tag + "-8.bmp";
   files->bmp24 = size.tag + "-24.bmp";
   files->photoGif = size.tag == BigPicture.tag ? size.tag + "-photo.gif" : "";
+  files->png = size.tag + ".png";
+  files->webp = size.tag + ".webp";
   files->rleBmp = size.tag == BigPicture.tag ? size.tag + "-rle8.bmp" : "";
 }
 
@@ -152,7 +155,9 @@ bool MakePictures(const std::string &pics, const Size &size, Noise &noise, Pictu
             Encode("ppmtobmp -bpp=8 " + Quote(indexedPpm) + " > " + in(files->bmp8)) &&
             Encode("ppmtopcx -8bit " + Quote(indexedPpm) + " > " + in(files->pcx)) &&
             Encode("pamtogif " + Quote(indexedPpm) + " > " + in(files->gif)) &&
-            Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif));
+            Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif)) &&
+            Encode("pnmtopng " + Quote(photoPpm) + " > " + in(files->png)) &&
+            Encode("cwebp -quiet -q 80 " + Quote(photoPpm) + " -o " + in(files->webp));
   // ImageMagick's plasma fractal (a fixed seed: the same picture every
   // time), cut to its own 256 colours and dithered by ImageMagick: the
   // grain of a photograph, whose short strings cost a GIF decoder most.
@@ -260,6 +265,16 @@ bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   return fclose(out) == 0 && ok;
 }
 
+// The photograph at 48 megapixels, as a baseline JPEG.
+bool MakeHugeJpeg(const Inputs &inputs, Noise &noise) {
+  std::string ppm = inputs.pics + "/huge.ppm";
+  bool ok = WritePpm(ppm, HugePicture, Photo(HugePicture, noise)) &&
+            Encode("cjpeg -quality 85 -outfile " + Quote(inputs.pics + "/" + inputs.hugeJpeg) +
+                   " " + Quote(ppm));
+  unlink(ppm.c_str());
+  return ok;
+}
+
 // No encoder writes a header that lies, so these are built byte by byte:
 // a GIF of 35 bytes and a PCX of 136, each claiming 32767 x 32767 pixels
 // and holding a few.
@@ -351,6 +366,7 @@ void NameInputs(const std::string &root, Inputs *inputs) {
   NamePictures(BigPicture, &inputs->big);
   NamePictures(HdPicture, &inputs->hd);
   NamePictures(TinyPicture, &inputs->tiny);
+  inputs->hugeJpeg = HugePicture.tag + ".jpg";
   inputs->claimGif = "claim.gif";
   inputs->claimPcx = "claim.pcx";
   inputs->claimJpeg = "claim.jpg";
@@ -374,7 +390,8 @@ bool MakeInputs(Inputs *inputs) {
     return false;
   fprintf(ini, "[display]\ndepth=24\nbackend=headless\n[drives]\nc=%s\n", inputs->driveC.c_str());
   fclose(ini);
-  for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif", "convert"})
+  for (const char *tool :
+       {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif", "convert", "pnmtopng", "cwebp"})
     if (!HaveProgram(tool)) {
       fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n", tool);
       return false;
@@ -383,7 +400,8 @@ bool MakeInputs(Inputs *inputs) {
   return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
          MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
          MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) && MakeClaims(*inputs) &&
-         MakeJpegClaims(*inputs) && MakeListFolder(inputs->driveC + "/list") &&
+         MakeHugeJpeg(*inputs, noise) && MakeJpegClaims(*inputs) &&
+         MakeListFolder(inputs->driveC + "/list") &&
          MakeLargeFolder(inputs->driveC + "/list10k", 10000) &&
          MakeLargeFolder(inputs->driveC + "/list100k", 100000);
 }

@@ -4,10 +4,11 @@
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
 //                [--profile PICTURE | --compare PICTURE]
 //
-// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing, small, loop. The
-// inputs are made at the start in a fresh folder under /tmp and removed at
-// the end; --keep leaves them, --inputs takes such a kept folder again, and
-// --profile decodes one of its pictures over and over for a profiler
+// Sections: startup, memory, gif, jpeg, pcx, bmp, png, webp, fit, drag,
+// list, pacing, small, loop. The inputs are made at the start in a fresh
+// folder under /tmp and removed at the end; --keep leaves them, --inputs
+// takes such a kept folder again, and --profile decodes one of its pictures
+// over and over for a profiler
 // (--compare in turns with its peer, printing both). Every figure is the
 // median of repeated runs; decoders are timed by CPU time, what a user
 // waits for (pacing, repaints, lists, start-up) by the wall clock. Exits 1
@@ -329,6 +330,67 @@ void BmpRows() {
   }
 }
 
+// PNG through libspng as Quilvo calls it, with the same output format;
+// libpng's progressive reader beside it. (No faster PNG decoder is on the
+// machine.)
+void PngRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    const std::string &name = files->png;
+    Decode decode = CompareDecode(
+        name, files->size, [&] { return SpngDecode(Pic(name)); },
+        [&] { return LibpngDecode(Pic(name)); });
+    std::string what = files->size.tag + " RGB, pnmtopng";
+    Rows.push_back(RatioRow("PNG", what, decode.quilvo, "libspng direct, rows into a buffer",
+                            decode.peer, 1.05, DrawnNote(decode.drawn)));
+    Rows.back().pairedRatio = decode.ratio;
+    Rows.push_back(ReferenceRow("PNG", what, decode.quilvo, "libpng png_process_data, BGR rows",
+                                decode.otherPeer, "for reference"));
+    Rows.back().pairedRatio = decode.ratioToOther;
+  }
+}
+
+// WebP through libwebp's incremental decoder, against the same library
+// decoding the whole file at once into the same format.
+void WebpRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    const std::string &name = files->webp;
+    Decode decode = CompareDecode(name, files->size, [&] { return WebpDecode(Pic(name)); });
+    Rows.push_back(RatioRow("WebP", files->size.tag + " lossy, cwebp -q 80", decode.quilvo,
+                            "libwebp WebPDecode, BGR rows", decode.peer, 1.05,
+                            DrawnNote(decode.drawn)));
+    Rows.back().pairedRatio = decode.ratio;
+  }
+}
+
+bool MeasureMemory(const std::string &name, int width, int height, int depth, double *peak,
+                   double *buffer, const std::string &how = "", double *after = nullptr);
+
+// A photograph larger than the pane, fitted: the JPEG decoded at a DCT
+// scale and averaged into the pane, complete on screen, against its
+// decode at full size; and the peak memory of a 48-megapixel one fitted.
+void FitRows() {
+  const PictureFiles &big = Work.big;
+  ShowViewPane(true);
+  SetFitPreference(true);
+  double fittedMs = ShowFitted(big.jpeg) ? MedianCpu(Reps, [&] { ShowFitted(big.jpeg); }) : None;
+  ShowViewPane(false);
+  double decodeOnlyMs = MedianCpu(Reps, [&] { ShowFitted(big.jpeg); });
+  ShowViewPane(true);
+  SetFitPreference(false);
+  double wholeMs = QuilvoDecodeMs(big.jpeg, big.size, true);
+  Rows.push_back(RatioRow("Fit", big.size.tag + " JPEG baseline, fitted to the pane, on screen",
+                          fittedMs, "its full-size decode, on screen", wholeMs, 0.35,
+                          "a 1280 x 800 window; fast DCT, plain upsampling; the reduced decode "
+                          "alone, pane hidden: " +
+                              std::to_string(decodeOnlyMs).substr(0, 4) + " ms"));
+  double peak, buffer;
+  if (!MeasureMemory(Work.hugeJpeg, HugePicture.width, HugePicture.height, 24, &peak, &buffer,
+                     "fitted"))
+    peak = None;
+  Rows.push_back(LimitRow("Fit", "peak RSS, " + HugePicture.tag + " (48 Mpx) JPEG fitted", peak,
+                          "MB", 60, "budget: 60 MB", "its ImageBuffer", buffer));
+}
+
 // What a user waits for, through the real 1 ms timer and the message loop:
 // the selection to the last row on screen against the decode alone (its
 // CPU time with the rows drawn, the timer's messages sent back to back),
@@ -594,7 +656,7 @@ void StartupRows() {
 // The peak resident set and the ImageBuffer's size, in MB, of a new process
 // that shows one picture; false when it fails.
 bool MeasureMemory(const std::string &name, int width, int height, int depth, double *peak,
-                   double *buffer, const std::string &how = "", double *after = nullptr) {
+                   double *buffer, const std::string &how, double *after) {
   std::vector<std::string> argv = {Self(),
                                    "--memory-child",
                                    Work.windowsDir,
@@ -693,7 +755,7 @@ void MemoryRows() {
 
 void DecodeSections() {
   bool any = Wanted("gif") || Wanted("jpeg") || Wanted("pcx") || Wanted("bmp") || Wanted("drag") ||
-             Wanted("list");
+             Wanted("list") || Wanted("png") || Wanted("webp") || Wanted("fit");
   if (!any)
     return;
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
@@ -705,6 +767,12 @@ void DecodeSections() {
     PcxRows();
   if (Wanted("bmp"))
     BmpRows();
+  if (Wanted("png"))
+    PngRows();
+  if (Wanted("webp"))
+    WebpRows();
+  if (Wanted("fit"))
+    FitRows();
   if (Wanted("drag"))
     DragRows();
   if (Wanted("list"))

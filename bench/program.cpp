@@ -46,7 +46,10 @@ void SelectPicture(const std::string &name) {
 }
 
 bool Decoding() {
-  return GifActive || JpegActive;
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].active && *Readers[i].active)
+      return true;
+  return false;
 }
 
 // The moment the last row is drawn: the step that drew it leaves CurrentRow
@@ -101,6 +104,7 @@ void StartQuilvo(const Inputs &inputs, bool realClock, int width, int height,
   ResetProgram();
   platform::SetDefaultClientSize(width, height);
   StartProgram(0xFF, "", SW_SHOWNORMAL);
+  FitFlag = 0;
 }
 
 void StopQuilvo() {
@@ -111,6 +115,10 @@ void StopQuilvo() {
 
 void ShowViewPane(bool shown) {
   ShowWindow(ViewWindow, shown ? SW_SHOW : SW_HIDE);
+}
+
+void SetFitPreference(bool fitted) {
+  FitFlag = fitted ? 0xFFFF : 0;
 }
 
 void SetJpegPreferences(bool slowDct, bool fancyUpsampling) {
@@ -124,6 +132,14 @@ bool ShowAndDecode(const std::string &name, int width, int height) {
   while (Decoding())
     SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
   return ImageBufferPtr && PictureWidth() == width && PictureHeight() == height;
+}
+
+bool ShowFitted(const std::string &name) {
+  SelectPicture(name);
+  ShowSelectedFile();
+  while (Decoding())
+    SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+  return ImageBufferPtr && PictureIsFitted();
 }
 
 Paced ShowPacedDetail(const std::string &name) {
@@ -331,8 +347,10 @@ int MemoryChild(const std::string &windowsDir, const std::string &name, int widt
   ResetProgram();
   platform::SetDefaultClientSize(1280, 800);
   StartProgram(0xFF, "", SW_SHOWNORMAL);
-  if (how.empty()) {
-    if (!ShowAndDecode(name, width, height))
+  if (how.empty() || how == "fitted") {
+    SetFitPreference(how == "fitted");
+    // A fitted picture's size is the reduced one the reader chose.
+    if (how == "fitted" ? !ShowFitted(name) : !ShowAndDecode(name, width, height))
       return 1;
     printf("%ld %u\n", PeakResidentKb(), (unsigned)ImageBufferSize());
     return 0;

@@ -25,11 +25,17 @@ void ShowViewPane(bool shown);
 
 // The JPEG decoder's options as the preferences set them.
 void SetJpegPreferences(bool slowDct, bool fancyUpsampling);
+// Whether large pictures are shown fitted to the pane (FitFlag). The
+// benchmark starts with it off: its decodes are of whole pictures.
+void SetFitPreference(bool fitted);
 
 // Selects c:\pics\name and lets every row of it be decoded and drawn, the
 // timer's work done by sending the main window its timer message at once.
 // True when the picture came out at width x height.
 bool ShowAndDecode(const std::string &name, int width, int height);
+
+// The same with the picture fitted to the pane; true when it was.
+bool ShowFitted(const std::string &name);
 
 // The same through the real 1 ms timer and the message loop: the wall time
 // from the selection to the drawing of the picture's last row; selection

@@ -15,6 +15,8 @@ enum FileType : int16_t {
   Pcx = 5,
   Gif = 6,
   Bmp = 7,
+  Png = 8,
+  WebP = 9,
 };
 
 // The list holds every entry the directory search reports: at most 100,000
@@ -138,6 +140,9 @@ void CancelRename();
 bool FilterRenameKey(const MSG *msg);
 void SelectDrive(int16_t drive);
 void OpenFileCommand();
+// The Open dialog's filters: pairs of label and pattern, each ended by a
+// zero byte, and a zero byte after the last; one for each reader, then all files.
+const char *OpenDialogFilter();
 // The Open dialog's first filter, from the kind of the file shown last.
 DWORD OpenDialogFilterIndex();
 // After the Open dialog accepted a file (its path in SelectedPath): lists

@@ -105,12 +105,21 @@ bool IsParentEntry(const char *name) {
   return strcmp(name, "..") == 0;
 }
 
+bool Matches(const FileSignature &signature, const uint8_t *b) {
+  if (signature.length == 0)
+    return false;
+  for (int i = 0; i < signature.length; ++i)
+    if (!(signature.any >> i & 1) && b[i] != signature.bytes[i])
+      return false;
+  return true;
+}
+
 // The kind whose reader's files begin so; no two readers' signatures
 // begin alike.
-FileType KindFromFirstBytes(const uint8_t b[4]) {
+FileType KindFromFirstBytes(const uint8_t b[SignatureBytes]) {
   for (size_t i = 0; i < ReaderCount; ++i)
     for (const FileSignature &signature : Readers[i].signatures)
-      if (signature.length > 0 && memcmp(b, signature.bytes, signature.length) == 0)
+      if (Matches(signature, b))
         return (FileType)Readers[i].kind;
   return Other;
 }
@@ -220,10 +229,9 @@ FileType IdentifyFile(const char *path) {
   HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR)
     return Directory;
-  // Four single reads: a byte that a short file lacks stays 0.
-  uint8_t first[4] = {0, 0, 0, 0};
-  for (uint8_t &byte : first)
-    _lread(file, &byte, 1);
+  // A byte that a short file lacks stays 0.
+  uint8_t first[SignatureBytes] = {};
+  _lread(file, first, SignatureBytes);
   _lclose(file);
   return KindFromFirstBytes(first);
 }

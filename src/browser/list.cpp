@@ -19,7 +19,16 @@ namespace {
 constexpr int RowHeight = 14;
 constexpr int IconWidth = 16;
 constexpr int IconHeight = 12;
-constexpr int IconStripCells = 8;
+// Other, Directory and Parent have the strip's first cells; each reader's
+// row names its own.
+constexpr int IconStripCells = 10;
+
+int IconCellOf(int16_t kind) {
+  if (kind >= Other && kind <= Parent)
+    return kind;
+  const Reader *reader = ReaderOf(kind);
+  return reader && reader->iconCell < IconStripCells ? reader->iconCell : (int)Other;
+}
 constexpr int NameLeft = 20;
 // The name stops where the next column's cell begins, two pixels before
 // this cell's edge, so no ink of it ever lies in another cell.
@@ -264,7 +273,7 @@ void DrawEntry(int32_t index) {
   FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
   SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
   DrawName(entry);
-  int kind = entry.kind >= 0 && entry.kind < IconStripCells ? entry.kind : 0;
+  int kind = IconCellOf(entry.kind);
   BitBlt(MainDC, entry.cellX, entry.cellY + 1, IconWidth, IconHeight, IconStripDC, kind * IconWidth,
          0, SRCCOPY);
 }

@@ -386,7 +386,11 @@ uint32_t GifStepSequential() {
   if (CurrentRow >= height)
     return 0;
   int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
+  bool ended = LzwEnded;
   FillRows(CurrentRow, rows);
+  // The rows after the data's end keep the zeros they were made with.
+  if (LzwEnded && !ended)
+    FilledRows = CurrentRow + rows;
   CurrentRow = (int16_t)(CurrentRow + rows);
   DrawFinishedBand();
   return RowPixels(rows);
@@ -397,14 +401,21 @@ uint32_t GifStepInterlaced() {
   if (CurrentRow >= height || InterlacePass > 3)
     return 0;
   GifFillRow(CurrentRow);
-  DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
+  // Fitted, a row is a sliver of a pane row, which averages many: the pane
+  // is drawn whole as each pass ends instead.
+  bool fitted = PictureIsFitted();
+  if (!fitted)
+    DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
   // In 32 bits: a step past the last row of a tall picture would not fit CurrentRow.
   int32_t next = CurrentRow + PassStep[InterlacePass];
+  int16_t pass = InterlacePass;
   while (next >= height && InterlacePass < 4) {
     ++InterlacePass;
     if (InterlacePass < 4)
       next = PassFirstRow[InterlacePass];
   }
+  if (fitted && InterlacePass != pass)
+    DrawImageRows(0, (int16_t)height, 0);
   CurrentRow = (int16_t)std::min(next, height);
   return RowPixels(1);
 }
@@ -415,7 +426,18 @@ uint32_t GifStep() {
   return GifInterlaced ? GifStepInterlaced() : GifStepSequential();
 }
 
+bool GifFinished() {
+  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
+}
+
 void GifFinish() {
+  GifActive = 0;
+  _lclose(ImageFile);
+}
+
+void GifAbort() {
+  if (!GifActive)
+    return;
   GifActive = 0;
   _lclose(ImageFile);
 }

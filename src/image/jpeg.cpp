@@ -53,6 +53,14 @@ const char *const JpegAddonMessages[] = {"Too many scans in JPEG file (more than
 constexpr uint32_t PixelsPerScanBlock = 8;
 constexpr uint32_t PixelsPerByteRead = 16;
 
+// A fitted view decodes at the largest of these reductions that still
+// covers the pane.
+constexpr unsigned JpegScales[] = {8, 4, 2};
+constexpr unsigned App1Marker = JPEG_APP0 + 1;
+// One row of a picture that is turned or mirrored, in the display's form,
+// before it is stored where the upright picture has it.
+uint8_t OrientedRow[MaxPictureSide * 3];
+
 // Ends a decode whose file holds more scans than any real picture needs.
 void LimitScans() {
   if (JpegDecoder.input_scan_number > JpegMaxScans)
@@ -225,6 +233,38 @@ bool PictureFitsProgram(JDIMENSION width, JDIMENSION height) {
          height <= JDIMENSION(MaxPictureSide);
 }
 
+// The orientation of the first EXIF segment (APP1) that says one.
+int16_t MarkedOrientation() {
+  for (jpeg_saved_marker_ptr m = JpegDecoder.marker_list; m != nullptr; m = m->next)
+    if (m->marker == App1Marker) {
+      int16_t orientation = App1Orientation(m->data, m->data_length);
+      if (orientation != UprightOrientation)
+        return orientation;
+    }
+  return UprightOrientation;
+}
+
+// A picture larger than the pane and shown fitted is decoded at the
+// largest DCT scale (1/8, 1/4, 1/2) whose picture still covers the pane's
+// fitted size: memory and time fall with it, and the pane's average is
+// taken from the reduced picture.
+void ChooseScale(int16_t orientation) {
+  bool turns = OrientationTurns(orientation);
+  uint32_t width = turns ? JpegDecoder.image_height : JpegDecoder.image_width;
+  uint32_t height = turns ? JpegDecoder.image_width : JpegDecoder.image_height;
+  int32_t fittedWidth, fittedHeight;
+  if (!ViewFitted || !FitIntoPane((int32_t)width, (int32_t)height, &fittedWidth, &fittedHeight))
+    return;
+  for (unsigned denominator : JpegScales)
+    if ((width + denominator - 1) / denominator >= (uint32_t)fittedWidth &&
+        (height + denominator - 1) / denominator >= (uint32_t)fittedHeight) {
+      JpegDecoder.scale_num = 1;
+      JpegDecoder.scale_denom = denominator;
+      PictureReduced = true;
+      return;
+    }
+}
+
 void SetDecompressionParameters(int16_t depth) {
   if (depth == 8) {
     JpegDecoder.quantize_colors = TRUE;
@@ -271,20 +311,24 @@ void ChooseOutputFormat(int16_t depth) {
 // describes the picture still in the block. The pixel area is zeroed
 // only when a row not decoded yet is drawn, or when the decode ends early
 // (ReleaseDecode).
+// The picture is stored upright: rows of a turned one become columns, and
+// the rows of all but the upright and the mirrored one come out of order,
+// so those are zeroed first.
 bool SizeImageBuffer(int16_t depth) {
-  uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
-                        static_cast<uint32_t>(depth / 8);
-  uint32_t rowBytes = RowStride(JpegDecoder.output_width * static_cast<uint32_t>(depth / 8)) *
-                      JpegDecoder.output_height;
+  uint32_t width = UprightWidth(), height = UprightHeight();
+  uint32_t pixelBytes = RowStride(width) * height * static_cast<uint32_t>(depth / 8);
+  uint32_t rowBytes = RowStride(width * static_cast<uint32_t>(depth / 8)) * height;
   ColorTableSize = depth == 8 ? 1024 : 0;
+  if (PictureOrientation != UprightOrientation && PictureOrientation != 2)
+    return ResizeImageBuffer(pixelBytes);
   return ResizeImageBufferForDecode(pixelBytes, rowBytes);
 }
 
 // ResizeImageBuffer has made the rest of the header a plain one.
 void WriteImageHeader(int16_t depth) {
   BITMAPINFOHEADER *header = ImageHeader();
-  header->biWidth = static_cast<LONG>(JpegDecoder.output_width);
-  header->biHeight = static_cast<LONG>(JpegDecoder.output_height);
+  header->biWidth = static_cast<LONG>(UprightWidth());
+  header->biHeight = static_cast<LONG>(UprightHeight());
   header->biBitCount = static_cast<WORD>(depth);
 }
 
@@ -310,6 +354,7 @@ void StartDecode() {
   if (JpegActive != 0 || JpegFile != nullptr)
     ReleaseDecode();
   CurrentRow = 0;
+  PictureReduced = false;
   int16_t depth = StoredDepth();
 
   // The file was opened a moment ago to identify it; if it cannot be opened
@@ -328,8 +373,10 @@ void StartDecode() {
   jpeg_create_decompress(&JpegDecoder);
   JpegDecoder.mem->max_memory_to_use = JpegMemoryLimit;
 
-  // Step 2: the data source, which does not suspend while the header is read.
+  // Step 2: the data source, which does not suspend while the header is
+  // read, keeping the EXIF segments, which say how the camera was held.
   UseSource();
+  jpeg_save_markers(&JpegDecoder, App1Marker, 0xFFFF);
 
   // Step 3: the header. The result can be ignored: the source does not
   // suspend here, and TRUE makes a file without an image an error.
@@ -340,11 +387,14 @@ void StartDecode() {
   }
   JpegDecoder.mem->max_memory_to_use = MemoryLimitFor(JpegSource.fileBytes);
 
-  // Step 4: the parameters the preferences and the display choose. The
-  // scans of a multi-scan file are read on the timer (buffered-image mode),
-  // not inside jpeg_start_decompress: the selection returns at once.
+  // Step 4: the parameters the preferences and the display choose, and the
+  // scale of a fitted view. The scans of a multi-scan file are read on the
+  // timer (buffered-image mode), not inside jpeg_start_decompress: the
+  // selection returns at once.
+  int16_t orientation = MarkedOrientation();
   SetDecompressionParameters(depth);
   ChooseOutputFormat(depth);
+  ChooseScale(orientation);
   bool scansFirst = jpeg_has_multiple_scans(&JpegDecoder);
   JpegDecoder.buffered_image = scansFirst;
 
@@ -358,7 +408,8 @@ void StartDecode() {
       reinterpret_cast<j_common_ptr>(&JpegDecoder), JPOOL_IMAGE,
       JpegDecoder.output_width * static_cast<JDIMENSION>(JpegDecoder.output_components), 1);
 
-  // Step 7: the ImageBuffer; rows not stored yet read as zero.
+  // Step 7: the ImageBuffer, upright; rows not stored yet read as zero.
+  OrientPicture(orientation, JpegDecoder.output_width, JpegDecoder.output_height);
   if (!PictureFitsProgram(JpegDecoder.output_width, JpegDecoder.output_height) ||
       !SizeImageBuffer(depth)) {
     ReleaseDecode();
@@ -504,7 +555,28 @@ int16_t RowsToRead(bool straight, int16_t rowsLeft) {
 
 // Step 6 of the decode: reads picture rows from CurrentRow on, at most
 // rowsLeft, stores them and returns how many it read.
+// A turned or mirrored picture: one row, converted to the display's form,
+// stored where the upright picture has it.
+int16_t ReadOrientedRow(uint16_t bytesPerPixel) {
+  JDIMENSION width = JpegDecoder.output_width;
+  int16_t read = static_cast<int16_t>(jpeg_read_scanlines(&JpegDecoder, JpegRowBuffer, 1));
+  if (read <= 0)
+    return read;
+  const JSAMPLE *samples = JpegRowBuffer[0];
+  if (bytesPerPixel == 2) {
+    StoreWords(samples, width, OrientedRow);
+    samples = OrientedRow;
+  } else if (bytesPerPixel == 3 && JpegDecoder.out_color_space != JCS_EXT_BGR) {
+    StoreTriples(samples, width, OrientedRow);
+    samples = OrientedRow;
+  }
+  StoreDecodedRow(CurrentRow, samples, bytesPerPixel);
+  return read;
+}
+
 int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
+  if (PictureOrientation != UprightOrientation)
+    return ReadOrientedRow(bytesPerPixel);
   JDIMENSION width = JpegDecoder.output_width;
   uint8_t *out = StoredRow(CurrentRow, width * bytesPerPixel);
   bool straight =
@@ -547,8 +619,8 @@ uint32_t DecodeBand() {
     return 0;
   }
   uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
-  uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
-  int16_t rowsRead = 0;
+  uint16_t height = static_cast<uint16_t>(JpegDecoder.output_height);
+  int16_t first = CurrentRow, rowsRead = 0;
   // Up to the end of the band.
   while (CurrentRow < height && JpegDecoder.output_scanline < JpegDecoder.output_height) {
     int16_t bandLeft = static_cast<int16_t>(BandRows - CurrentRow % BandRows);
@@ -561,8 +633,10 @@ uint32_t DecodeBand() {
     if (CurrentRow % BandRows == 0)
       break;
   }
-  if (rowsRead > 0)
+  if (rowsRead > 0 && PictureOrientation == UprightOrientation)
     DrawFinishedBand();
+  else if (rowsRead > 0)
+    DrawDecodedRows(first, CurrentRow);
   return RowPixels(rowsRead);
 }
 
@@ -636,6 +710,12 @@ void JpegAbort() {
 
 uint32_t JpegOutputScanline() {
   return JpegDecoder.output_scanline;
+}
+
+// Both sides as unsigned 16-bit values; the rows as decoded, whatever the
+// orientation makes of them.
+bool JpegFinished() {
+  return (uint16_t)JpegDecoder.output_scanline >= (uint16_t)JpegDecoder.output_height;
 }
 
 namespace {

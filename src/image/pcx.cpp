@@ -10,8 +10,6 @@
 #include <bit>
 #include <cstring>
 
-uint16_t PaletteBits = 0;
-
 namespace {
 
 constexpr LONG PaletteBytes = 768;
@@ -57,21 +55,6 @@ PcxHeader ReadHeader() {
   SkipBytes(2 + 2 + 2 + 54); // palette type, screen size, filler
   return header;
 }
-
-} // namespace
-
-void ReadColorMap() {
-  uint16_t count = 1 << std::min<uint16_t>(PaletteBits, 8);
-  PaletteRecord.palVersion = 0x300;
-  PaletteRecord.palNumEntries = count;
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t rgb[3];
-    ReadBlock(rgb, 3);
-    PaletteRecord.palPalEntry[i] = {rgb[0], rgb[1], rgb[2], 0};
-  }
-}
-
-namespace {
 
 // Most of a picture's bytes come while the row and the DiskReader's block
 // both have room. Then the codes are taken eight bytes at a time: the
@@ -148,8 +131,10 @@ void PcxDecodeRows() {
     }
     // Past the end of the file every byte reads as a literal 0, so the
     // row that met the end is complete, with zeros from there on.
-    if (ReaderRanOut)
+    if (ReaderRanOut) {
+      FilledRows = CurrentRow + 1;
       break;
+    }
     ++CurrentRow;
     DrawFinishedBand();
   }

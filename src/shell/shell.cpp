@@ -101,6 +101,9 @@ void HandleKey(WPARAM key) {
   case VK_F2:
     BeginRename(); // nothing while an edit is open
     break;
+  case 'Z':
+    ToggleFit(); // a large picture fitted to the pane, or 1:1
+    break;
   default:
     break;
   }

@@ -5,6 +5,9 @@
 # once no decode runs and a tick changes no pixel: at once after Escape.
 sh mkdir -p c && convert -size 16000x200 xc:'#208040' c/a.gif && ppmmake rgb:20/80/40 24000 200 | cjpeg -quality 95 > c/b.jpg
 sh convert -seed 7 -size 64x200 xc: +noise Random -colors 16 c/noise.gif && head -c 2000 c/noise.gif > c/cut.gif
+# Shown 1:1, as the fit of large pictures is off: whole rows a tick.
+mkdir $TMP/windows
+sh printf '[Prefs]\nFitFlag=0\n' > windows/quilvo.ini
 drive c $TMP/c
 cwd c:\
 start a.gif

@@ -10,6 +10,8 @@ start big.gif
 settle
 # 263 rows of 4000 pixels a tick: 12 ticks, the 13th ends the decode.
 expect clock 14
+# Shown 1:1, the picture can be dragged.
+key Z
 # Eight drags across the pane reach the corner (3506 x 2426 pixels away).
 drag view 485 565 5 5
 drag view 485 565 5 5

@@ -402,6 +402,7 @@ TEST_F(HostileFolderTest, FileThatShrinksWhileItIsDecodedEndsCleanly) {
       {"big.jpg", "convert -size 1600x1000 xc: +noise Random -quality 95 big.jpg", 9000},
       {"big.jpg", "convert -size 1600x1000 xc: +noise Random -quality 95 big.jpg", 0},
   };
+  FitFlag = 0; // 1:1: the JPEG is decoded whole
   for (const ShrinkCase &row : cases) {
     SCOPED_TRACE(std::string(row.name) + " cut to " + std::to_string(row.keep));
     ASSERT_TRUE(Make(row.make));

@@ -60,7 +60,9 @@ TEST_F(ImageViewTest, NothingIsDrawnBeforeTheFirstPicture) {
 
 // The picture follows the pointer within its bounds: 500 x 600 in a pane of
 // 334 x 454 moves at most 166 left and 146 up.
+// At 1:1, as the pictures are shown with the fit of large pictures off.
 TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
+  FitFlag = 0;
   Write("big.bmp", PatternBmp(500, 600));
   Write("small.bmp", PatternBmp(100, 80));
   struct Case {
@@ -123,6 +125,7 @@ TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
 }
 
 TEST_F(ImageViewTest, NewSelectionShowsThePictureFromItsCorner) {
+  FitFlag = 0;
   Write("big.bmp", PatternBmp(500, 600));
   Show("big.bmp");
   Drag(200, 200, 100, 100);

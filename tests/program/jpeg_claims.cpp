@@ -58,6 +58,7 @@ protected:
     ASSERT_TRUE(Make("convert -size 16x16 gradient: g.pgm"));
     ASSERT_TRUE(Make("convert -size 16x16 gradient:red-blue c.ppm"));
     UseSmallPane();
+    FitFlag = 0; // decoded whole, at the size they claim
   }
 
   // A file cjpeg makes of a small grey or colour picture, then edited.
@@ -155,6 +156,7 @@ TEST_F(JpegClaimTest, AHugeClaimArrowedOnToAndOffCostsLittle) {
   ResetProgram();
   StartMain();
   UseSmallPane();
+  FitFlag = 0;
   TwoPassFlag = 1;
   ShowAnother();
   ExpectRefusedAtTheStart("claim.jpg");

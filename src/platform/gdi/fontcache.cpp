@@ -52,6 +52,14 @@ void MixText(uint64_t *hash, const std::string &text) {
   Mix(hash, text.c_str(), text.size() + 1);
 }
 
+// A number's eight bytes, the lowest first (as they lie in memory here).
+void MixNumber(uint64_t *hash, long long number) {
+  for (int k = 0; k < 8; ++k) {
+    uint8_t byte = (uint8_t)((uint64_t)number >> (8 * k));
+    Mix(hash, &byte, 1);
+  }
+}
+
 long long NanosecondsOf(const struct timespec &t) {
   return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
@@ -63,8 +71,8 @@ void MixPath(uint64_t *hash, const std::string &path, int depth, int *folders) {
   MixText(hash, path);
   if (stat(path.c_str(), &st) != 0)
     return;
-  long long facts[3] = {NanosecondsOf(st.st_mtim), (long long)st.st_size, (long long)st.st_ino};
-  Mix(hash, facts, sizeof facts);
+  for (long long fact : {NanosecondsOf(st.st_mtim), (long long)st.st_size, (long long)st.st_ino})
+    MixNumber(hash, fact);
   if (!S_ISDIR(st.st_mode) || depth <= 0 || ++*folders > MaxFolders)
     return;
   DIR *folder = opendir(path.c_str());

@@ -55,7 +55,22 @@ struct Palette {
   std::vector<uint8_t> mapping;
   bool realized = false;
   ColorCache nearest;
+  bool halftone = false; // CreateHalftonePalette's cube
 };
+
+// The halftone palette's levels per channel, and the entry an ordered dither
+// gives a colour at pixel (x, y): each channel moved by the same threshold
+// of a 4 x 4 Bayer matrix before it is cut to its level.
+constexpr int HalftoneLevels = 6;
+inline int HalftoneEntry(uint32_t rgb, int x, int y) {
+  static constexpr uint8_t Bayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const uint32_t threshold = (2u * Bayer[y & 3][x & 3] + 1) * 255;
+  auto level = [threshold](uint32_t v) {
+    return (v * (HalftoneLevels - 1) * 32 + threshold) / (255 * 32);
+  };
+  return (int)(level(rgb >> 16 & 0xFF) * 36 + level(rgb >> 8 & 0xFF) * 6 + level(rgb & 0xFF));
+}
 
 struct Bitmap {
   display::Surface surface; // at the display depth, like a device bitmap
@@ -104,6 +119,18 @@ struct DC {
   int penX = 0, penY = 0;
   Rect paintClip; // BeginPaint DCs: limited to the update area (DC coordinates)
   bool hasPaintClip = false;
+  Rect clipRect; // IntersectClipRect's limit (DC coordinates)
+  bool hasClipRect = false;
+  int stretchMode = BLACKONWHITE;
+  // What SaveDC kept, the latest last.
+  struct Saved {
+    Rect clipRect;
+    bool hasClipRect;
+    int stretchMode;
+    COLORREF textColor, bkColor;
+    int bkMode;
+  };
+  std::vector<Saved> saved;
 };
 
 DC *GetDC(HDC dc);

@@ -198,6 +198,21 @@ HPALETTE CreatePalette(const LOGPALETTE *logical) {
   return handle;
 }
 
+HPALETTE CreateHalftonePalette(HDC dc) {
+  if (dc && !gdi::GetDC(dc))
+    return 0;
+  struct {
+    WORD version = 0x300, count = HalftoneLevels * HalftoneLevels * HalftoneLevels;
+    PALETTEENTRY entries[HalftoneLevels * HalftoneLevels * HalftoneLevels];
+  } cube;
+  for (int i = 0; i < cube.count; ++i)
+    cube.entries[i] = {(BYTE)(i / 36 * 51), (BYTE)(i / 6 % 6 * 51), (BYTE)(i % 6 * 51), 0};
+  HPALETTE palette = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&cube));
+  if (Palette *p = GetPalette(palette))
+    p->halftone = true;
+  return palette;
+}
+
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
   DC *d = gdi::GetDC(dc);
   if (!d || !GetPalette(palette))

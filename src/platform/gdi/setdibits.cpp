@@ -87,6 +87,8 @@ void BuildInverse(InverseTable &t) {
   }
 }
 
+} // namespace
+
 const uint8_t *InverseFor(const Palette &palette) {
   std::vector<uint32_t> candidates = SearchCandidates(palette);
   for (const InverseTable &t : InverseTables)
@@ -104,6 +106,17 @@ Palette &PaletteOf(HDC dc) {
   Palette *p = d ? GetPalette(d->palette) : nullptr;
   return p ? *p : DefaultPalette();
 }
+
+const uint8_t *HalftoneSlots(HDC dc, int depth) {
+  DC *d = GetDC(dc);
+  Palette &palette = PaletteOf(dc);
+  if (depth != 8 || !d || d->stretchMode != HALFTONE || !palette.halftone || !palette.realized ||
+      palette.mapping.size() < (size_t)HalftoneLevels * HalftoneLevels * HalftoneLevels)
+    return nullptr;
+  return palette.mapping.data();
+}
+
+namespace {
 
 // Which pixels of the DIB land where. Scan lines count from the first
 // stored row: the bottom one, or the top one of a top-down DIB.
@@ -152,6 +165,8 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
   return true;
 }
 
+} // namespace
+
 std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   std::vector<Rect> out;
   for (const Rect &c : target.clip.rects) {
@@ -162,6 +177,8 @@ std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   return out;
 }
 
+namespace {
+
 // How a source row becomes screen pixels.
 struct Converter {
   int depth = 24;
@@ -169,6 +186,9 @@ struct Converter {
   std::array<uint32_t, 256> lut{};  // colour-table index -> screen pixel
   DibChannels channels;             // direct colours
   const uint8_t *inverse = nullptr; // direct colours at 8 bits
+  // Direct colours at 8 bits dithered onto a realized halftone palette:
+  // the slot of each of its entries.
+  const uint8_t *halftone = nullptr;
 };
 
 uint32_t ScreenPixel(int depth, Palette &palette, uint32_t rgb) {
@@ -205,7 +225,15 @@ Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
   PrepareChannels(h, &c.channels);
   if (depth == 8)
     c.inverse = InverseFor(PaletteOf(dc));
+  c.halftone = HalftoneSlots(dc, depth);
   return c;
+}
+
+// Each colour of a span dithered onto the halftone palette at its place on
+// the surface, so that bands and repaints make one pattern.
+void WriteHalftone(const Converter &c, uint8_t *to, const uint32_t *rgb, int n, int x, int y) {
+  for (int i = 0; i < n; ++i)
+    to[i] = c.halftone[HalftoneEntry(rgb[i], x + i, y)];
 }
 
 // Four pixels per step with one store: the loop is bound by the stores.
@@ -376,12 +404,15 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
   size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
   std::vector<uint8_t> indices(c.indexed && h.bitCount < 8 && !h.Rle() ? n : 0);
-  std::vector<uint32_t> colors(c.indexed || h.bitCount == 24 ? 0 : n);
+  std::vector<uint32_t> colors(c.indexed || (h.bitCount == 24 && !c.halftone) ? 0 : n);
   for (int row = a.top; row < a.bottom; ++row) {
     int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
     const uint8_t *from = source.Row(line);
     uint8_t *to = surface.Row(row) + (size_t)a.left * bpp;
-    if (h.bitCount == 24) {
+    if (c.halftone && !c.indexed) {
+      ReadColorSpan(h, c.channels, from, column, n, colors.data());
+      WriteHalftone(c, to, colors.data(), n, a.left, row);
+    } else if (h.bitCount == 24) {
       WriteBgr(c, to, from + (size_t)column * 3, n);
     } else if (!c.indexed) {
       ReadColorSpan(h, c.channels, from, column, n, colors.data());
@@ -395,7 +426,8 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   }
 }
 
-// What may be read of p: up to the end of its global block.
+// What may be read of p: up to the end of its global block; false when p
+// lies in none.
 bool BlockBytes(const void *p, size_t *size) {
   const uint8_t *start = nullptr;
   size_t blockSize = 0;
@@ -452,19 +484,31 @@ void ResetDibCache() {
 
 using namespace gdi;
 
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
-                      UINT colorUse) {
+namespace gdi {
+
+bool ReadCallersDib(const BITMAPINFO *info, const void *bits, UINT colorUse, UINT scanLines,
+                    DibHeader *h, size_t *bitsSize) {
   auto *header = reinterpret_cast<const uint8_t *>(info);
   size_t infoSize = MaxDibInfoSize;
   bool infoInBlock = BlockBytes(header, &infoSize);
-  DibHeader h;
-  if (!ParseDibHeader(header, infoSize, &h, colorUse))
-    return 0;
+  if (!ParseDibHeader(header, infoSize, h, colorUse))
+    return false;
   // Bits that lie in no block although their header does are past its end.
+  *bitsSize = 0;
+  if (!BlockBytes(bits, bitsSize) && !infoInBlock)
+    *bitsSize = TrustedBitsSize(*h, scanLines);
+  return true;
+}
+
+} // namespace gdi
+
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
+                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
+                      UINT colorUse) {
+  DibHeader h;
   size_t bitsSize = 0;
-  if (!BlockBytes(bits, &bitsSize) && !infoInBlock)
-    bitsSize = TrustedBitsSize(h, scanLines);
+  if (!ReadCallersDib(info, bits, colorUse, scanLines, &h, &bitsSize))
+    return 0;
   return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h,
                  static_cast<const uint8_t *>(bits), bitsSize);
 }
