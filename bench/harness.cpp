@@ -135,6 +135,15 @@ double MedianWall(int reps, const std::function<void()> &body) {
   return Median(times);
 }
 
+int StartProcess(const std::vector<std::string> &argv,
+                 const std::vector<std::string> &environment) {
+  fflush(stdout);
+  pid_t child = fork();
+  if (child == 0)
+    ExecChild(argv, environment, -1);
+  return child;
+}
+
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &environment, bool capture) {
   ProcessResult result;

@@ -39,6 +39,10 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 double MedianProcessExcess(int reps, const std::vector<std::string> &argv,
                            const std::vector<std::string> &baseline,
                            const std::vector<std::string> &environment = {});
+// Starts argv[0] from PATH as RunProcess does, its output to /dev/null,
+// and returns at once: the child's id, or -1.
+int StartProcess(const std::vector<std::string> &argv,
+                 const std::vector<std::string> &environment = {});
 bool HaveProgram(const std::string &name);
 // ImageMagick's own binary: the plain name may be a wrapper script.
 std::string ImageMagick();

@@ -15,6 +15,7 @@ namespace bench {
 
 const Size BigPicture = {4000, 3000, "4000x3000"};
 const Size HdPicture = {1920, 1080, "1920x1080"};
+const Size HugePicture = {8000, 6000, "8000x6000"};
 
 namespace {
 
@@ -110,6 +111,32 @@ void NamePictures(const Size &size, PictureFiles *files) {
   files->bmp8 = size.tag + "-8.bmp";
   files->bmp24 = size.tag + "-24.bmp";
   files->photoGif = size.tag == BigPicture.tag ? size.tag + "-photo.gif" : "";
+  files->png = size.tag + ".png";
+  files->webp = size.tag + ".webp";
+  files->rleBmp = size.tag == BigPicture.tag ? size.tag + "-rle8.bmp" : "";
+}
+
+std::string SmallGifName(int i) {
+  char name[32];
+  snprintf(name, sizeof name, "small%04d.gif", i);
+  return name;
+}
+
+// Pieces of 64 x 64 of the 8-bit picture, 50 of them, each in 20 files.
+bool MakeSmallGifs(const std::string &indexedPpm, const std::string &folder) {
+  if (mkdir(folder.c_str(), 0755) != 0)
+    return false;
+  for (int i = 0; i < 50; ++i) {
+    std::string piece = folder + "/" + SmallGifName(i);
+    if (!Encode("pamcut -left " + std::to_string(i * 64) + " -top " + std::to_string(i * 41) +
+                " -width 64 -height 64 " + Quote(indexedPpm) + " | pamtogif > " + Quote(piece)))
+      return false;
+  }
+  for (int i = 50; i < SmallGifs; ++i)
+    if (!Shell("cp " + Quote(folder + "/" + SmallGifName(i % 50)) + " " +
+               Quote(folder + "/" + SmallGifName(i))))
+      return false;
+  return true;
 }
 
 // Every file of one size, from the same two source pictures.
@@ -128,10 +155,16 @@ bool MakePictures(const std::string &pics, const Size &size, Noise &noise, Pictu
             Encode("ppmtobmp -bpp=8 " + Quote(indexedPpm) + " > " + in(files->bmp8)) &&
             Encode("ppmtopcx -8bit " + Quote(indexedPpm) + " > " + in(files->pcx)) &&
             Encode("pamtogif " + Quote(indexedPpm) + " > " + in(files->gif)) &&
-            Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif));
+            Encode("pamtogif -interlace " + Quote(indexedPpm) + " > " + in(files->interlacedGif)) &&
+            Encode("pnmtopng " + Quote(photoPpm) + " > " + in(files->png)) &&
+            Encode("cwebp -quiet -q 80 " + Quote(photoPpm) + " -o " + in(files->webp));
   // ImageMagick's plasma fractal (a fixed seed: the same picture every
   // time), cut to its own 256 colours and dithered by ImageMagick: the
   // grain of a photograph, whose short strings cost a GIF decoder most.
+  if (ok && !files->rleBmp.empty())
+    ok = Encode(ImageMagick() + " " + Quote(indexedPpm) +
+                " -type Palette -compress RLE BMP3:" + in(files->rleBmp)) &&
+         MakeSmallGifs(indexedPpm, pics.substr(0, pics.rfind('/')) + "/small");
   if (ok && !files->photoGif.empty())
     ok = Encode(ImageMagick() + " -seed 42 -size " + std::to_string(size.width) + "x" +
                 std::to_string(size.height) + " plasma:fractal -colors 256 " + in(files->photoGif));
@@ -232,9 +265,78 @@ bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   return fclose(out) == 0 && ok;
 }
 
+// The photograph at 48 megapixels, as a baseline JPEG.
+bool MakeHugeJpeg(const Inputs &inputs, Noise &noise) {
+  std::string ppm = inputs.pics + "/huge.ppm";
+  bool ok = WritePpm(ppm, HugePicture, Photo(HugePicture, noise)) &&
+            Encode("cjpeg -quality 85 -outfile " + Quote(inputs.pics + "/" + inputs.hugeJpeg) +
+                   " " + Quote(ppm));
+  unlink(ppm.c_str());
+  return ok;
+}
+
 // No encoder writes a header that lies, so these are built byte by byte:
 // a GIF of 35 bytes and a PCX of 136, each claiming 32767 x 32767 pixels
 // and holding a few.
+// The header's height and width of cjpeg's file of a 16 x 16 picture.
+bool ClaimJpegSize(std::string &jpeg, int side) {
+  for (size_t at = 2; at + 9 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
+    uint8_t marker = uint8_t(jpeg[at + 1]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      jpeg[at + 5] = jpeg[at + 7] = char(side >> 8);
+      jpeg[at + 6] = jpeg[at + 8] = char(side & 0xFF);
+      return true;
+    }
+    at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]));
+  }
+  return false;
+}
+
+bool ReadText(const std::string &path, std::string *text) {
+  FILE *in = fopen(path.c_str(), "rb");
+  if (!in)
+    return false;
+  char buffer[65536];
+  size_t got = fread(buffer, 1, sizeof buffer, in);
+  fclose(in);
+  text->assign(buffer, got);
+  return got > 0;
+}
+
+// cjpeg's baseline and progressive files of a small grey picture, their
+// headers made to claim huge pictures; the progressive one gets hundreds
+// of copies of its first scan's header, with no data after them.
+bool MakeJpegClaims(const Inputs &inputs) {
+  std::string grey = inputs.pics + "/claim.pgm", baseline, progressive;
+  bool ok = Encode(ImageMagick() + " -size 16x16 gradient:red-blue " +
+                   Quote(inputs.pics + "/claim.ppm")) &&
+            Encode(ImageMagick() + " -size 16x16 gradient: " + Quote(grey)) &&
+            Encode("cjpeg " + Quote(inputs.pics + "/claim.ppm") + " > " +
+                   Quote(inputs.pics + "/claim-base.jpg")) &&
+            Encode("cjpeg -grayscale -progressive " + Quote(grey) + " > " +
+                   Quote(inputs.pics + "/claim-progressive.jpg")) &&
+            ReadText(inputs.pics + "/claim-base.jpg", &baseline) &&
+            ReadText(inputs.pics + "/claim-progressive.jpg", &progressive) &&
+            ClaimJpegSize(baseline, JpegClaimedSide) &&
+            ClaimJpegSize(progressive, EmptyScansClaimedSide);
+  for (const char *name : {"claim.ppm", "claim.pgm", "claim-base.jpg", "claim-progressive.jpg"})
+    unlink((inputs.pics + "/" + name).c_str());
+  size_t scan = progressive.find("\xFF\xDA");
+  if (!ok || scan == std::string::npos || progressive.size() < scan + 4)
+    return false;
+  size_t length =
+      2 + (size_t(uint8_t(progressive[scan + 2])) << 8 | uint8_t(progressive[scan + 3]));
+  std::string header = progressive.substr(scan, length);
+  progressive.resize(progressive.size() - 2);
+  for (int i = 0; i < EmptyScans; ++i)
+    progressive += header;
+  progressive += "\xFF\xD9";
+  return WriteBytes(inputs.pics + "/" + inputs.claimJpeg,
+                    std::vector<uint8_t>(baseline.begin(), baseline.end())) &&
+         WriteBytes(inputs.pics + "/" + inputs.emptyScansJpeg,
+                    std::vector<uint8_t>(progressive.begin(), progressive.end()));
+}
+
 bool MakeClaims(const Inputs &inputs) {
   const uint8_t lo = ClaimedSide & 0xFF, hi = ClaimedSide >> 8;
   const std::vector<uint8_t> gif = {
@@ -264,8 +366,15 @@ void NameInputs(const std::string &root, Inputs *inputs) {
   NamePictures(BigPicture, &inputs->big);
   NamePictures(HdPicture, &inputs->hd);
   NamePictures(TinyPicture, &inputs->tiny);
+  inputs->hugeJpeg = HugePicture.tag + ".jpg";
   inputs->claimGif = "claim.gif";
   inputs->claimPcx = "claim.pcx";
+  inputs->claimJpeg = "claim.jpg";
+  inputs->emptyScansJpeg = "empty-scans.jpg";
+  inputs->small = inputs->driveC + "/small";
+  inputs->smallGifs.clear();
+  for (int i = 0; i < SmallGifs; ++i)
+    inputs->smallGifs.push_back(SmallGifName(i));
 }
 
 bool MakeInputs(Inputs *inputs) {
@@ -281,7 +390,8 @@ bool MakeInputs(Inputs *inputs) {
     return false;
   fprintf(ini, "[display]\ndepth=24\nbackend=headless\n[drives]\nc=%s\n", inputs->driveC.c_str());
   fclose(ini);
-  for (const char *tool : {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif", "convert"})
+  for (const char *tool :
+       {"cjpeg", "ppmtobmp", "ppmtopcx", "pamtogif", "convert", "pnmtopng", "cwebp"})
     if (!HaveProgram(tool)) {
       fprintf(stderr, "bench: %s is needed to make the inputs (scripts/setup installs it)\n", tool);
       return false;
@@ -290,6 +400,7 @@ bool MakeInputs(Inputs *inputs) {
   return MakePictures(inputs->pics, BigPicture, noise, &inputs->big) &&
          MakePictures(inputs->pics, HdPicture, noise, &inputs->hd) &&
          MakePictures(inputs->pics, TinyPicture, noise, &inputs->tiny) && MakeClaims(*inputs) &&
+         MakeHugeJpeg(*inputs, noise) && MakeJpegClaims(*inputs) &&
          MakeListFolder(inputs->driveC + "/list") &&
          MakeLargeFolder(inputs->driveC + "/list10k", 10000) &&
          MakeLargeFolder(inputs->driveC + "/list100k", 100000);

@@ -15,11 +15,17 @@ struct Size {
 };
 extern const Size BigPicture;
 extern const Size HdPicture;
+extern const Size HugePicture;
 
 // The files of one picture size, in the pictures folder.
 struct PictureFiles {
   Size size;
   std::string jpeg, progressiveJpeg, pcx, gif, interlacedGif, bmp8, bmp24;
+  // The photograph as pnmtopng and cwebp (lossy, quality 80) write it.
+  std::string png, webp;
+  // The 8-bit picture run-length coded (RLE8), by ImageMagick: the large
+  // size only.
+  std::string rleBmp;
   // A photograph-like picture of 256 colours, made and encoded by
   // ImageMagick: the large size only.
   std::string photoGif;
@@ -35,9 +41,21 @@ struct Inputs {
   std::string driveC;     // host path of drive c:
   std::string pics;       // host path of c:\pics
   PictureFiles big, hd, tiny;
-  // Small files in c:\pics whose headers claim 32767 x 32767 pixels.
-  std::string claimGif, claimPcx;
+  // A 48-megapixel (8000 x 6000) baseline JPEG of the same kind, for the
+  // memory of a fitted view.
+  std::string hugeJpeg;
+  // Small files in c:\pics whose headers claim 32767 x 32767 pixels; a
+  // 1.5 KB baseline JPEG claiming 18000 x 18000, and a 5.9 KB progressive
+  // one of 490 empty scans claiming 23000 x 23000 (cjpeg's files, edited).
+  std::string claimGif, claimPcx, claimJpeg, emptyScansJpeg;
+  // c:\small: SmallGifs GIFs of 64 x 64 (pieces of the 8-bit picture, by
+  // netpbm), shown in turn.
+  std::string small;
+  std::vector<std::string> smallGifs;
 };
+
+constexpr int SmallGifs = 1000;
+constexpr int JpegClaimedSide = 18000, EmptyScansClaimedSide = 23000, EmptyScans = 490;
 
 constexpr int ClaimedSide = 32767;
 

@@ -4,10 +4,11 @@
 //   quilvo-bench [--reps N] [--only SECTION,...] [--keep] [--inputs DIR]
 //                [--profile PICTURE | --compare PICTURE]
 //
-// Sections: startup, memory, gif, jpeg, pcx, bmp, drag, list, pacing, loop. The
-// inputs are made at the start in a fresh folder under /tmp and removed at
-// the end; --keep leaves them, --inputs takes such a kept folder again, and
-// --profile decodes one of its pictures over and over for a profiler
+// Sections: startup, memory, gif, jpeg, pcx, bmp, png, webp, fit, drag,
+// list, pacing, small, loop. The inputs are made at the start in a fresh
+// folder under /tmp and removed at the end; --keep leaves them, --inputs
+// takes such a kept folder again, and --profile decodes one of its pictures
+// over and over for a profiler
 // (--compare in turns with its peer, printing both). Every figure is the
 // median of repeated runs; decoders are timed by CPU time, what a user
 // waits for (pacing, repaints, lists, start-up) by the wall clock. Exits 1
@@ -27,6 +28,7 @@
 #include <sched.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace bench;
@@ -328,54 +330,138 @@ void BmpRows() {
   }
 }
 
-// Against the decode's own CPU time, timer aside, with its rows drawn as
-// in the paced run; the JPEG preferences at their defaults.
-void PacingRows() {
-  struct Paced {
-    const PictureFiles *files;
-    std::string name;
-    bool oneRowPerTick;
-    // The library reads every scan inside the selection, before the first
-    // row can be drawn: the ticks come after that read, not beside it.
-    bool readsAllScansFirst;
-  };
-  std::vector<Paced> pictures;
+// PNG through libspng as Quilvo calls it, with the same output format;
+// libpng's progressive reader beside it. (No faster PNG decoder is on the
+// machine.)
+void PngRows() {
   for (const PictureFiles *files : {&Work.big, &Work.hd}) {
-    pictures.push_back({files, files->gif, false, false});
-    pictures.push_back({files, files->interlacedGif, true, false});
-    pictures.push_back({files, files->jpeg, false, false});
-    pictures.push_back({files, files->progressiveJpeg, false, true});
+    const std::string &name = files->png;
+    Decode decode = CompareDecode(
+        name, files->size, [&] { return SpngDecode(Pic(name)); },
+        [&] { return LibpngDecode(Pic(name)); });
+    std::string what = files->size.tag + " RGB, pnmtopng";
+    Rows.push_back(RatioRow("PNG", what, decode.quilvo, "libspng direct, rows into a buffer",
+                            decode.peer, 1.05, DrawnNote(decode.drawn)));
+    Rows.back().pairedRatio = decode.ratio;
+    Rows.push_back(ReferenceRow("PNG", what, decode.quilvo, "libpng png_process_data, BGR rows",
+                                decode.otherPeer, "for reference"));
+    Rows.back().pairedRatio = decode.ratioToOther;
   }
+}
+
+// WebP through libwebp's incremental decoder, against the same library
+// decoding the whole file at once into the same format.
+void WebpRows() {
+  for (const PictureFiles *files : {&Work.big, &Work.hd}) {
+    const std::string &name = files->webp;
+    Decode decode = CompareDecode(name, files->size, [&] { return WebpDecode(Pic(name)); });
+    Rows.push_back(RatioRow("WebP", files->size.tag + " lossy, cwebp -q 80", decode.quilvo,
+                            "libwebp WebPDecode, BGR rows", decode.peer, 1.05,
+                            DrawnNote(decode.drawn)));
+    Rows.back().pairedRatio = decode.ratio;
+  }
+}
+
+bool MeasureMemory(const std::string &name, int width, int height, int depth, double *peak,
+                   double *buffer, const std::string &how = "", double *after = nullptr);
+
+// A photograph larger than the pane, fitted: the JPEG decoded at a DCT
+// scale and averaged into the pane, complete on screen, against its
+// decode at full size; and the peak memory of a 48-megapixel one fitted.
+void FitRows() {
+  const PictureFiles &big = Work.big;
+  ShowViewPane(true);
+  SetFitPreference(true);
+  double fittedMs = ShowFitted(big.jpeg) ? MedianCpu(Reps, [&] { ShowFitted(big.jpeg); }) : None;
+  ShowViewPane(false);
+  double decodeOnlyMs = MedianCpu(Reps, [&] { ShowFitted(big.jpeg); });
+  ShowViewPane(true);
+  SetFitPreference(false);
+  double wholeMs = QuilvoDecodeMs(big.jpeg, big.size, true);
+  Rows.push_back(RatioRow("Fit", big.size.tag + " JPEG baseline, fitted to the pane, on screen",
+                          fittedMs, "its full-size decode, on screen", wholeMs, 0.35,
+                          "a 1280 x 800 window; fast DCT, plain upsampling; the reduced decode "
+                          "alone, pane hidden: " +
+                              std::to_string(decodeOnlyMs).substr(0, 4) + " ms"));
+  double peak, buffer;
+  if (!MeasureMemory(Work.hugeJpeg, HugePicture.width, HugePicture.height, 24, &peak, &buffer,
+                     "fitted"))
+    peak = None;
+  Rows.push_back(LimitRow("Fit", "peak RSS, " + HugePicture.tag + " (48 Mpx) JPEG fitted", peak,
+                          "MB", 60, "budget: 60 MB", "its ImageBuffer", buffer));
+}
+
+// What a user waits for, through the real 1 ms timer and the message loop:
+// the selection to the last row on screen against the decode alone (its
+// CPU time with the rows drawn, the timer's messages sent back to back),
+// the key to the first band, and the longest tick, while which the list
+// does not answer. The JPEG preferences at their defaults.
+void PacingRows() {
+  struct Shown {
+    std::string name, what;
+  };
+  const PictureFiles &big = Work.big;
+  const Shown pictures[] = {{big.jpeg, "baseline JPEG"},
+                            {big.gif, "GIF"},
+                            {big.interlacedGif, "interlaced GIF"},
+                            {big.progressiveJpeg, "progressive JPEG"}};
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
   std::vector<double> cpu;
-  for (const Paced &p : pictures)
-    cpu.push_back(QuilvoDecodeMs(p.name, p.files->size, true));
+  for (const Shown &p : pictures)
+    cpu.push_back(QuilvoDecodeMs(p.name, big.size, true));
   StopQuilvo();
   StartQuilvo(Work, true, WindowWidth, WindowHeight, "c:\\pics");
-  int pacedReps = std::max(1, std::min(Reps, 3));
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    const Paced &p = pictures[i];
-    int height = p.files->size.height;
-    int ticks = p.oneRowPerTick ? height : (height + 15) / 16;
-    std::vector<double> times, selections;
+  int pacedReps = std::max(3, std::min(Reps, 7));
+  for (size_t i = 0; i < std::size(pictures); ++i) {
+    const Shown &p = pictures[i];
+    std::vector<double> lastRows, firstBands, selections, longest;
+    int ticks = 0;
     for (int r = 0; r < pacedReps; ++r) {
-      double selection = None, showCpu = None;
-      times.push_back(ShowPaced(p.name, &selection, &showCpu));
-      selections.push_back(selection);
+      Paced paced = ShowPacedDetail(p.name);
+      lastRows.push_back(paced.complete ? paced.lastRow : None);
+      firstBands.push_back(paced.firstBand);
+      selections.push_back(paced.selection);
+      longest.push_back(paced.longestTick);
+      ticks = paced.ticks;
     }
-    char text[192];
-    snprintf(text, sizeof text,
-             "%d ticks; decode CPU %.1f ms, measured alone; the selection itself took %.1f ms; "
-             "selection + ticks: %.0f ms",
-             ticks, cpu[i], Median(selections), Median(selections) + ticks);
-    if (p.readsAllScansFirst)
-      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "selection + ticks x 1 ms",
-                                  Median(selections) + ticks, 0.05, text));
-    else
-      Rows.push_back(ToleranceRow("Pacing", p.name, Median(times), "max(ticks x 1 ms, decode CPU)",
-                                  std::max((double)ticks, cpu[i]), 0.10, text));
+    std::string what = big.size.tag + " " + p.what;
+    char text[160];
+    snprintf(text, sizeof text, "real clock; %d ticks; the selection itself %.2f ms", ticks,
+             Median(selections));
+    Rows.push_back(RatioRow("Pacing", "selection to the last row on screen, " + what,
+                            Median(lastRows), "the decode alone, rows drawn", cpu[i], 1.25, text));
+    bool scansFirst = p.name == big.progressiveJpeg;
+    Rows.push_back(LimitRow("Pacing", "key to the first band on screen, " + what,
+                            Median(firstBands), "ms", scansFirst ? 1.25 * cpu[i] : 5.0,
+                            scansFirst ? "after its scans are read, on the timer; budget: 1.25 "
+                                         "times the decode alone"
+                                       : "real clock"));
+    Rows.push_back(LimitRow("Pacing", "the longest tick, " + what, Median(longest), "ms", 8.0,
+                            "the list waits no longer than this"));
   }
   StopQuilvo();
+}
+
+// A thousand small GIFs shown one after the other, the pane hidden as for
+// the decode rows, against giflib reading each file.
+void SmallGifRows() {
+  StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
+  auto quilvo = [] { return ShowEach("c:\\small", Work.smallGifs); };
+  auto giflib = [] {
+    bool all = true;
+    for (const std::string &name : Work.smallGifs)
+      all = GiflibSlurp(Work.small + "/" + name) && all;
+    return all;
+  };
+  std::vector<Run> runs = {
+      {[] { ShowViewPane(false); }, quilvo}, {[] { ShowViewPane(true); }, quilvo}, {[] {}, giflib}};
+  std::vector<std::vector<double>> times = Alternate(runs);
+  StopQuilvo();
+  char note[96];
+  snprintf(note, sizeof note, "with their rows drawn: %.1f ms", Median(times[1]));
+  Rows.push_back(RatioRow("GIF", std::to_string(SmallGifs) + " GIFs of 64x64 shown in turn",
+                          Median(times[0]), "giflib DGifSlurp each", Median(times[2]), 1.0, note));
+  Rows.back().pairedRatio = PairedRatio(times[0], times[2]);
 }
 
 // The message loop with the real clock: what a pass that finds nothing to
@@ -395,13 +481,14 @@ void LoopRows() {
                               " rounds of " + std::to_string(IdlePasses) + " passes"));
   const PictureFiles &big = Work.big;
   const std::string &name = big.interlacedGif;
-  const int ticks = big.size.height;
+  int ticks = 0;
   std::vector<double> shown, afterWaits, alone;
   // Sleeps cost what the machine's load makes them cost: more turns than
   // the pacing rows take.
   for (int r = 0; r < std::max(1, std::min(Reps, 5)); ++r) {
-    double selection = None, cpu = None;
-    shown.push_back(std::isnan(ShowPaced(name, &selection, &cpu)) ? None : cpu);
+    Paced paced = ShowPacedDetail(name);
+    shown.push_back(paced.complete ? paced.cpu : None);
+    ticks = std::max(ticks, paced.ticks);
     afterWaits.push_back(ShowStepsAfterWaitsCpu(name));
     double start = CpuMs();
     alone.push_back(ShowAndDecode(name, big.size.width, big.size.height) ? CpuMs() - start : None);
@@ -411,7 +498,7 @@ void LoopRows() {
   snprintf(text, sizeof text,
            "%d ticks, the rows drawn; the decode alone %.1f ms (the loop's figure x%.2f), the "
            "bare waits alone %.1f ms (%.1f us each)",
-           ticks, decode, loop / decode, wait, wait * 1000 / ticks);
+           ticks, decode, loop / decode, wait, wait * 1000 / std::max(ticks, 1));
   Rows.push_back(RatioRow("Loop", "whole CPU of showing " + name + " through the loop and timer",
                           loop, "the same steps after bare 1 ms waits", Median(afterWaits), 1.10,
                           text));
@@ -424,14 +511,18 @@ void DragRows() {
     std::string name, what;
   };
   const PictureFiles &big = Work.big;
-  const Dragged pictures[] = {
-      {big.gif, "8-bit GIF"}, {big.jpeg, "24-bit JPEG"}, {big.bmp24, "24-bit BMP"}};
+  const Dragged pictures[] = {{big.gif, "8-bit GIF"},
+                              {big.jpeg, "24-bit JPEG"},
+                              {big.bmp24, "24-bit BMP"},
+                              {big.rleBmp, "RLE8 BMP"}};
   for (const Dragged &d : pictures) {
     if (!ShowAndDecode(d.name, big.size.width, big.size.height))
       continue;
+    // A run-length coded picture is expanded once, and then moves as fast.
+    bool rle = d.name == big.rleBmp;
     Rows.push_back(LimitRow("Drag",
                             "one move, " + big.size.tag + " " + d.what + ", 1280x800 window",
-                            DragMoveMs(40 * Reps), "ms", 2.0));
+                            DragMoveMs(40 * Reps), "ms", rle ? 1.0 : 2.0));
     Rows.push_back(ReferenceRow("Repaint", "whole main window, " + big.size.tag + " " + d.what,
                                 FullRepaintMs(3 * Reps), "one 60 Hz frame", 1000.0 / 60,
                                 "for reference"));
@@ -484,18 +575,28 @@ void ListRows() {
   }
 }
 
-// The wall time from the start of a child to the frame it reports, over
-// Reps runs; NaN unless every run reported one.
-double MedianStartupMs(const std::vector<std::string> &argv,
-                       const std::vector<std::string> &environment = {}) {
-  std::vector<double> times;
+// The wall times from the start of a child to the frame it reports, and
+// from the start of its main() to the frame, over Reps runs; NaN unless
+// every run reported one. A child that reports no start of main() has
+// none.
+struct Startup {
+  double process = None, inProcess = None;
+};
+Startup MedianStartup(const std::vector<std::string> &argv,
+                      const std::vector<std::string> &environment = {}) {
+  std::vector<double> processes, insides;
   for (int i = 0; i < Reps; ++i) {
     double start = WallMs();
     ProcessResult run = RunProcess(argv, environment, true);
-    if (run.ok)
-      times.push_back(atof(run.output.c_str()) - start);
+    double frame = None, entry = None;
+    if (!run.ok || sscanf(run.output.c_str(), "%lf %lf", &frame, &entry) < 1)
+      continue;
+    processes.push_back(frame - start);
+    insides.push_back(frame - entry);
   }
-  return times.size() == (size_t)Reps ? Median(times) : None;
+  if (processes.size() != (size_t)Reps)
+    return {};
+  return {Median(processes), Median(insides)};
 }
 
 void StartupRows() {
@@ -504,40 +605,78 @@ void StartupRows() {
   };
   const Folder folders[] = {{"c:\\pics", "the pictures folder"},
                             {"c:\\list", "folder of 1251 entries"}};
-  for (const Folder &folder : folders)
-    Rows.push_back(LimitRow(
-        "Start-up", "to the first painted frame, headless, " + folder.what,
-        MedianStartupMs({Self(), "--startup-child", Work.windowsDir, folder.dos, "headless"}), "ms",
-        100.0, "a new process"));
+  // The first run writes the font mapper's answers into fonts.cache; the
+  // others, as every start after a user's first, read them.
+  for (const Folder &folder : folders) {
+    Startup headless =
+        MedianStartup({Self(), "--startup-child", Work.windowsDir, folder.dos, "headless"});
+    char note[96];
+    snprintf(note, sizeof note, "a new process; inside it, from main(): %.1f ms",
+             headless.inProcess);
+    Rows.push_back(LimitRow("Start-up", "to the first painted frame, headless, " + folder.what,
+                            headless.process, "ms", 100.0, note));
+    if (folder.dos == "c:\\pics")
+      Rows.push_back(LimitRow("Start-up",
+                              "to the first painted frame, headless, the pictures folder, inside "
+                              "the process",
+                              headless.inProcess, "ms", 5.0,
+                              "from main() to the frame; the process's own loading aside"));
+  }
   std::string display;
   if (!StartXvfb(&display))
     return;
   // Both children draw an 800 x 600 client area (the default size).
   std::vector<std::string> environment = {"DISPLAY=" + display};
-  double bare = MedianStartupMs({Self(), "--bare-window-child", "800", "600"}, environment);
-  double quilvo =
-      MedianStartupMs({Self(), "--startup-child", Work.windowsDir, "c:\\pics", "sdl"}, environment);
+  Startup bare = MedianStartup({Self(), "--bare-window-child", "800", "600"}, environment);
+  Startup quilvo =
+      MedianStartup({Self(), "--startup-child", Work.windowsDir, "c:\\pics", "sdl"}, environment);
+  // Left alone after its start, a real window waits for input and nothing
+  // else: no timer runs while nothing decodes.
+  double wakeups = None, cpuPercent = None;
+  constexpr int IdleSeconds = 10;
+  if (!WatchIdleProcess({Self(), "--idle-child", Work.windowsDir, "c:\\pics"}, display, 1500,
+                        IdleSeconds, &wakeups, &cpuPercent))
+    wakeups = cpuPercent = None;
   StopXvfb();
-  Rows.push_back(LimitRow(
-      "Start-up", "to the first painted frame, real window (Xvfb), the pictures folder", quilvo,
-      "ms", 50.0, "a new process; the frame is on the X server (a round trip after it)",
-      "a bare SDL2 window", bare));
+  Rows.push_back(LimitRow("Start-up",
+                          "to the first painted frame, real window (Xvfb), the pictures folder",
+                          quilvo.process, "ms", 50.0,
+                          "a new process; the frame is on the X server (a round trip after it)",
+                          "a bare SDL2 window", bare.process));
+  Rows.push_back(RatioRow("Start-up", "real window (Xvfb) against a bare SDL2 window",
+                          quilvo.process, "a bare SDL2 window", bare.process, 1.2,
+                          "each a new process to its frame on the X server"));
+  std::string idle = "idle real window (Xvfb), " + std::to_string(IdleSeconds) + " s";
+  Rows.push_back(LimitRow("Idle", idle + ": wake-ups a second", wakeups, "/s", 10.0,
+                          "the scheduler's runs of its threads"));
+  Rows.push_back(
+      LimitRow("Idle", idle + ": share of a core", cpuPercent, "%", 0.1, "its threads' CPU time"));
 }
 
 // The peak resident set and the ImageBuffer's size, in MB, of a new process
 // that shows one picture; false when it fails.
 bool MeasureMemory(const std::string &name, int width, int height, int depth, double *peak,
-                   double *buffer) {
-  ProcessResult run =
-      RunProcess({Self(), "--memory-child", Work.windowsDir, name, std::to_string(width),
-                  std::to_string(height), std::to_string(depth)},
-                 {}, true);
-  long peakKb = 0;
+                   double *buffer, const std::string &how, double *after) {
+  std::vector<std::string> argv = {Self(),
+                                   "--memory-child",
+                                   Work.windowsDir,
+                                   name,
+                                   std::to_string(width),
+                                   std::to_string(height),
+                                   std::to_string(depth)};
+  if (!how.empty())
+    argv.push_back(how);
+  ProcessResult run = RunProcess(argv, {}, true);
+  long peakKb = 0, afterKb = 0;
   unsigned bufferBytes = 0;
   std::istringstream in(run.output);
   bool ok = run.ok && (in >> peakKb >> bufferBytes);
+  if (ok && after)
+    ok = static_cast<bool>(in >> afterKb);
   *peak = ok ? peakKb / 1024.0 : None;
   *buffer = ok ? bufferBytes / Megabyte : None;
+  if (after)
+    *after = ok ? afterKb / 1024.0 : None;
   return ok;
 }
 
@@ -583,11 +722,40 @@ void MemoryRows() {
       Rows.push_back(LimitRow("Memory", what, peak, "MB", ClaimLimitMb,
                               "budget: 100 MB, whatever the claim", "its ImageBuffer", buffer));
     }
+  // JPEG files of a few bytes: selected, three ticks, and off to another
+  // picture, as arrowing through a folder goes.
+  struct JpegClaim {
+    std::string name, what;
+    int side, depth;
+    const char *how;
+  };
+  const JpegClaim jpegClaims[] = {{Work.claimJpeg, "JPEG", JpegClaimedSide, 24, "leave"},
+                                  {Work.claimJpeg, "JPEG", JpegClaimedSide, 8, "twopass"},
+                                  {Work.emptyScansJpeg, "progressive JPEG of 490 empty scans",
+                                   EmptyScansClaimedSide, 24, "leave"}};
+  for (const JpegClaim &claim : jpegClaims) {
+    struct stat file;
+    char size[32];
+    snprintf(size, sizeof size, "%.1f KB ",
+             stat(Pic(claim.name).c_str(), &file) == 0 ? file.st_size / 1024.0 : 0.0);
+    double peak, buffer, after;
+    MeasureMemory(claim.name, claim.side, claim.side, claim.depth, &peak, &buffer, claim.how,
+                  &after);
+    std::string what =
+        "peak RSS, " + std::string(size) + claim.what + " claiming " + std::to_string(claim.side) +
+        "x" + std::to_string(claim.side) + ", depth " + std::to_string(claim.depth) +
+        (std::string(claim.how) == "twopass" ? ", two-pass" : "") + ", arrowed onto and off";
+    char note[96];
+    snprintf(note, sizeof note, "budget: 100 MB, whatever the claim; resident after: %.1f MB",
+             after);
+    Rows.push_back(LimitRow("Memory", what, peak, "MB", ClaimLimitMb, note,
+                            "its ImageBuffer while shown", buffer));
+  }
 }
 
 void DecodeSections() {
   bool any = Wanted("gif") || Wanted("jpeg") || Wanted("pcx") || Wanted("bmp") || Wanted("drag") ||
-             Wanted("list");
+             Wanted("list") || Wanted("png") || Wanted("webp") || Wanted("fit");
   if (!any)
     return;
   StartQuilvo(Work, false, WindowWidth, WindowHeight, "c:\\pics");
@@ -599,6 +767,12 @@ void DecodeSections() {
     PcxRows();
   if (Wanted("bmp"))
     BmpRows();
+  if (Wanted("png"))
+    PngRows();
+  if (Wanted("webp"))
+    WebpRows();
+  if (Wanted("fit"))
+    FitRows();
   if (Wanted("drag"))
     DragRows();
   if (Wanted("list"))
@@ -691,12 +865,16 @@ void ParseArguments(int argc, char **argv, bool *keep) {
 } // namespace
 
 int main(int argc, char **argv) {
+  double entry = WallMs();
   if (argc == 5 && strcmp(argv[1], "--startup-child") == 0)
-    return StartupChild(argv[2], argv[3], argv[4]);
+    return StartupChild(entry, argv[2], argv[3], argv[4]);
   if (argc == 4 && strcmp(argv[1], "--bare-window-child") == 0)
     return BareWindowChild(atoi(argv[2]), atoi(argv[3]));
-  if (argc == 7 && strcmp(argv[1], "--memory-child") == 0)
-    return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+  if ((argc == 7 || argc == 8) && strcmp(argv[1], "--memory-child") == 0)
+    return MemoryChild(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), atoi(argv[6]),
+                       argc == 8 ? argv[7] : "");
+  if (argc == 4 && strcmp(argv[1], "--idle-child") == 0)
+    return IdleChild(argv[2], argv[3]);
   bool keep = false;
   ParseArguments(argc, argv, &keep);
   double start = WallMs();
@@ -720,6 +898,8 @@ int main(int argc, char **argv) {
   DecodeSections();
   if (Wanted("pacing"))
     PacingRows();
+  if (Wanted("small"))
+    SmallGifRows();
   if (Wanted("loop"))
     LoopRows();
   PrintMachine();

@@ -26,6 +26,17 @@ bool LibjpegDecode(const std::string &path, const JpegOptions &options);
 // the picture that the format, not the reader, asks for.
 size_t JpegCoefficientBytes(const std::string &path);
 
+// libspng, as Quilvo calls it: the progressive row API reading the file
+// through a stream, 24-bit rows (RGB8) into a buffer kept between runs,
+// the last row first.
+bool SpngDecode(const std::string &path);
+// libpng's progressive reader (png_process_data) fed 10000-byte pieces, as
+// a program that decodes on a timer would use it: blue-green-red rows.
+bool LibpngDecode(const std::string &path);
+// libwebp's decoder of a whole file in memory, blue-green-red rows written
+// last row first into a buffer kept between runs (the format Quilvo stores).
+bool WebpDecode(const std::string &path);
+
 // SDL2's BMP reader (SDL_LoadBMP), a complete surface of the file.
 bool SdlLoadBmp(const std::string &path);
 

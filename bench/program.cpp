@@ -13,6 +13,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+// Xlib's None is 0: the benchmark's mark of a figure not measured is NaN.
+#undef None
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -42,7 +46,10 @@ void SelectPicture(const std::string &name) {
 }
 
 bool Decoding() {
-  return GifActive || JpegActive;
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].active && *Readers[i].active)
+      return true;
+  return false;
 }
 
 // The moment the last row is drawn: the step that drew it leaves CurrentRow
@@ -67,17 +74,25 @@ void WaitForXServer() {
   }
 }
 
-long PeakResidentKb() {
+long StatusKb(const char *format) {
   FILE *status = fopen("/proc/self/status", "r");
   if (!status)
     return -1;
   char line[256];
   long kb = -1;
   while (fgets(line, sizeof line, status))
-    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+    if (sscanf(line, format, &kb) == 1)
       break;
   fclose(status);
   return kb;
+}
+
+long PeakResidentKb() {
+  return StatusKb("VmHWM: %ld kB");
+}
+
+long ResidentKb() {
+  return StatusKb("VmRSS: %ld kB");
 }
 
 } // namespace
@@ -89,6 +104,7 @@ void StartQuilvo(const Inputs &inputs, bool realClock, int width, int height,
   ResetProgram();
   platform::SetDefaultClientSize(width, height);
   StartProgram(0xFF, "", SW_SHOWNORMAL);
+  FitFlag = 0;
 }
 
 void StopQuilvo() {
@@ -99,6 +115,10 @@ void StopQuilvo() {
 
 void ShowViewPane(bool shown) {
   ShowWindow(ViewWindow, shown ? SW_SHOW : SW_HIDE);
+}
+
+void SetFitPreference(bool fitted) {
+  FitFlag = fitted ? 0xFFFF : 0;
 }
 
 void SetJpegPreferences(bool slowDct, bool fancyUpsampling) {
@@ -114,21 +134,59 @@ bool ShowAndDecode(const std::string &name, int width, int height) {
   return ImageBufferPtr && PictureWidth() == width && PictureHeight() == height;
 }
 
-double ShowPaced(const std::string &name, double *selection, double *cpu) {
+bool ShowFitted(const std::string &name) {
+  SelectPicture(name);
+  ShowSelectedFile();
+  while (Decoding())
+    SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+  return ImageBufferPtr && PictureIsFitted();
+}
+
+Paced ShowPacedDetail(const std::string &name) {
+  Paced paced;
   SelectPicture(name);
   double start = WallMs(), startCpu = CpuMs();
   ShowSelectedFile();
-  *selection = WallMs() - start;
+  paced.selection = WallMs() - start;
   MSG msg;
+  paced.firstBand = CurrentRow > 0 ? paced.selection : None;
   while (Decoding() && !LastRowDrawn() && GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);
+    double dispatched = WallMs();
     DispatchMessage(&msg);
+    double now = WallMs();
+    if (msg.message == WM_TIMER) {
+      ++paced.ticks;
+      paced.longestTick = std::max(paced.longestTick, now - dispatched);
+    }
+    if (CurrentRow > 0 && std::isnan(paced.firstBand))
+      paced.firstBand = now - start;
   }
-  double elapsed = WallMs() - start;
-  *cpu = CpuMs() - startCpu;
-  bool complete = LastRowDrawn();
+  paced.lastRow = WallMs() - start;
+  paced.cpu = CpuMs() - startCpu;
+  paced.complete = LastRowDrawn();
   StopImage(); // the tick that would close the file is not part of the wait
-  return complete ? elapsed : None;
+  return paced;
+}
+
+double ShowPaced(const std::string &name, double *selection, double *cpu) {
+  Paced paced = ShowPacedDetail(name);
+  *selection = paced.selection;
+  *cpu = paced.cpu;
+  return paced.complete ? paced.lastRow : None;
+}
+
+bool ShowEach(const std::string &folder, const std::vector<std::string> &names) {
+  bool all = true;
+  for (const std::string &name : names) {
+    std::string path = folder + "\\" + name;
+    lstrcpyn(SelectedPath, path.c_str(), PathSize);
+    ShowSelectedFile();
+    while (Decoding())
+      SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+    all = all && ImageBufferPtr && PictureWidth() > 0;
+  }
+  return all;
 }
 
 double ShowStepsAfterWaitsCpu(const std::string &name) {
@@ -259,7 +317,7 @@ uint32_t ImageBufferBytes() {
   return ImageBufferSize();
 }
 
-int StartupChild(const std::string &windowsDir, const std::string &folder,
+int StartupChild(double entryMs, const std::string &windowsDir, const std::string &folder,
                  const std::string &backend) {
   StartPlatform(windowsDir, true, 24, backend);
   if (backend == "sdl" && SDL_WasInit(SDL_INIT_VIDEO) == 0)
@@ -278,20 +336,42 @@ int StartupChild(const std::string &windowsDir, const std::string &folder,
   platform::RunResult result = platform::RunProgram("");
   if (!result.abandoned)
     return 1;
-  printf("%.3f\n", firstFrame);
+  printf("%.3f %.3f\n", firstFrame, entryMs);
   return 0;
 }
 
 int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height,
-                int depth) {
+                int depth, const std::string &how) {
   StartPlatform(windowsDir, false, depth);
   EnterFolder("c:\\pics");
   ResetProgram();
   platform::SetDefaultClientSize(1280, 800);
   StartProgram(0xFF, "", SW_SHOWNORMAL);
-  if (!ShowAndDecode(name, width, height))
+  if (how.empty() || how == "fitted") {
+    SetFitPreference(how == "fitted");
+    // A fitted picture's size is the reduced one the reader chose.
+    if (how == "fitted" ? !ShowFitted(name) : !ShowAndDecode(name, width, height))
+      return 1;
+    printf("%ld %u\n", PeakResidentKb(), (unsigned)ImageBufferSize());
+    return 0;
+  }
+  TwoPassFlag = how == "twopass" ? 1 : 0;
+  SelectPicture(name);
+  ShowSelectedFile();
+  uint32_t claimed = ImageBufferSize();
+  for (int tick = 0; tick < 3 && Decoding(); ++tick)
+    SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
+  ShowAndDecode("16x16.gif", 16, 16); // off again, to another picture
+  printf("%ld %u %ld\n", PeakResidentKb(), (unsigned)claimed, ResidentKb());
+  return 0;
+}
+
+int IdleChild(const std::string &windowsDir, const std::string &folder) {
+  StartPlatform(windowsDir, true, 24, "sdl");
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
     return 1;
-  printf("%ld %u\n", PeakResidentKb(), (unsigned)ImageBufferSize());
+  EnterFolder(folder);
+  platform::RunProgram(""); // until the benchmark kills it
   return 0;
 }
 

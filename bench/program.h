@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -24,16 +25,35 @@ void ShowViewPane(bool shown);
 
 // The JPEG decoder's options as the preferences set them.
 void SetJpegPreferences(bool slowDct, bool fancyUpsampling);
+// Whether large pictures are shown fitted to the pane (FitFlag). The
+// benchmark starts with it off: its decodes are of whole pictures.
+void SetFitPreference(bool fitted);
 
 // Selects c:\pics\name and lets every row of it be decoded and drawn, the
 // timer's work done by sending the main window its timer message at once.
 // True when the picture came out at width x height.
 bool ShowAndDecode(const std::string &name, int width, int height);
 
+// The same with the picture fitted to the pane; true when it was.
+bool ShowFitted(const std::string &name);
+
 // The same through the real 1 ms timer and the message loop: the wall time
 // from the selection to the drawing of the picture's last row; selection
 // gets the time ShowSelectedFile itself took, cpu the CPU time of it all.
 double ShowPaced(const std::string &name, double *selection, double *cpu);
+// The same, with what a user feels of it: the wall times from the
+// selection to the first band on screen and to the last row, the longest
+// tick, and the ticks taken.
+struct Paced {
+  double lastRow = 0, firstBand = 0, selection = 0, longestTick = 0, cpu = 0;
+  int ticks = 0;
+  bool complete = false;
+};
+Paced ShowPacedDetail(const std::string &name);
+
+// Shows each of the files of folder (a DOS path) in turn, every row
+// decoded and drawn; true when each came out as a picture.
+bool ShowEach(const std::string &folder, const std::vector<std::string> &names);
 // The same steps without the message loop: each timer message sent right
 // after a bare wait for the next millisecond. The CPU time from the
 // selection to the drawing of the last row.
@@ -75,9 +95,16 @@ uint32_t ImageBufferBytes();
 // in a real window on $DISPLAY) and the peak memory of
 // showing one picture at a display depth (prints the peak resident set in
 // kB and the ImageBuffer's size in bytes).
-int StartupChild(const std::string &windowsDir, const std::string &folder,
+// The start-up child prints the moment its main() began and that of the
+// frame. The memory child with "leave" shows the picture for a few ticks
+// and then a small one, as arrowing on to a file and off does (prints the
+// peak and the resident set after it, in kB, and the ImageBuffer's size);
+// with "twopass" it does so with the two-pass quantiser on.
+int StartupChild(double entryMs, const std::string &windowsDir, const std::string &folder,
                  const std::string &backend);
 int MemoryChild(const std::string &windowsDir, const std::string &name, int width, int height,
-                int depth);
+                int depth, const std::string &how);
+// A real window left alone until the process is killed.
+int IdleChild(const std::string &windowsDir, const std::string &folder);
 
 } // namespace bench

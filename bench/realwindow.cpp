@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,56 @@ int BareWindowChild(int width, int height) {
     XSync(info.info.x11.display, False);
   printf("%.3f\n", WallMs());
   return 0;
+}
+
+namespace {
+
+// The CPU time (ns) and the times run of every thread of pid, from the
+// scheduler's own counts; false once the process is gone.
+bool SchedulerCounts(pid_t pid, double *cpuNs, double *runs) {
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR *folder = opendir(tasks.c_str());
+  if (!folder)
+    return false;
+  *cpuNs = *runs = 0;
+  while (dirent *entry = readdir(folder)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    FILE *stat = fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
+    if (!stat)
+      continue;
+    unsigned long long onCpu = 0, waiting = 0, slices = 0;
+    if (fscanf(stat, "%llu %llu %llu", &onCpu, &waiting, &slices) == 3) {
+      *cpuNs += (double)onCpu;
+      *runs += (double)slices;
+    }
+    fclose(stat);
+  }
+  closedir(folder);
+  return true;
+}
+
+} // namespace
+
+bool WatchIdleProcess(const std::vector<std::string> &argv, const std::string &display,
+                      int settleMs, int seconds, double *wakeupsPerSecond, double *cpuPercent) {
+  pid_t child = StartProcess(argv, {"DISPLAY=" + display});
+  if (child < 0)
+    return false;
+  usleep((useconds_t)settleMs * 1000);
+  double cpuBefore, runsBefore, cpuAfter, runsAfter;
+  bool ok = SchedulerCounts(child, &cpuBefore, &runsBefore);
+  double start = WallMs();
+  sleep((unsigned)seconds);
+  ok = ok && SchedulerCounts(child, &cpuAfter, &runsAfter) && waitpid(child, nullptr, WNOHANG) == 0;
+  double elapsedS = (WallMs() - start) / 1000;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  if (!ok || elapsedS <= 0)
+    return false;
+  *wakeupsPerSecond = (runsAfter - runsBefore) / elapsedS;
+  *cpuPercent = (cpuAfter - cpuBefore) / 1e9 / elapsedS * 100;
+  return true;
 }
 
 } // namespace bench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -17,5 +18,12 @@ void StopXvfb();
 // framebuffer filled and shown; prints the monotonic time (ms) at which
 // the server has it.
 int BareWindowChild(int width, int height);
+
+// Runs argv (with DISPLAY=display) and, once it has had settleMs to come up,
+// watches it for seconds: its threads' wake-ups a second (the times the
+// scheduler ran one of them) and the share of a core they took, in percent.
+// Then kills it. False when it could not be run or had ended.
+bool WatchIdleProcess(const std::vector<std::string> &argv, const std::string &display,
+                      int settleMs, int seconds, double *wakeupsPerSecond, double *cpuPercent);
 
 } // namespace bench

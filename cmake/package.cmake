@@ -45,7 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Quilvo shows the pictures of a folder as you browse it: the folder's
 entries in three columns beside a view pane that shows the selected file
-at once. BMP, PCX, GIF and JPEG pictures build up as they decode, and
+at once. BMP, PCX, GIF, JPEG, PNG and WebP pictures build up as they
+decode, larger ones fitted to the pane and photographs upright, and
 program and icon files show every icon they hold. The list sorts five
 ways, changes drive and folder, deletes and renames.
 

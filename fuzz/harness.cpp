@@ -62,7 +62,8 @@ struct ReaderInfo {
   Reader reader;
   const char *folder;
   const char *fileName;
-  std::string_view magic; // the first bytes that make IdentifyFile choose the reader
+  std::string_view magic;         // the first bytes that make IdentifyFile choose the reader
+  std::string_view magicAt8 = {}; // and those from byte 8 on (WebP's after the RIFF size)
 };
 const ReaderInfo Readers[] = {
     {Reader::Bmp, "bmp", "input.bmp", "BM"},
@@ -74,6 +75,9 @@ const ReaderInfo Readers[] = {
     {Reader::Dib, "dib", "", ""},
     {Reader::Profile, "profile", "quilvo.ini", ""},
     {Reader::Names, "names", "", ""},
+    {Reader::Png, "png", "input.png", std::string_view("\x89PNG\r\n\x1A\n", 8)},
+    {Reader::Webp, "webp", "input.webp", "RIFF", "WEBP"},
+    {Reader::Exif, "exif", "", ""},
 };
 
 const ReaderInfo &InfoOf(Reader reader) {
@@ -249,13 +253,20 @@ std::string LeftOver() {
   return "";
 }
 
+bool DecodeRunning() {
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (::Readers[i].active && *::Readers[i].active)
+      return true;
+  return false;
+}
+
 void RunDecode(Outcome *outcome) {
   int ticks = 0;
-  while ((GifActive || JpegActive) && ticks < MaxTicks) {
+  while (DecodeRunning() && ticks < MaxTicks) {
     SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0);
     ++ticks;
   }
-  if (GifActive || JpegActive)
+  if (DecodeRunning())
     outcome->fault = "the decode did not end in " + std::to_string(MaxTicks) + " ticks";
 }
 
@@ -285,6 +296,8 @@ Outcome ShowPicture(const ReaderInfo &info, const uint8_t *data, size_t size) {
   }
   std::string bytes(reinterpret_cast<const char *>(data), size);
   bytes.replace(0, std::min(bytes.size(), info.magic.size()), info.magic);
+  if (bytes.size() > 8)
+    bytes.replace(8, std::min(bytes.size() - 8, info.magicAt8.size()), info.magicAt8);
   std::string path = S.driveC + "/" + info.fileName;
   ClearDrive(info.fileName);
   if (!WriteHostFile(path, bytes)) {
@@ -300,6 +313,12 @@ Outcome ShowPicture(const ReaderInfo &info, const uint8_t *data, size_t size) {
     RunDecode(&outcome);
     if (outcome.fault.empty())
       DragPicture();
+    // Fitted and 1:1 both, whichever the picture started in.
+    for (int i = 0; i < 2 && outcome.fault.empty(); ++i) {
+      SendMessage(MainWindow, WM_KEYDOWN, 'Z', 0);
+      RunDecode(&outcome);
+      PaintView();
+    }
   } catch (const platform::ProgramExit &exit) {
     outcome.exited = true;
     for (const std::string &event : S.events)
@@ -339,6 +358,7 @@ enum : uint8_t {
   MemoryDc = 0x10,      // into a bitmap instead of the pane
   OwnPalette = 0x20,    // one of two logical palettes selected and realized first
   SecondPalette = 0x40, // which one
+  Stretch = 0x80,       // StretchDIBits, startScan and scanLines the source's size
 };
 
 DibCall ReadDibCall(const uint8_t *data) {
@@ -399,11 +419,26 @@ Outcome DrawDib(const uint8_t *data, size_t size) {
     keptPalette = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
   }
-  int lines = SetDIBitsToDevice(dc, call.x, call.y, call.width, call.height, call.srcX, call.srcY,
-                                call.startScan, call.scanLines, bitsPtr,
-                                reinterpret_cast<const BITMAPINFO *>(infoPtr),
-                                (call.flags & PaletteColors) ? DIB_PAL_COLORS : DIB_RGB_COLORS);
-  if (lines < 0 || lines > call.scanLines)
+  UINT colorUse = (call.flags & PaletteColors) ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+  auto *bitmapInfo = reinterpret_cast<const BITMAPINFO *>(infoPtr);
+  int lines = 0;
+  if (call.flags & Stretch) {
+    // Sides the session's screen can take in a moment: a halftone stretch
+    // reads every source pixel of what it draws.
+    int width = call.width % 512, height = call.height % 512;
+    int srcWidth = call.startScan % 2048, srcHeight = call.scanLines % 2048;
+    SetStretchBltMode(dc, (call.flags & SecondPalette) ? COLORONCOLOR : HALFTONE);
+    lines = StretchDIBits(dc, call.x, call.y, width, height, call.srcX, call.srcY, srcWidth,
+                          srcHeight, bitsPtr, bitmapInfo, colorUse, SRCCOPY);
+    if (lines < 0 || lines > srcHeight)
+      outcome.fault = "StretchDIBits reported " + std::to_string(lines) + " of " +
+                      std::to_string(srcHeight) + " scan lines";
+    SetStretchBltMode(dc, HALFTONE);
+  } else {
+    lines = SetDIBitsToDevice(dc, call.x, call.y, call.width, call.height, call.srcX, call.srcY,
+                              call.startScan, call.scanLines, bitsPtr, bitmapInfo, colorUse);
+  }
+  if (!(call.flags & Stretch) && (lines < 0 || lines > call.scanLines))
     outcome.fault = "SetDIBitsToDevice reported " + std::to_string(lines) + " of " +
                     std::to_string(call.scanLines) + " scan lines";
   if (palette) {
@@ -429,9 +464,12 @@ Outcome DrawDib(const uint8_t *data, size_t size) {
 // ---- quilvo.ini ----
 
 const char *const PreferenceKeys[] = {"DitherMode",  "SortMode",    "IdentifyFlag",
-                                      "FancyUpFlag", "SlowDctFlag", "TwoPassFlag"};
+                                      "FancyUpFlag", "SlowDctFlag", "TwoPassFlag",
+                                      "ListWidth",   "TrashFlag",   "FitFlag"};
 uint16_t *const PreferenceValues[] = {&DitherMode,  &SortMode,    &IdentifyFlag,
-                                      &FancyUpFlag, &SlowDctFlag, &TwoPassFlag};
+                                      &FancyUpFlag, &SlowDctFlag, &TwoPassFlag,
+                                      &ListWidth,   &TrashFlag,   &FitFlag};
+constexpr int PreferenceCount = sizeof PreferenceKeys / sizeof *PreferenceKeys;
 
 std::string_view TrimBlanks(std::string_view text) {
   size_t start = text.find_first_not_of(" \t");
@@ -457,7 +495,7 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
   return lines;
 }
 
-// A line a write of the six keys may change: "key = value" for one of them.
+// A line a write of the keys may change: "key = value" for one of them.
 bool IsPreferenceLine(std::string_view line) {
   std::string_view text = TrimBlanks(line);
   size_t equals = text.find('=');
@@ -522,8 +560,8 @@ Outcome ReadProfile(const uint8_t *data, size_t size) {
   outcome.fault = CheckNameLists(h);
   if (!outcome.fault.empty())
     return outcome;
-  uint16_t saved[6];
-  for (int i = 0; i < 6; ++i)
+  uint16_t saved[PreferenceCount];
+  for (int i = 0; i < PreferenceCount; ++i)
     saved[i] = *PreferenceValues[i] = (uint16_t)(h >> (3 * i) & 7) * 9361u;
   SavePreferences();
   std::string after;
@@ -534,13 +572,15 @@ Outcome ReadProfile(const uint8_t *data, size_t size) {
   if (!refused && !KeepsOtherLines(before, after))
     outcome.fault = "a line of the old file was lost";
   LoadPreferences();
-  for (int i = 0; i < 6 && !refused && outcome.fault.empty(); ++i)
+  for (int i = 0; i < PreferenceCount && !refused && outcome.fault.empty(); ++i)
     if (*PreferenceValues[i] != saved[i])
       outcome.fault = std::string(PreferenceKeys[i]) + " reads back as " +
                       std::to_string(*PreferenceValues[i]) + ", written " +
                       std::to_string(saved[i]);
-  if (outcome.fault.empty() &&
-      FolderNames(S.windir) != std::vector<std::string>{"quilvo.ini", "system.ini"})
+  // The platform's font cache may stand beside the profiles; nothing else.
+  std::vector<std::string> left = FolderNames(S.windir);
+  std::erase(left, "fonts.cache");
+  if (outcome.fault.empty() && left != std::vector<std::string>{"quilvo.ini", "system.ini"})
     outcome.fault = "the write left other files in the Windows directory";
   unlink(path.c_str());
   return outcome;
@@ -562,10 +602,12 @@ constexpr size_t MaxNameBytes = 255;
 std::vector<std::string> NamesOf(const uint8_t *data, size_t size) {
   std::vector<std::string> names;
   std::string name;
+  // Cut first: two long names that start alike are one name on the disk.
   auto take = [&] {
+    name.resize(std::min(name.size(), MaxNameBytes));
     if (!name.empty() && name != "." && name != ".." && names.size() < MaxNames &&
         std::find(names.begin(), names.end(), name) == names.end())
-      names.push_back(name.substr(0, MaxNameBytes));
+      names.push_back(name);
     name.clear();
   };
   for (size_t i = 0; i < size; ++i)
@@ -665,6 +707,18 @@ int InputDepth(Reader reader, const uint8_t *data, size_t size) {
   return 24;
 }
 
+// The orientation an EXIF block gives, read as a TIFF structure and as a
+// JPEG's APP1 segment: one of the eight, whatever the bytes.
+Outcome ReadOrientation(const uint8_t *data, size_t size) {
+  Outcome outcome;
+  int16_t orientations[] = {ExifOrientation(data, (uint32_t)size),
+                            App1Orientation(data, (uint32_t)size)};
+  for (int16_t orientation : orientations)
+    if (orientation < 1 || orientation > 8)
+      outcome.fault = "an orientation of " + std::to_string(orientation);
+  return outcome;
+}
+
 Outcome RunInput(Reader reader, const uint8_t *data, size_t size) {
   size = std::min(size, MaxInputBytes);
   switch (reader) {
@@ -674,6 +728,8 @@ Outcome RunInput(Reader reader, const uint8_t *data, size_t size) {
     return ReadProfile(data, size);
   case Reader::Names:
     return WalkNames(data, size);
+  case Reader::Exif:
+    return ReadOrientation(data, size);
   default:
     return ShowPicture(InfoOf(reader), data, size);
   }

@@ -22,6 +22,9 @@ enum class Reader {
   Dib,     // SetDIBitsToDevice on arbitrary headers and bits at every depth
   Profile, // quilvo.ini read, written and read again
   Names,   // the names of a folder: scanned, identified, sorted, drawn, walked
+  Png,     // PNG through libspng: every colour type, interlacing, eXIf
+  Webp,    // WebP through libwebp's incremental decoder: stills and animations
+  Exif,    // the orientation in an EXIF block
 };
 
 // The folder of tests/fixtures/regressions/ that holds a reader's inputs.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes resources/iconstrip.bmp: the list's icon of each file kind.
 
-152 x 12 pixels, 16 colours, a 4-bit BMP with a 40-byte header and rows
+184 x 12 pixels, 16 colours, a 4-bit BMP with a 40-byte header and rows
 bottom-up. One 16 x 12 cell per kind, in the order of the kinds (other,
-directory, parent, icons, JPEG, PCX, GIF, BMP), then 24 white pixels.
+directory, parent, icons, JPEG, PCX, GIF, BMP, PNG, WebP), then 24 white
+pixels.
 Run from the top of the source tree: scripts/make-iconstrip.py
 """
 import os
@@ -16,7 +17,8 @@ PALETTE = [
     (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
     (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
 ]
-INK = {'k': 0, 'g': 8, 'l': 7, 'n': 4, 'r': 9, 'G': 10, 'y': 11, 'b': 12, '.': 15}
+INK = {'k': 0, 'g': 8, 'l': 7, 'n': 4, 'r': 9, 'G': 10, 'y': 11, 'b': 12, 'm': 13, 'c': 14,
+       '.': 15}
 
 CELLS = [
     [  # other: a blank page with a folded corner
@@ -131,8 +133,36 @@ CELLS = [
         "..GGGGGGGGGGGG..",
         "..GGGGGGGGGGGG..",
     ],
+    [  # PNG: a magenta square with a black N
+        "..mmmmmmmmmmmm..",
+        "..mmmmmmmmmmmm..",
+        "..mmmkkmmmkkmm..",
+        "..mmmkkkmmkkmm..",
+        "..mmmkkkmmkkmm..",
+        "..mmmkkmkmkkmm..",
+        "..mmmkkmkmkkmm..",
+        "..mmmkkmmkkkmm..",
+        "..mmmkkmmkkkmm..",
+        "..mmmkkmmmkkmm..",
+        "..mmmmmmmmmmmm..",
+        "..mmmmmmmmmmmm..",
+    ],
+    [  # WebP: a cyan square with a black W
+        "..cccccccccccc..",
+        "..cccccccccccc..",
+        "..ckkcccccckkc..",
+        "..ckkcccccckkc..",
+        "..ckkcccccckkc..",
+        "..ckkcckkcckkc..",
+        "..ckkcckkcckkc..",
+        "..ckkckkkkckkc..",
+        "..cckkkcckkkcc..",
+        "..cckkcccckkcc..",
+        "..cccccccccccc..",
+        "..cccccccccccc..",
+    ],
 ]
-WIDTH, HEIGHT, CELL = 152, 12, 16
+WIDTH, HEIGHT, CELL = 184, 12, 16
 TAIL = WIDTH - CELL * len(CELLS)  # the white end of the strip
 
 

@@ -15,6 +15,8 @@ enum FileType : int16_t {
   Pcx = 5,
   Gif = 6,
   Bmp = 7,
+  Png = 8,
+  WebP = 9,
 };
 
 // The list holds every entry the directory search reports: at most 100,000
@@ -63,7 +65,6 @@ void FreeEntryTable();
 // the list is full or no memory is left. The caller counts it.
 FileEntry *NewEntry();
 int32_t ScanDirectory();
-void FillEntry(FileEntry *entry, const find_t *found);
 // The name as on disk, copied into the names block, and its extension;
 // false (and the name left empty) when the block cannot hold it.
 bool SetEntryName(FileEntry *entry, const char *name);
@@ -76,7 +77,6 @@ int32_t FindEntryByDiskName(const char *diskName);
 // in view first. True while entries wait.
 bool IdentifyingEntries();
 void IdentifyNextEntries();
-void StopIdentifying();
 // True when the entry stands for the file that identity was taken from.
 bool IsSameFile(const FileEntry &entry, const BYTE *identity);
 void UpdateSelectedPath();
@@ -139,7 +139,6 @@ void ReloadList();
 // Delete: to the trash with TrashFlag on, else for good; Shift+Delete: for good.
 void DeleteSelectedEntry();
 void DeleteSelectedEntryForGood();
-void RemoveEntry(int32_t index);
 void BeginRename();
 void EndRename();
 void CancelRename();
@@ -152,6 +151,9 @@ void PlaceRenameEdit();
 bool FilterRenameKey(const MSG *msg);
 void SelectDrive(int16_t drive);
 void OpenFileCommand();
+// The Open dialog's filters: pairs of label and pattern, each ended by a
+// zero byte, and a zero byte after the last; one for each reader, then all files.
+const char *OpenDialogFilter();
 // The Open dialog's first filter, from the kind of the file shown last.
 DWORD OpenDialogFilterIndex();
 // After the Open dialog accepted a file (its path in SelectedPath): lists

@@ -23,6 +23,8 @@ HWND DriveButtons[26] = {};
 
 namespace {
 
+void StopIdentifying();
+
 constexpr unsigned ListedAttributes = 0x37; // all but volume labels
 
 // The blocks start at the size of an ordinary folder's list and double
@@ -103,12 +105,21 @@ bool IsParentEntry(const char *name) {
   return strcmp(name, "..") == 0;
 }
 
+bool Matches(const FileSignature &signature, const uint8_t *b) {
+  if (signature.length == 0)
+    return false;
+  for (int i = 0; i < signature.length; ++i)
+    if (!(signature.any >> i & 1) && b[i] != signature.bytes[i])
+      return false;
+  return true;
+}
+
 // The kind whose reader's files begin so; no two readers' signatures
 // begin alike.
-FileType KindFromFirstBytes(const uint8_t b[4]) {
+FileType KindFromFirstBytes(const uint8_t b[SignatureBytes]) {
   for (size_t i = 0; i < ReaderCount; ++i)
     for (const FileSignature &signature : Readers[i].signatures)
-      if (signature.length > 0 && memcmp(b, signature.bytes, signature.length) == 0)
+      if (Matches(signature, b))
         return (FileType)Readers[i].kind;
   return Other;
 }
@@ -211,10 +222,9 @@ FileType IdentifyFile(const char *path) {
   HFILE file = _lopen(path, OF_READ);
   if (file == HFILE_ERROR)
     return Directory;
-  // Four single reads: a byte that a short file lacks stays 0.
-  uint8_t first[4] = {0, 0, 0, 0};
-  for (uint8_t &byte : first)
-    _lread(file, &byte, 1);
+  // A byte that a short file lacks stays 0.
+  uint8_t first[SignatureBytes] = {};
+  _lread(file, first, SignatureBytes);
   _lclose(file);
   return KindFromFirstBytes(first);
 }
@@ -223,11 +233,15 @@ bool IdentifyingEntries() {
   return IdentifyPending;
 }
 
+namespace {
+
 void StopIdentifying() {
   if (IdentifyPending)
     KillTimer(MainWindow, IdentifyTimer);
   IdentifyPending = false;
 }
+
+} // namespace
 
 // The entries in view first, then on through the list; a change of
 // directory that no listing followed (the Open dialog, cancelled) ends it,
@@ -260,6 +274,8 @@ void IdentifyNextEntries() {
   SortIdentifiedEntries();
 }
 
+namespace {
+
 // With identification on, a file gets the kind of its attributes until it
 // is read (ScanDirectory reads it at once in a folder of ordinary size).
 // A directory cannot be opened, so it is a directory either way.
@@ -280,6 +296,8 @@ void FillEntry(FileEntry *entry, const find_t *found) {
   memcpy(entry->identity, found->reserved, sizeof entry->identity);
   SetEntryName(entry, found->name);
 }
+
+} // namespace
 
 bool SetEntryName(FileEntry *entry, const char *name) {
   DWORD length = (DWORD)lstrlen(name);

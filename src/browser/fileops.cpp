@@ -32,13 +32,36 @@ constexpr int RenameBoxBorder = 1;
 constexpr int RenameTextInset = 2;
 constexpr int RenameCaretRoom = 4; // the caret after the name's last letter
 
-// A JPEG file goes by any of its four extensions; the last filter shows
-// every file.
-const char OpenFilter[] = "Jpeg files (*.JPG;*.JPEG;*.JPE;*.JFIF)\0*.JPG;*.JPEG;*.JPE;*.JFIF\0"
-                          "PCX files (*.PCX)\0*.PCX\0"
-                          "Gif files (*.GIF)\0*.GIF\0"
-                          "Bitmap files (*.BMP)\0*.BMP\0"
-                          "All Files (*.*)\0*.*\0";
+// The Open dialog's filters: each reader's, in the order of the readers,
+// then one that shows every file.
+const char AllFilesLabel[] = "All Files (*.*)";
+const char AllFilesPattern[] = "*.*";
+char OpenFilter[1024];
+
+void AppendFilterText(const char *text, size_t *at) {
+  size_t length = strlen(text) + 1;
+  if (*at + length < sizeof OpenFilter) {
+    memcpy(OpenFilter + *at, text, length);
+    *at += length;
+  }
+}
+
+} // namespace
+
+const char *OpenDialogFilter() {
+  size_t at = 0;
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].filterLabel) {
+      AppendFilterText(Readers[i].filterLabel, &at);
+      AppendFilterText(Readers[i].filterPattern, &at);
+    }
+  AppendFilterText(AllFilesLabel, &at);
+  AppendFilterText(AllFilesPattern, &at);
+  OpenFilter[at] = 0;
+  return OpenFilter;
+}
+
+namespace {
 
 const char DeleteTitle[] = "ARE YOU SURE?";
 const char TrashQuestion[] = "Move this file to the trash?";
@@ -252,13 +275,6 @@ void EnterParentFolder() {
     LayoutEntries();
   DrawList();
   UpdateSelectedPath();
-}
-
-void RemoveEntry(int32_t index) {
-  if (!EntryTable || index < 0 || index >= EntryCount)
-    return;
-  memmove(&EntryTable[index], &EntryTable[index + 1],
-          sizeof(FileEntry) * (size_t)(EntryCount - 1 - index));
 }
 
 namespace {
@@ -480,11 +496,17 @@ void SelectDrive(int16_t drive) {
   ReloadList();
 }
 
-// Before anything was shown, or after a file that is no picture, the
-// dialog starts with the first filter.
+// The filter of the reader of the kind shown last; before anything was
+// shown, or after a file that is no picture, the first one.
 DWORD OpenDialogFilterIndex() {
-  if (ShownType >= Jpeg && ShownType <= Bmp)
-    return (DWORD)(ShownType - 3);
+  DWORD index = 0;
+  for (size_t i = 0; i < ReaderCount; ++i) {
+    if (!Readers[i].filterLabel)
+      continue;
+    ++index;
+    if (Readers[i].kind == ShownType)
+      return index;
+  }
   return 1;
 }
 
@@ -494,7 +516,7 @@ void OpenFileCommand() {
   memset(&ofn, 0, sizeof ofn);
   ofn.lStructSize = sizeof(OPENFILENAME);
   ofn.hwndOwner = MainWindow;
-  ofn.lpstrFilter = OpenFilter;
+  ofn.lpstrFilter = OpenDialogFilter();
   ofn.nFilterIndex = OpenDialogFilterIndex();
   ofn.lpstrFile = SelectedPath;
   ofn.nMaxFile = PathSize;

@@ -19,7 +19,16 @@ namespace {
 constexpr int RowHeight = 14;
 constexpr int IconWidth = 16;
 constexpr int IconHeight = 12;
-constexpr int IconStripCells = 8;
+// Other, Directory and Parent have the strip's first cells; each reader's
+// row names its own.
+constexpr int IconStripCells = 10;
+
+int IconCellOf(int16_t kind) {
+  if (kind >= Other && kind <= Parent)
+    return kind;
+  const Reader *reader = ReaderOf(kind);
+  return reader && reader->iconCell < IconStripCells ? reader->iconCell : (int)Other;
+}
 constexpr int NameLeft = 20;
 // A cell's background begins this far left of cellX, over the end of the
 // cell to its left (or, in the first column, the strip beside the pane).
@@ -272,7 +281,7 @@ void DrawEntry(int32_t index) {
   FillRect(MainDC, &cell, GetStockObject(selected ? BLACK_BRUSH : WHITE_BRUSH));
   SetTextColor(MainDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
   DrawName(entry);
-  int kind = entry.kind >= 0 && entry.kind < IconStripCells ? entry.kind : 0;
+  int kind = IconCellOf(entry.kind);
   BitBlt(MainDC, entry.cellX, entry.cellY + 1, IconWidth, IconHeight, IconStripDC, kind * IconWidth,
          0, SRCCOPY);
 }
@@ -359,16 +368,12 @@ void WheelList(int delta) {
   DrawList();
 }
 
+// The entry under the pointer is in view, so following it never scrolls.
 void ClickEntry(int16_t x, int16_t y) {
   PreviousIndex = SelectedIndex;
   HitTestEntry(x, y);
-  if (SelectedIndex == PreviousIndex)
-    return;
-  DrawEntry(PreviousIndex);
-  DrawEntry(SelectedIndex);
-  UpdateSelectedPath();
-  if (HasSelection() && EntryTable[SelectedIndex].kind != Directory)
-    ShowSelectedEntry();
+  if (SelectedIndex != PreviousIndex)
+    FollowSelection();
 }
 
 // The first click of the pair has already selected and shown the entry.

@@ -27,6 +27,9 @@ void PrimeReader() {
   ReaderRanOut = false;
 }
 
+namespace {
+
+// The next block, once the current one is used up; false at the end of the file.
 bool RefillReader() {
   // A block shorter than the buffer was the file's last: asking again
   // would only give nothing.
@@ -36,6 +39,8 @@ bool RefillReader() {
   ReaderPosition = 0;
   return ReaderLimit > 0;
 }
+
+} // namespace
 
 uint8_t ReadByteAfterBlock() {
   if (ReaderPosition < ReaderLimit)

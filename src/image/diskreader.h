@@ -21,8 +21,6 @@ extern bool ReaderRanOut;
 
 // Reads the block at the file's current position (after opening or a seek).
 void PrimeReader();
-// The next block, once the current one is used up; false at the end of the file.
-bool RefillReader();
 // ReadByte once the block may be used up. The PCX rows take the block's
 // bytes through a pointer of their own and come here at its end.
 uint8_t ReadByteAfterBlock();

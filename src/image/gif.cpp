@@ -99,12 +99,16 @@ bool StartImage() {
   if (!InstallPalette() || !SkipToImage())
     return false;
   ImageDescriptor image = ReadImageDescriptor();
-  // A local map replaces the colours of the picture's table but not the
-  // palette just installed; the global entries beyond it stay in the table.
+  // A local map gives the picture its colours, in its table and in the
+  // palette it is shown through on an 8-bit display; the global entries
+  // beyond it stay in both.
   if (image.flags & ColorMapFollows) {
     PaletteBits = (image.flags & 7) + 1;
     ReadColorMap();
     tableEntries = std::max<uint16_t>(tableEntries, 1 << PaletteBits);
+    PaletteRecord.palNumEntries = tableEntries;
+    if (!InstallPalette())
+      return false;
   }
   LzwMinCodeSize = ReadByte();
   if (ReaderRanOut)

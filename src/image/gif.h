@@ -25,7 +25,6 @@ constexpr int16_t LzwTableSize = 4096;
 // at the end of the data, or at a code that no valid stream holds.
 constexpr int16_t LzwNoIndex = -2;
 extern int16_t LzwClearCode;
-extern int16_t LzwEndCode;
 extern int16_t LzwCodeWidth;
 extern int16_t LzwNextFreeCode;
 // Set once the image data has ended; every later index is LzwNoIndex.
@@ -34,9 +33,5 @@ extern bool LzwEnded;
 void LzwInit(uint8_t minimumCodeSize);
 // The next index, as a row stores it (8 bits), or LzwNoIndex.
 int16_t LzwNextIndex();
-// Decodes one image row; pixels the data does not reach stay index 0.
-void GifFillRow(int16_t row);
-void GifStepSequential();
-void GifStepInterlaced();
 
 void ResetGif();

@@ -18,7 +18,6 @@ static_assert(std::endian::native == std::endian::little);
 
 int16_t InterlacePass = 0;
 int16_t LzwClearCode = 0;
-int16_t LzwEndCode = 0;
 int16_t LzwCodeWidth = 0;
 int16_t LzwNextFreeCode = 0;
 bool LzwEnded = false;
@@ -239,9 +238,9 @@ int64_t DecodeRows(uint8_t *row, std::ptrdiff_t step, int32_t rowCount, int32_t 
     }
     if (nextFree >= (uint32_t)LzwTableSize)
       return; // a full table takes no entries until a clear code
+    // This entry fills the width, which grows only now that it exists.
     AddEntry(nextFree++, previous, first);
-    // The width grows only once the entry that fills it exists.
-    if (nextFree >= widthLimit && widthLimit < (uint32_t)LzwTableSize) {
+    if (widthLimit < (uint32_t)LzwTableSize) {
       widthLimit *= 2;
       mask = CodeMask(++codeWidth);
     }
@@ -361,7 +360,6 @@ void LzwInit(uint8_t minimumCodeSize) {
     return;
   MinimumCodeSize = minimumCodeSize;
   LzwClearCode = 1 << minimumCodeSize;
-  LzwEndCode = LzwClearCode + 1;
   // Roots above 255 (minimum code sizes above 8) are kept as the rows
   // store them: their low 8 bits.
   for (uint16_t i = 0; i < LzwClearCode; ++i) {
@@ -376,44 +374,70 @@ int16_t LzwNextIndex() {
   return DecodeRows(&index, 0, 1, 1) > 0 ? index : LzwNoIndex;
 }
 
+namespace {
+
+// Decodes one image row; pixels the data does not reach stay index 0.
 void GifFillRow(int16_t row) {
   FillRows(row, 1);
 }
 
-void GifStepSequential() {
+uint32_t GifStepSequential() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height)
-    return;
+    return 0;
   int32_t rows = std::min<int32_t>(BandRows - CurrentRow % BandRows, height - CurrentRow);
+  bool ended = LzwEnded;
   FillRows(CurrentRow, rows);
+  // The rows after the data's end keep the zeros they were made with.
+  if (LzwEnded && !ended)
+    FilledRows = CurrentRow + rows;
   CurrentRow = (int16_t)(CurrentRow + rows);
   DrawFinishedBand();
+  return RowPixels(rows);
 }
 
-void GifStepInterlaced() {
+uint32_t GifStepInterlaced() {
   const int32_t height = ImageHeader()->biHeight;
   if (CurrentRow >= height || InterlacePass > 3)
-    return;
+    return 0;
   GifFillRow(CurrentRow);
-  DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
+  // Fitted, a row is a sliver of a pane row, which averages many: the pane
+  // is drawn whole as each pass ends instead.
+  bool fitted = PictureIsFitted();
+  if (!fitted)
+    DrawImageRows(CurrentRow, 1, (int16_t)(height - CurrentRow - 1));
   // In 32 bits: a step past the last row of a tall picture would not fit CurrentRow.
   int32_t next = CurrentRow + PassStep[InterlacePass];
+  int16_t pass = InterlacePass;
   while (next >= height && InterlacePass < 4) {
     ++InterlacePass;
     if (InterlacePass < 4)
       next = PassFirstRow[InterlacePass];
   }
+  if (fitted && InterlacePass != pass)
+    DrawImageRows(0, (int16_t)height, 0);
   CurrentRow = (int16_t)std::min(next, height);
+  return RowPixels(1);
 }
 
-void GifStep() {
-  if (GifInterlaced)
-    GifStepInterlaced();
-  else
-    GifStepSequential();
+} // namespace
+
+uint32_t GifStep() {
+  return GifInterlaced ? GifStepInterlaced() : GifStepSequential();
+}
+
+bool GifFinished() {
+  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
 }
 
 void GifFinish() {
+  GifActive = 0;
+  _lclose(ImageFile);
+}
+
+void GifAbort() {
+  if (!GifActive)
+    return;
   GifActive = 0;
   _lclose(ImageFile);
 }
@@ -423,7 +447,7 @@ void ResetGif() {
   GifInterlaced = 0;
   LzwMinCodeSize = 0;
   InterlacePass = 0;
-  LzwClearCode = LzwEndCode = LzwCodeWidth = LzwNextFreeCode = 0;
+  LzwClearCode = LzwCodeWidth = LzwNextFreeCode = 0;
   LzwEnded = false;
   ResetCodeReader();
   memset(CodeBytes, 0, sizeof CodeBytes);

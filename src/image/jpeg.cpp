@@ -1,7 +1,8 @@
 // JPEG pictures through libjpeg, decoded into the ImageBuffer in the
 // display's own format: colour-map indices on 8-bit displays, 5-5-5 words on
 // 16-bit ones, blue-green-red bytes on 24-bit ones. JpegStart prepares the
-// decode and each timer tick stores and draws one band of 16 rows.
+// decode and each step stores and draws one band of 16 rows; the scans of a
+// multi-scan file are read by steps of their own before the first band.
 //
 // The library reports a fatal error by calling JpegErrorExit, which
 // longjmps back to the setjmp at the top of the operation that called the
@@ -30,21 +31,139 @@ FILE *JpegFile;
 JSAMPARRAY JpegRowBuffer;
 int16_t JpegActive;
 
+JpegSourceType JpegSource;
+int16_t JpegLoading;
+
 namespace {
 
-constexpr size_t JpegStreamBuffer = 64 * 1024;
+[[noreturn]] void JpegErrorExit(j_common_ptr decoder);
+void BuildColormapPalette();
+void BuildGreyPalette();
 
 // Our own message, numbered after the library's last one.
 constexpr int TooManyScansMessage = 1000;
 const char *const JpegAddonMessages[] = {"Too many scans in JPEG file (more than %d)"};
 
-jpeg_progress_mgr JpegProgress;
+// The work of reading scans, in the pixels of the tick's budget: a block
+// of a scan counts 8 pixels (a scan decodes its share of the block's
+// coefficients, and an ordinary file has some ten scans), and a byte read
+// from the file 16, so a tick reads at most 64 KB. Reading the scans of a
+// 4000 x 3000 picture then takes some 25 ticks of about the length of a
+// tick of rows.
+constexpr uint32_t PixelsPerScanBlock = 8;
+constexpr uint32_t PixelsPerByteRead = 16;
+
+// A fitted view decodes at the largest of these reductions that still
+// covers the pane.
+constexpr unsigned JpegScales[] = {8, 4, 2};
+constexpr unsigned App1Marker = JPEG_APP0 + 1;
+// One row of a picture that is turned or mirrored, in the display's form,
+// before it is stored where the upright picture has it.
+uint8_t OrientedRow[MaxPictureSide * 3];
 
 // Ends a decode whose file holds more scans than any real picture needs.
-void LimitScans(j_common_ptr decoder) {
-  if (decoder->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number > JpegMaxScans)
-    ERREXIT1(decoder, TooManyScansMessage, JpegMaxScans);
+void LimitScans() {
+  if (JpegDecoder.input_scan_number > JpegMaxScans)
+    ERREXIT1(&JpegDecoder, TooManyScansMessage, JpegMaxScans);
+}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+// The end of the file: an end-of-image marker, as the stdio source gives
+// one, so a truncated file decodes to its end.
+boolean GiveEndOfImage(j_decompress_ptr decoder) {
+  static const JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(decoder, JWRN_JPEG_EOF);
+  JpegSource.pub.next_input_byte = EndOfImage;
+  JpegSource.pub.bytes_in_buffer = sizeof EndOfImage;
+  return TRUE;
+}
+
+// The next chunk of the file in place of the last, as a source that never
+// suspends reads it; while scans are read, a suspension instead: the bytes
+// from where the library will take up again must stay (TopUpSource).
+boolean FillInputBuffer(j_decompress_ptr decoder) {
+  if (JpegSource.paced && !JpegSource.ended)
+    return FALSE;
+  if (!JpegSource.ended) {
+    size_t got = fread(JpegSource.buffer, 1, JpegSourceChunk, JpegFile);
+    if (got > 0) {
+      JpegSource.pub.next_input_byte = JpegSource.buffer;
+      JpegSource.pub.bytes_in_buffer = got;
+      return TRUE;
+    }
+    JpegSource.ended = true;
+  }
+  return GiveEndOfImage(decoder);
+}
+
+// Markers the library passes over (comments, application data) are passed
+// over in the file itself.
+void SkipInputData(j_decompress_ptr, long count) {
+  if (count <= 0)
+    return;
+  jpeg_source_mgr &pub = JpegSource.pub;
+  if ((size_t)count <= pub.bytes_in_buffer) {
+    pub.next_input_byte += count;
+    pub.bytes_in_buffer -= (size_t)count;
+    return;
+  }
+  long beyond = count - (long)pub.bytes_in_buffer;
+  pub.next_input_byte += pub.bytes_in_buffer;
+  pub.bytes_in_buffer = 0;
+  if (fseek(JpegFile, beyond, SEEK_CUR) != 0)
+    JpegSource.ended = true;
+}
+
+// After a suspension: what the library has not taken yet moves to the
+// buffer's start and the next chunk of the file follows it. The bytes
+// read, or 0 at the end of the file (the library then gets its
+// end-of-image marker). A buffer that is full without the library taking
+// anything can hold no valid marker or block: it is taken as the end.
+size_t TopUpSource() {
+  jpeg_source_mgr &pub = JpegSource.pub;
+  size_t kept = pub.bytes_in_buffer;
+  memmove(JpegSource.buffer, pub.next_input_byte, kept);
+  pub.next_input_byte = JpegSource.buffer;
+  size_t room = std::min(JpegSourceBuffer - kept, JpegSourceChunk);
+  size_t got =
+      room > 0 && !JpegSource.ended ? fread(JpegSource.buffer + kept, 1, room, JpegFile) : 0;
+  if (got == 0)
+    JpegSource.ended = true;
+  pub.bytes_in_buffer = kept + got;
+  return got;
+}
+
+void UseSource() {
+  JpegSource.pub.init_source = InitSource;
+  JpegSource.pub.fill_input_buffer = FillInputBuffer;
+  JpegSource.pub.skip_input_data = SkipInputData;
+  JpegSource.pub.resync_to_restart = jpeg_resync_to_restart;
+  JpegSource.pub.term_source = TermSource;
+  JpegSource.pub.next_input_byte = nullptr;
+  JpegSource.pub.bytes_in_buffer = 0;
+  JpegSource.paced = false;
+  JpegSource.ended = false;
+  JpegDecoder.src = &JpegSource.pub;
+}
+
+long FileBytes(FILE *file) {
+  if (fseek(file, 0, SEEK_END) != 0)
+    return -1;
+  long bytes = ftell(file);
+  rewind(file);
+  return bytes;
+}
+
+// What the library may take for this file (see JpegMemoryPerFileByte).
+long MemoryLimitFor(long fileBytes) {
+  if (JpegDecoder.arith_code || fileBytes < 0)
+    return JpegMemoryLimit;
+  long filled = fileBytes > (JpegMemoryLimit - JpegMemoryBase) / JpegMemoryPerFileByte
+                    ? JpegMemoryLimit
+                    : JpegMemoryBase + fileBytes * JpegMemoryPerFileByte;
+  return std::min(filled, JpegMemoryLimit);
 }
 
 // The depth the picture is stored in: the display's, or the nearest one the
@@ -77,6 +196,7 @@ void CloseJpegFile() {
 void ReleaseDecode() {
   ClearUndecodedRows();
   JpegActive = 0;
+  JpegLoading = 0;
   jpeg_abort_decompress(&JpegDecoder);
   jpeg_destroy_decompress(&JpegDecoder);
   JpegRowBuffer = nullptr;
@@ -111,6 +231,38 @@ inline void CmykToRgb(const JSAMPLE *cmyk, bool inverted, uint8_t *rgb) {
 bool PictureFitsProgram(JDIMENSION width, JDIMENSION height) {
   return width >= 1 && height >= 1 && width <= JDIMENSION(MaxPictureSide) &&
          height <= JDIMENSION(MaxPictureSide);
+}
+
+// The orientation of the first EXIF segment (APP1) that says one.
+int16_t MarkedOrientation() {
+  for (jpeg_saved_marker_ptr m = JpegDecoder.marker_list; m != nullptr; m = m->next)
+    if (m->marker == App1Marker) {
+      int16_t orientation = App1Orientation(m->data, m->data_length);
+      if (orientation != UprightOrientation)
+        return orientation;
+    }
+  return UprightOrientation;
+}
+
+// A picture larger than the pane and shown fitted is decoded at the
+// largest DCT scale (1/8, 1/4, 1/2) whose picture still covers the pane's
+// fitted size: memory and time fall with it, and the pane's average is
+// taken from the reduced picture.
+void ChooseScale(int16_t orientation) {
+  bool turns = OrientationTurns(orientation);
+  uint32_t width = turns ? JpegDecoder.image_height : JpegDecoder.image_width;
+  uint32_t height = turns ? JpegDecoder.image_width : JpegDecoder.image_height;
+  int32_t fittedWidth, fittedHeight;
+  if (!ViewFitted || !FitIntoPane((int32_t)width, (int32_t)height, &fittedWidth, &fittedHeight))
+    return;
+  for (unsigned denominator : JpegScales)
+    if ((width + denominator - 1) / denominator >= (uint32_t)fittedWidth &&
+        (height + denominator - 1) / denominator >= (uint32_t)fittedHeight) {
+      JpegDecoder.scale_num = 1;
+      JpegDecoder.scale_denom = denominator;
+      PictureReduced = true;
+      return;
+    }
 }
 
 void SetDecompressionParameters(int16_t depth) {
@@ -159,20 +311,24 @@ void ChooseOutputFormat(int16_t depth) {
 // describes the picture still in the block. The pixel area is zeroed
 // only when a row not decoded yet is drawn, or when the decode ends early
 // (ReleaseDecode).
+// The picture is stored upright: rows of a turned one become columns, and
+// the rows of all but the upright and the mirrored one come out of order,
+// so those are zeroed first.
 bool SizeImageBuffer(int16_t depth) {
-  uint32_t pixelBytes = RowStride(JpegDecoder.output_width) * JpegDecoder.output_height *
-                        static_cast<uint32_t>(depth / 8);
-  uint32_t rowBytes = RowStride(JpegDecoder.output_width * static_cast<uint32_t>(depth / 8)) *
-                      JpegDecoder.output_height;
+  uint32_t width = UprightWidth(), height = UprightHeight();
+  uint32_t pixelBytes = RowStride(width) * height * static_cast<uint32_t>(depth / 8);
+  uint32_t rowBytes = RowStride(width * static_cast<uint32_t>(depth / 8)) * height;
   ColorTableSize = depth == 8 ? 1024 : 0;
+  if (PictureOrientation != UprightOrientation && PictureOrientation != 2)
+    return ResizeImageBuffer(pixelBytes);
   return ResizeImageBufferForDecode(pixelBytes, rowBytes);
 }
 
 // ResizeImageBuffer has made the rest of the header a plain one.
 void WriteImageHeader(int16_t depth) {
   BITMAPINFOHEADER *header = ImageHeader();
-  header->biWidth = static_cast<LONG>(JpegDecoder.output_width);
-  header->biHeight = static_cast<LONG>(JpegDecoder.output_height);
+  header->biWidth = static_cast<LONG>(UprightWidth());
+  header->biHeight = static_cast<LONG>(UprightHeight());
   header->biBitCount = static_cast<WORD>(depth);
 }
 
@@ -182,12 +338,23 @@ void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
   PaletteRecord.palPalEntry[index] = PALETTEENTRY{red, green, blue, 0};
 }
 
+void BuildPalette() {
+  if (JpegDecoder.out_color_space == JCS_RGB || JpegDecoder.out_color_space == JCS_CMYK)
+    BuildColormapPalette();
+  else
+    BuildGreyPalette();
+  // Without a new palette the old one stays selected and the picture is
+  // drawn through it: wrong colours, but nothing worse.
+  (void)InstallPalette();
+}
+
 void StartDecode() {
   // A live decode here would leak its file; it cannot happen, since
   // StopImage runs before every new picture.
   if (JpegActive != 0 || JpegFile != nullptr)
     ReleaseDecode();
   CurrentRow = 0;
+  PictureReduced = false;
   int16_t depth = StoredDepth();
 
   // The file was opened a moment ago to identify it; if it cannot be opened
@@ -195,49 +362,54 @@ void StartDecode() {
   JpegFile = _dos_fopen(SelectedPath, "rb");
   if (JpegFile == nullptr)
     return;
-  // The library asks for 4 KB at a time; a larger stream buffer takes the
-  // file in a sixteenth of the system calls. Without it the stream keeps
-  // its own buffer.
-  (void)setvbuf(JpegFile, nullptr, _IOFBF, JpegStreamBuffer);
+  // The source reads 64 KB at a time: with a stream buffer of that size
+  // each read is one system call. Without it the stream keeps its own.
+  (void)setvbuf(JpegFile, nullptr, _IOFBF, JpegSourceChunk);
+  JpegSource.fileBytes = FileBytes(JpegFile);
   JpegActive = 1;
 
   // Step 1: create the decompressor; its error manager, set at start-up,
   // survives the creation.
   jpeg_create_decompress(&JpegDecoder);
   JpegDecoder.mem->max_memory_to_use = JpegMemoryLimit;
-  JpegProgress.progress_monitor = LimitScans;
-  JpegDecoder.progress = &JpegProgress;
 
-  // Step 2: the data source.
-  jpeg_stdio_src(&JpegDecoder, JpegFile);
+  // Step 2: the data source, which does not suspend while the header is
+  // read, keeping the EXIF segments, which say how the camera was held.
+  UseSource();
+  jpeg_save_markers(&JpegDecoder, App1Marker, 0xFFFF);
 
-  // Step 3: the header. The result can be ignored: the stdio source never
-  // suspends, and TRUE makes a file without an image an error.
+  // Step 3: the header. The result can be ignored: the source does not
+  // suspend here, and TRUE makes a file without an image an error.
   (void)jpeg_read_header(&JpegDecoder, TRUE);
   if (!PictureFitsProgram(JpegDecoder.image_width, JpegDecoder.image_height)) {
     ReleaseDecode();
     return;
   }
+  JpegDecoder.mem->max_memory_to_use = MemoryLimitFor(JpegSource.fileBytes);
 
-  // Step 4: the parameters the preferences and the display choose.
+  // Step 4: the parameters the preferences and the display choose, and the
+  // scale of a fitted view. The scans of a multi-scan file are read on the
+  // timer (buffered-image mode), not inside jpeg_start_decompress: the
+  // selection returns at once.
+  int16_t orientation = MarkedOrientation();
   SetDecompressionParameters(depth);
   ChooseOutputFormat(depth);
+  ChooseScale(orientation);
+  bool scansFirst = jpeg_has_multiple_scans(&JpegDecoder);
+  JpegDecoder.buffered_image = scansFirst;
 
-  // Step 5: start the decompressor. The result can be ignored: the stdio
-  // source never suspends. Multi-scan files and the two-pass quantiser are
-  // decoded completely inside this call.
+  // Step 5: start the decompressor: it takes its whole-picture buffers, and
+  // the two-pass quantiser of a single-scan file reads the whole file here.
+  // The result can be ignored: the source does not suspend here.
   (void)jpeg_start_decompress(&JpegDecoder);
-  // Every scan of a multi-scan file has been read now, and a single-scan
-  // file cannot gain another (a second scan is an error): the scan limit
-  // has done its work, and the rows come faster without a call per read.
-  JpegDecoder.progress = nullptr;
 
   // Step 6: a one-row buffer from the image pool, freed with the decoder.
   JpegRowBuffer = (*JpegDecoder.mem->alloc_sarray)(
       reinterpret_cast<j_common_ptr>(&JpegDecoder), JPOOL_IMAGE,
       JpegDecoder.output_width * static_cast<JDIMENSION>(JpegDecoder.output_components), 1);
 
-  // Step 7: the ImageBuffer; rows not stored yet read as zero.
+  // Step 7: the ImageBuffer, upright; rows not stored yet read as zero.
+  OrientPicture(orientation, JpegDecoder.output_width, JpegDecoder.output_height);
   if (!PictureFitsProgram(JpegDecoder.output_width, JpegDecoder.output_height) ||
       !SizeImageBuffer(depth)) {
     ReleaseDecode();
@@ -247,15 +419,54 @@ void StartDecode() {
   // Step 8: the header.
   WriteImageHeader(depth);
 
-  // Step 9: the palette of an 8-bit picture.
-  if (depth == 8) {
-    if (JpegDecoder.out_color_space == JCS_RGB || JpegDecoder.out_color_space == JCS_CMYK)
-      BuildColormapPalette();
-    else
-      BuildGreyPalette();
-    // Without a new palette the old one stays selected and the picture is
-    // drawn through it: wrong colours, but nothing worse.
-    (void)InstallPalette();
+  // Step 9: the palette of an 8-bit picture; that of a multi-scan file is
+  // made once its scans are read.
+  if (scansFirst) {
+    JpegLoading = 1;
+    JpegSource.paced = true;
+  } else if (depth == 8) {
+    BuildPalette();
+  }
+}
+
+// The scans are all read: the rows can come, from the last scan's
+// coefficients (with the two-pass quantiser, after its pass over them).
+void StartOutput() {
+  JpegLoading = 0;
+  JpegSource.paced = false;
+  // The result can be ignored: the whole file is in, nothing is left to read.
+  (void)jpeg_start_output(&JpegDecoder, JpegDecoder.input_scan_number);
+  if (StoredDepth() == 8)
+    BuildPalette();
+}
+
+// The blocks of a row of the scan just read: each component of the scan
+// brings its rows of blocks of one row of MCUs.
+uint32_t ScanRowBlocks() {
+  uint32_t blocks = 0;
+  for (int i = 0; i < JpegDecoder.comps_in_scan; ++i) {
+    const jpeg_component_info *component = JpegDecoder.cur_comp_info[i];
+    blocks += component->width_in_blocks * static_cast<uint32_t>(component->v_samp_factor);
+  }
+  return blocks;
+}
+
+// One step of reading the scans: the library's next row of a scan, marker
+// or end of the file, or, when it has run through the bytes in the buffer,
+// the next chunk of the file. Its work in pixels, at least 1.
+uint32_t ReadScans() {
+  int result = jpeg_consume_input(&JpegDecoder);
+  LimitScans();
+  switch (result) {
+  case JPEG_SUSPENDED:
+    return std::max<uint32_t>(1, static_cast<uint32_t>(TopUpSource()) * PixelsPerByteRead);
+  case JPEG_ROW_COMPLETED:
+    return std::max<uint32_t>(1, ScanRowBlocks() * PixelsPerScanBlock);
+  case JPEG_REACHED_EOI:
+    StartOutput();
+    return 1;
+  default: // the start of the next scan
+    return 1;
   }
 }
 
@@ -344,7 +555,28 @@ int16_t RowsToRead(bool straight, int16_t rowsLeft) {
 
 // Step 6 of the decode: reads picture rows from CurrentRow on, at most
 // rowsLeft, stores them and returns how many it read.
+// A turned or mirrored picture: one row, converted to the display's form,
+// stored where the upright picture has it.
+int16_t ReadOrientedRow(uint16_t bytesPerPixel) {
+  JDIMENSION width = JpegDecoder.output_width;
+  int16_t read = static_cast<int16_t>(jpeg_read_scanlines(&JpegDecoder, JpegRowBuffer, 1));
+  if (read <= 0)
+    return read;
+  const JSAMPLE *samples = JpegRowBuffer[0];
+  if (bytesPerPixel == 2) {
+    StoreWords(samples, width, OrientedRow);
+    samples = OrientedRow;
+  } else if (bytesPerPixel == 3 && JpegDecoder.out_color_space != JCS_EXT_BGR) {
+    StoreTriples(samples, width, OrientedRow);
+    samples = OrientedRow;
+  }
+  StoreDecodedRow(CurrentRow, samples, bytesPerPixel);
+  return read;
+}
+
 int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
+  if (PictureOrientation != UprightOrientation)
+    return ReadOrientedRow(bytesPerPixel);
   JDIMENSION width = JpegDecoder.output_width;
   uint8_t *out = StoredRow(CurrentRow, width * bytesPerPixel);
   bool straight =
@@ -356,8 +588,8 @@ int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
     if (rows[i] == nullptr)
       count = i;
   }
-  // The stdio source never suspends, so every row asked for while rows
-  // remain is read; the count is taken all the same.
+  // The source does not suspend while rows are read, so every row asked
+  // for while rows remain is read; the count is taken all the same.
   int16_t read = static_cast<int16_t>(jpeg_read_scanlines(&JpegDecoder, rows, count));
   if (out == nullptr)
     return read;
@@ -372,19 +604,23 @@ int16_t ReadRows(uint16_t bytesPerPixel, int16_t rowsLeft) {
   return read;
 }
 
-void DecodeBand() {
+// One band of rows, or a step of reading the scans that come before them;
+// the pixels of its work.
+uint32_t DecodeBand() {
   if (JpegActive == 0)
-    return;
+    return 0;
+  if (JpegLoading != 0)
+    return ReadScans();
   int16_t depth = StoredDepth();
   // The rows are laid out for the depth the buffer was sized at; should
   // the display change under a decode, it cannot go on.
   if (depth != ImageHeader()->biBitCount) {
     ReleaseDecode();
-    return;
+    return 0;
   }
   uint16_t bytesPerPixel = static_cast<uint16_t>(depth / 8);
-  uint16_t height = static_cast<uint16_t>(ImageHeader()->biHeight);
-  int16_t rowsRead = 0;
+  uint16_t height = static_cast<uint16_t>(JpegDecoder.output_height);
+  int16_t first = CurrentRow, rowsRead = 0;
   // Up to the end of the band.
   while (CurrentRow < height && JpegDecoder.output_scanline < JpegDecoder.output_height) {
     int16_t bandLeft = static_cast<int16_t>(BandRows - CurrentRow % BandRows);
@@ -397,16 +633,22 @@ void DecodeBand() {
     if (CurrentRow % BandRows == 0)
       break;
   }
-  if (rowsRead > 0)
+  if (rowsRead > 0 && PictureOrientation == UprightOrientation)
     DrawFinishedBand();
+  else if (rowsRead > 0)
+    DrawDecodedRows(first, CurrentRow);
+  return RowPixels(rowsRead);
 }
 
 void FinishDecode() {
   if (JpegActive == 0)
     return;
   JpegActive = 0;
-  // Step 7: the library reads on to the end-of-image marker. The result can
-  // be ignored: the stdio source never suspends.
+  // Step 7: the library reads on to the end-of-image marker (a multi-scan
+  // file has been read to it, and ends its output pass first). The results
+  // can be ignored: the source does not suspend here.
+  if (JpegDecoder.buffered_image)
+    (void)jpeg_finish_output(&JpegDecoder);
   (void)jpeg_finish_decompress(&JpegDecoder);
   // Step 8: release the decompressor and its memory, then the file. A
   // decode that stopped short leaves no older rows behind.
@@ -426,11 +668,15 @@ void SetupJpegErrorHandling() {
   JpegErrorManager.pub.last_addon_message = TooManyScansMessage;
 }
 
+namespace {
+
 void JpegErrorExit(j_common_ptr decoder) {
   // The library's standard routine: the message goes to standard error.
   (*decoder->err->output_message)(decoder);
   longjmp(JpegErrorManager.recoveryPoint, 1);
 }
+
+} // namespace
 
 void JpegStart() {
   if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
@@ -440,12 +686,12 @@ void JpegStart() {
   StartDecode();
 }
 
-void JpegStep() {
+uint32_t JpegStep() {
   if (setjmp(JpegErrorManager.recoveryPoint) != 0) {
     RecoverFromLibraryError();
-    return;
+    return 0;
   }
-  DecodeBand();
+  return DecodeBand();
 }
 
 void JpegFinish() {
@@ -465,6 +711,14 @@ void JpegAbort() {
 uint32_t JpegOutputScanline() {
   return JpegDecoder.output_scanline;
 }
+
+// Both sides as unsigned 16-bit values; the rows as decoded, whatever the
+// orientation makes of them.
+bool JpegFinished() {
+  return (uint16_t)JpegDecoder.output_scanline >= (uint16_t)JpegDecoder.output_height;
+}
+
+namespace {
 
 void BuildColormapPalette() {
   PaletteRecord.palVersion = 0x300;
@@ -502,6 +756,11 @@ void BuildGreyPalette() {
     SetPaletteEntry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
 }
 
+} // namespace
+
 void ResetJpeg() {
   ReleaseDecode();
+  JpegSource.paced = false;
+  JpegSource.ended = false;
+  JpegSource.fileBytes = 0;
 }

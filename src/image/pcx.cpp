@@ -10,8 +10,6 @@
 #include <bit>
 #include <cstring>
 
-uint16_t PaletteBits = 0;
-
 namespace {
 
 constexpr LONG PaletteBytes = 768;
@@ -58,21 +56,6 @@ PcxHeader ReadHeader() {
   return header;
 }
 
-} // namespace
-
-void ReadColorMap() {
-  uint16_t count = 1 << std::min<uint16_t>(PaletteBits, 8);
-  PaletteRecord.palVersion = 0x300;
-  PaletteRecord.palNumEntries = count;
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t rgb[3];
-    ReadBlock(rgb, 3);
-    PaletteRecord.palPalEntry[i] = {rgb[0], rgb[1], rgb[2], 0};
-  }
-}
-
-namespace {
-
 // Most of a picture's bytes come while the row and the DiskReader's block
 // both have room. Then the codes are taken eight bytes at a time: the
 // literals before the first run code go to the row in one store, the run
@@ -105,8 +88,6 @@ void DecodeRunsInRoom(uint8_t *row, int32_t width, int32_t &x, const uint8_t *&n
     x += count;
   }
 }
-
-} // namespace
 
 void PcxDecodeRows() {
   const int32_t width = ImageHeader()->biWidth;
@@ -150,8 +131,10 @@ void PcxDecodeRows() {
     }
     // Past the end of the file every byte reads as a literal 0, so the
     // row that met the end is complete, with zeros from there on.
-    if (ReaderRanOut)
+    if (ReaderRanOut) {
+      FilledRows = CurrentRow + 1;
       break;
+    }
     ++CurrentRow;
     DrawFinishedBand();
   }
@@ -162,6 +145,8 @@ void PcxDecodeRows() {
     DrawImageRows(drawn, (int16_t)(height - drawn), 0);
   }
 }
+
+} // namespace
 
 void PcxLoad() {
   CurrentRow = 0;

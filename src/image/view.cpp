@@ -1,11 +1,12 @@
-// The ImageBuffer and its resizing, the palette of 8-bit pictures, the
-// drawing of rows into the view pane, the pane's window procedure with its
-// drag-scrolling, and the dispatch of a selected file to its reader.
+// The ImageBuffer and its resizing, the drawing of rows into the view pane
+// (1:1, or fitted to it), the pane's window procedure with its drag-scrolling
+// and wheel, and the dispatch of a selected file to its reader.
 #include "image/image.h"
 
 #include "browser/browser.h"
 #include "image/diskreader.h"
 #include "image/gif.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 #include <algorithm>
@@ -14,15 +15,20 @@
 HGLOBAL ImageBufferHandle = 0;
 uint8_t *ImageBufferPtr = nullptr;
 uint32_t ColorTableSize = 0;
-PaletteRecordType PaletteRecord;
-HPALETTE ImagePalette = 0;
-HPALETTE SavedPalette = 0;
 HDC ViewDC = 0;
 int16_t ScrollX = 0;
 int16_t ScrollY = 0;
 POINT DragPoint = {0, 0};
 int16_t ShownType = Other;
 int16_t CurrentRow = 0;
+int16_t ViewFitted = 0;
+bool PictureReduced = false;
+
+namespace {
+// Set while the Z key shows the same file again: its view stays 1:1.
+bool KeepView = false;
+} // namespace
+int32_t FilledRows = MaxPictureSide;
 
 namespace {
 
@@ -142,6 +148,7 @@ bool ResizePixelArea(uint32_t pixelBytes, UINT growFlags) {
     return false;
   }
   PictureColorTableSize = ColorTableSize;
+  FilledRows = MaxPictureSide;
   MakePlainHeader();
   PictureShown = true;
   return true;
@@ -165,6 +172,33 @@ bool ResizeImageBufferForDecode(uint32_t pixelBytes, uint32_t rowBytes) {
   return true;
 }
 
+namespace {
+
+bool HoldsOnlyZeros(const uint8_t *bytes, size_t count) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < count; ++i)
+    any |= bytes[i];
+  return any == 0;
+}
+
+// Zeroes count bytes, writing only the pages that hold something: pages of
+// the block that no picture ever wrote are the host's fresh zero pages,
+// which reading leaves uncommitted. So stopping, or drawing, a huge picture
+// of which a few rows are decoded commits no more memory than those rows.
+void ZeroWhatHoldsData(uint8_t *bytes, size_t count) {
+  constexpr uintptr_t Page = 4096;
+  uint8_t *end = bytes + count;
+  while (bytes < end) {
+    uint8_t *next = reinterpret_cast<uint8_t *>(((uintptr_t)bytes / Page + 1) * Page);
+    size_t length = (size_t)(std::min(next, end) - bytes);
+    if (!HoldsOnlyZeros(bytes, length))
+      memset(bytes, 0, length);
+    bytes += length;
+  }
+}
+
+} // namespace
+
 void ClearUndecodedRows() {
   if (!UnclearedRows || !ImageBufferPtr)
     return;
@@ -179,33 +213,17 @@ void ClearUndecodedRows() {
   uint64_t size = ImageBufferSize();
   if (start >= size)
     return;
-  memset(ImageBufferPtr + start, 0, (size_t)std::min(rows * stride, size - start));
+  ZeroWhatHoldsData(ImageBufferPtr + start, (size_t)std::min(rows * stride, size - start));
 }
 
 bool ReallocateImageBuffer(DWORD bytes, uint32_t colorTableBytes) {
   if (bytes < InfoHeaderSize || !SetImageBufferSize(InfoHeaderSize, bytes, 0))
     return false;
   ColorTableSize = PictureColorTableSize = colorTableBytes;
+  FilledRows = MaxPictureSide;
   UnclearedRows = false;
   PictureShown = true;
   return true;
-}
-
-bool ReserveColorTable(uint32_t tableBytes) {
-  DWORD needed = InfoHeaderSize + tableBytes;
-  DWORD size = ImageBufferSize();
-  if (size >= needed)
-    return true;
-  return SetImageBufferSize(size, needed, GMEM_ZEROINIT);
-}
-
-void WriteColorTable(uint16_t entries) {
-  auto *table = reinterpret_cast<RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
-  entries = std::min<uint16_t>(entries, 256);
-  for (uint16_t i = 0; i < 256; ++i) {
-    const PALETTEENTRY &entry = PaletteRecord.palPalEntry[i];
-    table[i] = i < entries ? RGBQUAD{entry.peBlue, entry.peGreen, entry.peRed, 0} : RGBQUAD{};
-  }
 }
 
 bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntries) {
@@ -225,30 +243,152 @@ bool PrepareIndexedPicture(uint32_t width, uint32_t height, uint16_t tableEntrie
   return true;
 }
 
-bool InstallPalette() {
-  // The new palette is made first, so a failure leaves the old one in place.
-  HPALETTE made = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&PaletteRecord));
-  if (!made)
+namespace {
+
+// The pane's width and height (0 or more).
+int16_t PaneWidth() {
+  return std::max<int16_t>(0, ViewClient.right);
+}
+
+int16_t PaneHeight() {
+  return std::max<int16_t>(0, ViewClient.bottom);
+}
+
+} // namespace
+
+// The sides stay in proportion: the side that meets the pane's edge first
+// is the pane's, the other rounded (never below one pixel).
+bool FitIntoPane(int32_t width, int32_t height, int32_t *fittedWidth, int32_t *fittedHeight) {
+  int64_t paneWidth = PaneWidth(), paneHeight = PaneHeight();
+  if (width <= 0 || height <= 0 || paneWidth == 0 || paneHeight == 0 ||
+      (width <= paneWidth && height <= paneHeight))
     return false;
-  if (SavedPalette)
-    SelectPalette(ViewDC, SavedPalette, FALSE);
-  if (ImagePalette)
-    DeleteObject(ImagePalette);
-  ImagePalette = made;
-  SavedPalette = SelectPalette(ViewDC, ImagePalette, FALSE);
-  RealizePalette(ViewDC);
+  if ((int64_t)width * paneHeight >= (int64_t)height * paneWidth) {
+    *fittedWidth = (int32_t)paneWidth;
+    *fittedHeight = (int32_t)std::max<int64_t>(1, (height * paneWidth + width / 2) / width);
+  } else {
+    *fittedHeight = (int32_t)paneHeight;
+    *fittedWidth = (int32_t)std::max<int64_t>(1, (width * paneHeight + height / 2) / height);
+  }
   return true;
+}
+
+bool PictureIsFitted() {
+  int32_t width, height;
+  return ViewFitted && ImageBufferPtr &&
+         FitIntoPane(PictureWidth(), PictureHeight(), &width, &height);
+}
+
+namespace {
+
+const uint8_t *PictureBits() {
+  return ImageBufferPtr + InfoHeaderSize + ColorTableSize;
+}
+
+const BITMAPINFO *PictureInfo() {
+  return reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr);
+}
+
+int32_t CeilDiv(int64_t a, int64_t b) {
+  return (int32_t)((a + b - 1) / b);
+}
+
+// What a pixel of value 0 shows: colour-table entry 0, or black.
+COLORREF ZeroPixelColour() {
+  if (ImageHeader()->biBitCount > 8 || ColorTableSize < sizeof(RGBQUAD))
+    return RGB(0, 0, 0);
+  const auto *entry = reinterpret_cast<const RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
+  return RGB(entry->rgbRed, entry->rgbGreen, entry->rgbBlue);
+}
+
+// The pane pixels that the rectangle of the picture reaches and that
+// cover only decoded pixels, each the average of what it covers. A band of
+// a decode in order draws the pane rows it completes; the pane row that
+// reaches into rows not decoded yet waits for the next band, so each is
+// averaged once. Pane rows that cover only rows known to hold 0 are
+// filled, not averaged: a file whose header claims a huge picture costs
+// what it holds.
+void DrawFittedArea(RECT area, RECT decoded) {
+  int32_t width = PictureWidth(), height = PictureHeight(), fittedWidth, fittedHeight;
+  if (!FitIntoPane(width, height, &fittedWidth, &fittedHeight))
+    return;
+  auto low = [](int64_t edge, int32_t fitted, int32_t side) {
+    return (int32_t)(edge * fitted / side);
+  };
+  auto high = [](int64_t edge, int32_t fitted, int32_t side) {
+    return CeilDiv(edge * fitted, side);
+  };
+  int32_t paneLeft =
+      std::max(low(area.left, fittedWidth, width), high(decoded.left, fittedWidth, width));
+  int32_t paneRight =
+      std::min(high(area.right, fittedWidth, width), low(decoded.right, fittedWidth, width));
+  int32_t paneTop =
+      std::max(low(area.top, fittedHeight, height), high(decoded.top, fittedHeight, height));
+  int32_t paneBottom =
+      std::min(high(area.bottom, fittedHeight, height), low(decoded.bottom, fittedHeight, height));
+  if (paneRight <= paneLeft || paneBottom <= paneTop)
+    return;
+  int32_t paneFilled = high(std::min(FilledRows, height), fittedHeight, height);
+  int32_t averagedBottom = std::min(paneBottom, paneFilled);
+  if (averagedBottom > paneTop) {
+    if (CeilDiv((int64_t)averagedBottom * height, fittedHeight) > CurrentRow)
+      ClearUndecodedRows();
+    SaveDC(ViewDC);
+    IntersectClipRect(ViewDC, paneLeft, paneTop, paneRight, averagedBottom);
+    StretchDIBits(ViewDC, 0, 0, fittedWidth, fittedHeight, 0, 0, width, height, PictureBits(),
+                  PictureInfo(), DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(ViewDC, -1);
+  }
+  if (paneBottom > paneFilled) {
+    RECT empty{(int16_t)paneLeft, (int16_t)std::max(paneTop, paneFilled), (int16_t)paneRight,
+               (int16_t)paneBottom};
+    HBRUSH brush = CreateSolidBrush(ZeroPixelColour());
+    FillRect(ViewDC, &empty, brush);
+    DeleteObject(brush);
+  }
+}
+
+RECT WholePicture() {
+  return RECT{0, 0, PictureWidth(), PictureHeight()};
+}
+
+} // namespace
+
+void DrawImageArea(int16_t left, int16_t top, int16_t right, int16_t bottom, const RECT *decoded) {
+  if (!ImageBufferPtr || right <= left || bottom <= top)
+    return;
+  if (PictureIsFitted()) {
+    DrawFittedArea(RECT{left, top, right, bottom}, decoded ? *decoded : WholePicture());
+    return;
+  }
+  if (bottom > CurrentRow)
+    ClearUndecodedRows();
+  int16_t height = PictureHeight();
+  SetDIBitsToDevice(ViewDC, ScrollX + left, ScrollY + top, right - left, bottom - top, left,
+                    height - bottom, 0, height, PictureBits(), PictureInfo(), DIB_RGB_COLORS);
 }
 
 void DrawImageRows(int16_t firstRow, int16_t rowCount, int16_t sourceRow) {
   if (!ImageBufferPtr)
     return;
+  if (PictureIsFitted()) {
+    // A band that CurrentRow has just reached ends the rows decoded so far.
+    RECT decoded = WholePicture();
+    if (firstRow + rowCount == CurrentRow)
+      decoded.bottom = CurrentRow;
+    DrawFittedArea(RECT{0, firstRow, PictureWidth(), (int16_t)(firstRow + rowCount)}, decoded);
+    return;
+  }
   if (firstRow + rowCount > CurrentRow)
     ClearUndecodedRows();
   // The whole bitmap goes to the platform every time; it picks the rows.
   SetDIBitsToDevice(ViewDC, ScrollX, ScrollY + firstRow, PictureWidth(), rowCount, 0, sourceRow, 0,
                     PictureHeight(), ImageBufferPtr + InfoHeaderSize + ColorTableSize,
                     reinterpret_cast<const BITMAPINFO *>(ImageBufferPtr), DIB_RGB_COLORS);
+}
+
+uint32_t RowPixels(int32_t rows) {
+  return rows > 0 ? (uint32_t)rows * (uint32_t)std::max<int16_t>(PictureWidth(), 1) : 0;
 }
 
 void DrawFinishedBand() {
@@ -262,50 +402,22 @@ void DrawFinishedBand() {
 
 namespace {
 
-// Both sides as unsigned 16-bit values.
-bool JpegFinished() {
-  return (uint16_t)JpegOutputScanline() >= (uint16_t)ImageHeader()->biHeight;
+// The reader of the shown picture while its decode runs; null otherwise.
+const Reader *DecodingReader() {
+  const Reader *reader = ReaderOf(ShownType);
+  return ImageBufferPtr && reader && reader->active && *reader->active ? reader : nullptr;
 }
 
-bool GifFinished() {
-  return (int32_t)CurrentRow >= ImageHeader()->biHeight;
+// The decode timer runs only while a decode does: an idle program wakes
+// only for input.
+void StartDecodeTimer() {
+  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
 }
 
-} // namespace
-
-const Reader Readers[] = {
-    {Icons, {{2, {'M', 'Z'}}, {4, {0x00, 0x00, 0x01, 0x00}}}, DrawIconSheet},
-    {Jpeg,
-     {{2, {0xFF, 0xD8}}},
-     JpegStart,
-     &JpegActive,
-     JpegStep,
-     JpegFinished,
-     JpegFinish,
-     JpegAbort,
-     ResetJpeg},
-    {Pcx, {{2, {0x0A, 0x05}}}, PcxLoad},
-    {Gif,
-     {{3, {'G', 'I', 'F'}}},
-     GifStart,
-     &GifActive,
-     GifStep,
-     GifFinished,
-     GifFinish,
-     GifAbort,
-     ResetGif},
-    {Bmp, {{2, {'B', 'M'}}}, BmpLoad},
-};
-const size_t ReaderCount = sizeof Readers / sizeof Readers[0];
-
-const Reader *ReaderOf(int16_t kind) {
-  for (const Reader &reader : Readers)
-    if (reader.kind == kind)
-      return &reader;
-  return nullptr;
+void StopDecodeTimer() {
+  if (MainWindow)
+    KillTimer(MainWindow, DecodeTimer);
 }
-
-namespace {
 
 bool IsRelativePath(const char *path) {
   char drive[_MAX_DRIVE], directory[_MAX_DIR];
@@ -356,10 +468,14 @@ void DrawShownFile() {
 }
 
 // An empty SelectedPath stands for a path that did not fit: nothing is
-// opened, and the pane stays clear.
+// opened, and the pane stays clear. The Z key shows the same file 1:1 by
+// way of this too.
 void ShowSelectedFile() {
   ScrollX = 0;
   ScrollY = 0;
+  if (!KeepView)
+    ViewFitted = FitFlag ? 1 : 0;
+  PictureReduced = false;
   StopImage();
   ClearView();
   ForgetShownFile();
@@ -373,19 +489,38 @@ void ShowSelectedFile() {
   ShownType = IdentifyFile(SelectedPath);
   if (const Reader *reader = ReaderOf(ShownType))
     reader->start();
+  if (DecodingReader())
+    StartDecodeTimer();
 }
 
 void StopImage() {
-  for (const Reader &reader : Readers)
-    if (reader.abort)
-      reader.abort();
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].abort)
+      Readers[i].abort();
+  StopDecodeTimer();
 }
 
-void GifAbort() {
-  if (!GifActive)
+// Bands until the tick's work reaches its budget, or the last row is in:
+// the tick after that one ends the decode. A band that did nothing ends
+// the tick, so a decode that cannot go on never holds the loop.
+void AdvanceDecode() {
+  const Reader *reader = DecodingReader();
+  if (!reader) {
+    StopDecodeTimer(); // a decode the library's error ended
     return;
-  GifActive = 0;
-  _lclose(ImageFile);
+  }
+  if (reader->finished()) {
+    reader->finish();
+    StopDecodeTimer();
+    return;
+  }
+  uint32_t work = 0;
+  do {
+    uint32_t band = reader->step();
+    if (band == 0)
+      break;
+    work += band;
+  } while (work < TickPixelBudget && *reader->active && !reader->finished());
 }
 
 // The main window's DC only carries the palette here. It is taken with
@@ -405,6 +540,27 @@ void PaintView() {
   ReleaseDC(MainWindow, dc);
 }
 
+// A picture decoded reduced for its fitted view is decoded again, whole,
+// for 1:1: the file shown, whatever SelectedPath names since.
+void ToggleFit() {
+  ViewFitted = ViewFitted ? 0 : 1;
+  ScrollX = 0;
+  ScrollY = 0;
+  char path[PathSize];
+  if (!ViewFitted && PictureReduced && ShownFilePath(path)) {
+    char kept[PathSize];
+    lstrcpyn(kept, SelectedPath, PathSize);
+    lstrcpyn(SelectedPath, path, PathSize);
+    KeepView = true;
+    ShowSelectedFile();
+    KeepView = false;
+    lstrcpyn(SelectedPath, kept, PathSize);
+    return;
+  }
+  ClearView();
+  PaintView();
+}
+
 void KeepPictureInPane() {
   int32_t rangeX = std::max<int32_t>(0, PictureWidth() - ViewClient.right);
   int32_t rangeY = std::max<int32_t>(0, PictureHeight() - ViewClient.bottom);
@@ -412,10 +568,13 @@ void KeepPictureInPane() {
   ScrollY = (int16_t)std::max<int32_t>(ScrollY, -rangeY);
 }
 
+namespace {
+
 // A notch moves the picture as far as a drag of WheelStep pixels would,
-// within the same limits; Shift turns it sideways.
+// within the same limits; Shift turns it sideways. A fitted picture is
+// whole in the pane and stays.
 void WheelView(int delta, bool sideways) {
-  if (ShownType == Icons)
+  if (ShownType == Icons || PictureIsFitted())
     return;
   ViewWheelRest += delta;
   int notches = ViewWheelRest / WHEEL_DELTA;
@@ -432,7 +591,12 @@ void WheelView(int delta, bool sideways) {
   PaintView();
 }
 
+// A fitted picture is whole in the pane: there is nothing to move.
 void DragScroll(int16_t x, int16_t y) {
+  if (PictureIsFitted()) {
+    DragPoint = {x, y};
+    return;
+  }
   int32_t dx = x - DragPoint.x;
   int32_t dy = y - DragPoint.y;
   int32_t rangeX = std::max<int32_t>(0, PictureWidth() - ViewClient.right);
@@ -444,11 +608,14 @@ void DragScroll(int16_t x, int16_t y) {
     PaintView();
 }
 
+} // namespace
+
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ViewWindow = window;
   switch (message) {
   case WM_CREATE:
     ViewDC = GetDC(window);
+    SetStretchBltMode(ViewDC, HALFTONE); // fitted pictures are averaged, not thinned
     return 0;
   case WM_DESTROY:
     ReleaseDC(window, ViewDC);
@@ -490,20 +657,24 @@ void FatalPictureError(LPCSTR text, LPCSTR title) {
   _dos_exit(0);
 }
 
+void RefusePicture() {
+  ForgetShownFile();
+  CurrentRow = 0;
+  ClearView();
+}
+
 void ResetImage() {
   StopImage();
-  for (const Reader &reader : Readers)
-    if (reader.reset)
-      reader.reset();
+  for (size_t i = 0; i < ReaderCount; ++i)
+    if (Readers[i].reset)
+      Readers[i].reset();
   ImageBufferHandle = 0;
   ImageBufferPtr = nullptr;
   ColorTableSize = 0;
   PictureColorTableSize = 0;
   UnclearedRows = false;
   ForgetShownFile();
-  memset(&PaletteRecord, 0, sizeof PaletteRecord);
-  ImagePalette = 0;
-  SavedPalette = 0;
+  ResetPalette();
   ViewDC = 0;
   ScrollX = 0;
   ScrollY = 0;
@@ -511,6 +682,9 @@ void ResetImage() {
   ViewWheelRest = 0;
   ShownType = Other;
   CurrentRow = 0;
-  PaletteBits = 0;
+  ViewFitted = 0;
+  PictureReduced = false;
+  FilledRows = MaxPictureSide;
   ResetDiskReader();
+  ResetOrientation();
 }

@@ -688,6 +688,17 @@ int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 
+// Stretch modes. HALFTONE, as later Windows has it, averages the area of
+// the source that each destination pixel covers; the others take the
+// nearest source pixel.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+
+#define NULLREGION 1
+#define SIMPLEREGION 2
+
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04
@@ -729,11 +740,33 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 int GetDeviceCaps(HDC dc, int index);
 HPALETTE CreatePalette(const LOGPALETTE *palette);
+// The halftone palette of later Windows: the 6 x 6 x 6 colour cube, entry
+// red * 36 + green * 6 + blue for levels 0, 51, ... 255. Realized in a DC
+// whose stretch mode is HALFTONE, it makes SetDIBitsToDevice and
+// StretchDIBits dither direct colours onto the cube (an ordered dither).
+HPALETTE CreateHalftonePalette(HDC dc);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
                       UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
                       UINT colorUse);
+// Source rectangles count their rows as SetDIBitsToDevice does (from the
+// bottom row of a bottom-up DIB); only positive sizes and SRCCOPY draw.
+// Returns the scan lines of the source rectangle, 0 when nothing is drawn.
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                  int srcHeight, const void *bits, const BITMAPINFO *info, UINT colorUse,
+                  DWORD rop);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+// SaveDC keeps the clip rectangle, the stretch mode, the colours and the
+// background mode (not the selected objects); RestoreDC(dc, -1) brings back
+// the state saved last.
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+// Limits the DC's drawing to the rectangle (DC coordinates), within any
+// earlier limit: SIMPLEREGION, or NULLREGION when nothing is left; 0 for a
+// bad DC.
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 
 // ------------------------------------------------------------ COMMDLG
 

@@ -14,6 +14,7 @@ uint16_t SlowDctFlag = 0;
 uint16_t TwoPassFlag = 0;
 uint16_t ListWidth = DefaultListWidth;
 uint16_t TrashFlag = 0xFFFF;
+uint16_t FitFlag = 0xFFFF;
 
 namespace {
 
@@ -30,6 +31,7 @@ enum : int {
   SortByTypeRadio = 1013,
   IdentifyBox = 1014,
   TrashBox = 1017,
+  FitBox = 1018,
 };
 
 // In the order of the file; a missing key gives the default.
@@ -47,6 +49,7 @@ const Setting Settings[] = {
     {"TwoPassFlag", &TwoPassFlag, 0},
     {"ListWidth", &ListWidth, DefaultListWidth},
     {"TrashFlag", &TrashFlag, 0xFFFF},
+    {"FitFlag", &FitFlag, 0xFFFF},
 };
 
 UINT CheckFor(uint16_t flag) {
@@ -64,6 +67,7 @@ void InitPrefsDialog(HWND dialog) {
   CheckDlgButton(dialog, SlowDctBox, CheckFor(SlowDctFlag));
   CheckDlgButton(dialog, FancyUpBox, CheckFor(FancyUpFlag));
   CheckDlgButton(dialog, TrashBox, CheckFor(TrashFlag));
+  CheckDlgButton(dialog, FitBox, CheckFor(FitFlag));
   CheckRadioButton(dialog, SortByNameRadio, SortByTypeRadio, SortByNameRadio + SortMode);
   CheckRadioButton(dialog, FloydSteinbergRadio, NoDitherRadio, FloydSteinbergRadio + DitherMode);
 }
@@ -95,6 +99,8 @@ void HandlePrefsCommand(HWND dialog, int id) {
     Toggle(&IdentifyFlag);
   } else if (id == TrashBox) {
     Toggle(&TrashFlag);
+  } else if (id == FitBox) {
+    Toggle(&FitFlag); // from the next picture on
   }
   // Anything else, IDCANCEL included, leaves the dialog open and unchanged.
 }

@@ -16,6 +16,7 @@ extern uint16_t TwoPassFlag;
 extern uint16_t ListWidth;
 extern uint16_t TrashFlag;
 constexpr uint16_t DefaultListWidth = 300;
+extern uint16_t FitFlag; // pictures larger than the pane start fitted to it
 
 void LoadPreferences();
 void SavePreferences();

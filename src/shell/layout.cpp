@@ -34,6 +34,9 @@ constexpr int MinPaneRoom = 100;
 HBITMAP KeptBitmap = 0;
 HFONT KeptFont = 0;
 
+void DrawDriveBar();
+bool OnDivider(int16_t x, int16_t y);
+
 // While the divider is dragged: how far right of the list's left edge the
 // pointer took hold of it.
 bool DividerHeld = false;
@@ -118,10 +121,16 @@ int16_t ColumnWidth() {
   return (int16_t)(ListAreaWidth() / ListColumns);
 }
 
+namespace {
+
+// Whether a point of the client area lies on the divider between the pane
+// and the list.
 bool OnDivider(int16_t x, int16_t y) {
   int left = MainClient.right - ListAreaWidth();
   return y >= 0 && y < MainClient.bottom && x >= left + DividerLeft && x < left + DividerRight;
 }
+
+} // namespace
 
 // A rename in progress goes on: its box follows its entry as the columns
 // move (DrawList places it).
@@ -133,10 +142,6 @@ bool BeginDividerDrag(int16_t x, int16_t y) {
   SetCapture(MainWindow);
   SetCursor(LoadCursor(0, IDC_SIZEWE));
   return true;
-}
-
-bool DraggingDivider() {
-  return DividerHeld;
 }
 
 // The list takes the width the pointer gives it, within the window; the
@@ -212,6 +217,8 @@ void PaintMain() {
   EndPaint(MainWindow, &paint);
 }
 
+namespace {
+
 // A window so narrow that the bar's right edge is at or left of 0 gets none.
 void DrawDriveBar() {
   RECT bar = {MainClient.left, MainClient.top,
@@ -221,6 +228,8 @@ void DrawDriveBar() {
   bar.bottom = (int16_t)(bar.top + 1);
   FillRect(MainDC, &bar, GetStockObject(WHITE_BRUSH));
 }
+
+} // namespace
 
 void ClearView() {
   RECT pane = {0, 0, 0, 0};

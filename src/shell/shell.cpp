@@ -17,6 +17,8 @@ constexpr DWORD MainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD ViewWindowStyle = WS_CHILD | WS_BORDER;
 constexpr HBRUSH WindowColourBrush = COLOR_WINDOW + 1;
 
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 void RegisterWindowClass(const char *name, WNDPROC proc, LPCSTR menu) {
   WNDCLASS wc = {};
   wc.style = ClassStyle;
@@ -58,9 +60,10 @@ void ListCurrentDirectory() {
   }
 }
 
+// The decode timer starts with each decode (ShowSelectedFile) and stops
+// with it.
 void CreateMainWindow() {
   LoadPreferences();
-  SetTimer(MainWindow, DecodeTimer, 1, nullptr);
   CreateGdiResources();
   AllocateEntryTable();
 }
@@ -68,8 +71,7 @@ void CreateMainWindow() {
 void DestroyMainWindow() {
   StopImage();
   FreeEntryTable();
-  DestroyGdiResources();
-  KillTimer(MainWindow, DecodeTimer);
+  DestroyGdiResources(); // StopImage has stopped the decode timer
   SavePreferences();
   PostQuitMessage(0);
 }
@@ -98,6 +100,9 @@ void HandleKey(WPARAM key) {
     break;
   case VK_F2:
     BeginRename(); // nothing while an edit is open
+    break;
+  case 'Z':
+    ToggleFit(); // a large picture fitted to the pane, or 1:1
     break;
   default:
     break;
@@ -142,19 +147,6 @@ void HandleCommand(WPARAM id, LPARAM lParam) {
     HandleMenuCommand(id);
 }
 
-// Each tick goes to the reader of the shown kind while its decode runs:
-// the other readers' pictures are complete when ShowSelectedFile returns,
-// and a finished or stopped decode has cleared its flag.
-void AdvanceDecode() {
-  const Reader *reader = ReaderOf(ShownType);
-  if (!ImageBufferPtr || !reader || !reader->active || !*reader->active)
-    return;
-  if (reader->finished())
-    reader->finish();
-  else
-    reader->step();
-}
-
 POINT PointOf(LPARAM lParam) {
   return POINT{(int16_t)LOWORD(lParam), (int16_t)HIWORD(lParam)};
 }
@@ -195,6 +187,8 @@ void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show) {
   DrawList();
 }
 
+namespace {
+
 int RunMessageLoop() {
   MSG msg = {};
   while (GetMessage(&msg, 0, 0, 0)) {
@@ -206,6 +200,8 @@ int RunMessageLoop() {
   }
   return msg.wParam;
 }
+
+} // namespace
 
 int PASCAL WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int show) {
   StartProgram(instance, commandTail, show);
@@ -227,6 +223,8 @@ void RecoverFromJpegError() {
   UpdateSelectedPath();
   DrawList();
 }
+
+namespace {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MainWindow = window; // valid already inside WM_CREATE
@@ -251,6 +249,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     HandleCommand(wParam, lParam);
     return 0;
   case WM_TIMER:
+    // Each decode tick goes to the reader of the shown kind while its
+    // decode runs (image unit).
     if (wParam == IdentifyTimer)
       IdentifyNextEntries();
     else
@@ -298,6 +298,8 @@ void ResetShell() {
   ViewWindow = 0;
   ResetLayout();
 }
+
+} // namespace
 
 void ResetProgram() {
   ResetShell();

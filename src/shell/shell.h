@@ -10,12 +10,9 @@ extern HINSTANCE AppInstance;
 extern HWND MainWindow;
 extern HWND ViewWindow;
 
-LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 // The start-up sequence up to the message loop (WinMain runs it, then the
 // loop); tests call it to bring up the program without a loop of its own.
 void StartProgram(HINSTANCE instance, LPCSTR commandTail, int show);
-int RunMessageLoop();
 
 // Menu 104 and the other resource ids.
 enum : int {
@@ -49,9 +46,7 @@ extern HFONT ListFont;
 int16_t ListAreaWidth();
 int16_t ColumnWidth();
 // The divider between the pane and the list, dragged with the left button.
-bool OnDivider(int16_t x, int16_t y);
 bool BeginDividerDrag(int16_t x, int16_t y); // false when the point is not on it
-bool DraggingDivider();
 void DragDivider(int16_t x);
 void EndDividerDrag();
 // The divider's cursor over the divider and while it is dragged, else the arrow.
@@ -62,15 +57,12 @@ void DestroyGdiResources();
 void PlaceViewPane();
 void ResizeMainWindow();
 void PaintMain();
-void DrawDriveBar();
 void ClearView();
 
 // The recovery after a JPEG library error: rescan, sort, select, lay out,
 // title and redraw, then back to the message loop that was running.
 void RecoverFromJpegError();
 
-// Puts every global of the shell back to its start value (tests).
-void ResetShell();
 void ResetLayout();
 // Every unit's reset, in one call.
 void ResetProgram();

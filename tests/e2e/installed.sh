@@ -38,7 +38,8 @@ grep -q '^<svg .*viewBox="0 0 32 32"' "$share/icons/hicolor/scalable/apps/quilvo
   xw_fail "the scalable icon is no 32-pixel SVG"
 desktop="$share/applications/quilvo.desktop"
 for key in '^Exec=.*quilvo.* %f$' '^Icon=quilvo$' '^MimeType=.*image/bmp;' '^MimeType=.*image/gif;' \
-  '^MimeType=.*image/jpeg;' '^MimeType=.*image/vnd.zbrush.pcx;'; do
+  '^MimeType=.*image/jpeg;' '^MimeType=.*image/vnd.zbrush.pcx;' '^MimeType=.*image/png;' \
+  '^MimeType=.*image/webp;'; do
   grep -q "$key" "$desktop" || xw_fail "quilvo.desktop has no line matching $key"
 done
 if command -v desktop-file-validate >/dev/null; then

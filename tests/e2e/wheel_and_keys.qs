@@ -31,6 +31,8 @@ key Home
 key Down 2
 expect title c:\pics\big.bmp
 settle
+# Shown 1:1 (Z), the picture is larger than the pane.
+key Z
 expect pixel view 1 1 FF0000
 wheel view 100 100 -1
 wheel view 100 100 -1 shift

@@ -143,6 +143,14 @@ TEST_F(EntriesTest, IdentifyFileByFirstBytes) {
       {"one byte of G", {'G'}, Other},
       {"empty", {}, Other},
       {"text", {'h', 'e', 'l', 'l', 'o'}, Other},
+      {"png signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, Png},
+      {"png signature cut short", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, Other},
+      {"png signature of a text file's line ends",
+       {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n'},
+       Other},
+      {"webp of any size", {'R', 'I', 'F', 'F', 0x12, 0x34, 0x56, 0x78, 'W', 'E', 'B', 'P'}, WebP},
+      {"another riff file", {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, Other},
+      {"riff cut short", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B'}, Other},
   };
   for (const IdentifyCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +174,8 @@ TEST_F(EntriesTest, IdentifyFileKnowsPicturesOfAnIndependentEncoder) {
   const struct {
     const char *file;
     FileType expected;
-  } cases[] = {{"red.gif", Gif}, {"red.jpg", Jpeg}, {"red.bmp", Bmp}, {"red.pcx", Pcx}};
+  } cases[] = {{"red.gif", Gif}, {"red.jpg", Jpeg}, {"red.bmp", Bmp},
+               {"red.pcx", Pcx}, {"red.png", Png},  {"red.webp", WebP}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(testsupport::Run("convert -size 4x4 xc:red -type Palette '" + Host(c.file) + "'"));

@@ -64,18 +64,6 @@ TEST_F(FileOpsTest, EnterIntoADirectoryThatIsGoneListsTheSameAgain) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
 
-TEST_F(FileOpsTest, RemoveEntryKeepsTheOthersInOrder) {
-  UseEntryTable();
-  for (const char *name : {"a", "b", "c", "d"})
-    AddEntry(name);
-  RemoveEntry(1);
-  --EntryCount;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c", "d"}));
-  RemoveEntry(2);
-  --EntryCount;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
-}
-
 struct DeleteCase {
   const char *name;
   const char *selected;
@@ -762,12 +750,25 @@ TEST_F(FileOpsTest, OpenDialogStartsWithTheFilterOfTheLastPicture) {
   const struct {
     int16_t shown;
     DWORD filter;
-  } cases[] = {{Jpeg, 1}, {Pcx, 2}, {Gif, 3}, {Bmp, 4}, {Other, 1}, {Directory, 1}, {Icons, 1}};
+  } cases[] = {{Jpeg, 1}, {Pcx, 2},   {Gif, 3},       {Bmp, 4},  {Png, 5},
+               {WebP, 6}, {Other, 1}, {Directory, 1}, {Icons, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.shown);
     ShownType = c.shown;
     EXPECT_EQ(OpenDialogFilterIndex(), c.filter);
   }
+}
+
+// A filter for each picture reader, in their order, then every file.
+TEST_F(FileOpsTest, OpenDialogFiltersComeFromTheReaders) {
+  std::vector<std::string> parts;
+  for (const char *at = OpenDialogFilter(); *at; at += strlen(at) + 1)
+    parts.push_back(at);
+  EXPECT_EQ(parts, (std::vector<std::string>{
+                       "Jpeg files (*.JPG;*.JPEG;*.JPE;*.JFIF)", "*.JPG;*.JPEG;*.JPE;*.JFIF",
+                       "PCX files (*.PCX)", "*.PCX", "Gif files (*.GIF)", "*.GIF",
+                       "Bitmap files (*.BMP)", "*.BMP", "Png files (*.PNG)", "*.PNG",
+                       "WebP files (*.WEBP)", "*.WEBP", "All Files (*.*)", "*.*"}));
 }
 
 // The dialog left c:\Pics current and the chosen path in SelectedPath.

@@ -110,7 +110,8 @@ TEST_F(GifTest, BlocksBeforeTheImageArePassedOver) {
   EXPECT_EQ(Pane(3, 2), Colour(GlobalColour(1)));
 }
 
-// The local map gives the picture its colours; the palette keeps the global map's.
+// The local map gives the picture its colours, in its table and its
+// palette; the global map's entries beyond it stay.
 TEST_F(GifTest, LocalMapAfterTheGlobalOne) {
   Write("local.gif", MakeGif({.imageFlags = 0x82, .minCodeSize = 3, .pixels = {0, 1, 7, 2}}));
   Show("local.gif");
@@ -125,7 +126,8 @@ TEST_F(GifTest, LocalMapAfterTheGlobalOne) {
   gdi::Palette *palette = gdi::GetPalette(ImagePalette);
   ASSERT_NE(palette, nullptr);
   ASSERT_EQ(palette->entries.size(), 256u);
-  EXPECT_EQ(palette->entries[7].peRed, GlobalColour(7).peRed);
+  EXPECT_EQ(palette->entries[7].peRed, LocalColour(7).peRed);
+  EXPECT_EQ(palette->entries[200].peRed, GlobalColour(200).peRed);
 }
 
 TEST_F(GifTest, ImagePositionHasNoEffect) {
@@ -261,6 +263,17 @@ TEST_F(GifAtDepth8Test, PictureIsShownThroughItsPalette) {
   EXPECT_EQ(gdi::GetDC(ViewDC)->palette, ImagePalette);
   PaintView();
   EXPECT_TRUE(PaneRgb(70, 46) == expected);
+}
+
+// Colours that only a local map holds are exact at 8 bits too: the palette
+// is made from the map in use.
+TEST_F(GifAtDepth8Test, LocalMapMakesThePalette) {
+  const std::vector<uint8_t> pixels = {0, 1, 7, 2, 5, 6};
+  Write("local.gif",
+        MakeGif({.width = 6, .height = 1, .imageFlags = 0x82, .minCodeSize = 3, .pixels = pixels}));
+  ShowAndDecode("local.gif");
+  for (size_t x = 0; x < pixels.size(); ++x)
+    EXPECT_EQ(Pane((int)x, 0), Colour(LocalColour(pixels[x]))) << "at " << x;
 }
 
 } // namespace

@@ -112,15 +112,14 @@ TEST_F(GifLzwTest, CodeReaderStopsAtTheEndOfTheFile) {
 TEST_F(GifLzwTest, CodesOfTheMinimumCodeSize) {
   struct Case {
     uint8_t minimum;
-    int16_t clear, end, width, nextFree;
+    int16_t clear, width, nextFree;
   };
-  const Case cases[] = {{8, 256, 257, 9, 258}, {2, 4, 5, 3, 6}, {11, 2048, 2049, 12, 2050}};
+  const Case cases[] = {{8, 256, 9, 258}, {2, 4, 3, 6}, {11, 2048, 12, 2050}};
   for (const Case &row : cases) {
     SCOPED_TRACE((int)row.minimum);
     OpenData({0});
     LzwInit(row.minimum);
     EXPECT_EQ(LzwClearCode, row.clear);
-    EXPECT_EQ(LzwEndCode, row.end);
     EXPECT_EQ(LzwCodeWidth, row.width);
     EXPECT_EQ(LzwNextFreeCode, row.nextFree);
   }
@@ -264,19 +263,20 @@ TEST_F(GifLzwTest, LongStringsAcrossTheEndsOfRows) {
     }
 }
 
-// 100 rows: bands of 16 at ticks 1 to 6, rows 96 to 99 at the 7th; the 8th
-// ends the decode and closes the file.
-TEST_F(GifLzwTest, HundredRowsTakeSevenTicks) {
+// 100 rows: bands of 16 at steps 1 to 6, rows 96 to 99 at the 7th; one
+// tick makes all seven (a few hundred pixels are far below its budget),
+// and the next one ends the decode and closes the file.
+TEST_F(GifLzwTest, HundredRowsComeInSevenBands) {
   Write("100.gif", MakeGif({.width = 3, .height = 100}));
   Show("100.gif");
   EXPECT_TRUE(DrawnRows(100).empty());
-  for (int tick = 1; tick <= 7; ++tick) {
-    Tick();
-    int rows = std::min(16 * tick, 100);
+  for (int band = 1; band <= 7; ++band) {
+    int rows = std::min(16 * band, 100);
+    EXPECT_EQ(GifStep(), 3u * (rows - std::min(16 * (band - 1), 100)));
     std::vector<int> expected(rows);
     for (int r = 0; r < rows; ++r)
       expected[r] = r;
-    EXPECT_EQ(DrawnRows(100), expected) << "tick " << tick;
+    EXPECT_EQ(DrawnRows(100), expected) << "band " << band;
     EXPECT_EQ(CurrentRow, rows);
     EXPECT_EQ(GifActive, 1);
   }
@@ -285,9 +285,51 @@ TEST_F(GifLzwTest, HundredRowsTakeSevenTicks) {
   EXPECT_EQ(GifActive, 0);
   EXPECT_EQ(OpenFiles(), 0);
   EXPECT_EQ(Pane(2, 99), Colour(GlobalColour(1)));
+
+  Show("100.gif");
+  Tick();
+  EXPECT_EQ(DrawnRows(100).size(), 100u) << "seven bands in one tick";
+  EXPECT_EQ(GifActive, 1) << "the finish comes on the tick after the last row";
+  Tick();
+  EXPECT_EQ(GifActive, 0);
 }
 
-TEST_F(GifLzwTest, InterlacedRowsComeOneATickInPassOrder) {
+// A tick decodes and draws whole bands until their pixels reach 1,048,576:
+// 4096 x 16 rows make 65,536 pixels a band, so 16 bands (256 rows) a tick;
+// 5000-pixel rows reach the budget with the 14th band (224 rows) of a
+// plain picture, the 210th row of an interlaced one.
+TEST_F(GifLzwTest, ATickDecodesBandsUpToItsPixelBudget) {
+  struct Case {
+    uint16_t width, height;
+    bool interlaced;
+    std::vector<int> rowsAfterTicks; // CurrentRow of a plain picture, rows decoded of another
+  };
+  const Case cases[] = {
+      {4096, 600, false, {256, 512, 600}},
+      {5000, 500, false, {224, 448, 500}},
+      {4096, 600, true, {256, 512, 600}},
+      {5000, 500, true, {210, 420, 500}},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(std::to_string(row.width) + (row.interlaced ? " interlaced" : ""));
+    Write("w.gif", MakeGif({.width = row.width,
+                            .height = row.height,
+                            .imageFlags = (uint8_t)(row.interlaced ? 0x40 : 0)}));
+    Show("w.gif");
+    for (int rows : row.rowsAfterTicks) {
+      Tick();
+      int decoded = 0;
+      for (int r = 0; r < row.height; ++r)
+        decoded += BufferRow(r)[0] == 1;
+      EXPECT_EQ(decoded, rows);
+      EXPECT_EQ(GifActive, 1);
+    }
+    Tick();
+    EXPECT_EQ(GifActive, 0);
+  }
+}
+
+TEST_F(GifLzwTest, InterlacedRowsComeOneABandInPassOrder) {
   struct Case {
     uint16_t height;
     std::vector<int> order;
@@ -309,11 +351,11 @@ TEST_F(GifLzwTest, InterlacedRowsComeOneATickInPassOrder) {
     Show("i.gif");
     std::vector<int> drawnBefore;
     for (int r : row.order) {
-      Tick();
+      EXPECT_EQ(GifStep(), 2u);
       std::vector<int> drawn = DrawnRows(row.height);
       std::vector<int> expected = drawnBefore;
       expected.insert(std::upper_bound(expected.begin(), expected.end(), r), r);
-      ASSERT_EQ(drawn, expected) << "row " << r << " drawn on its own tick";
+      ASSERT_EQ(drawn, expected) << "row " << r << " drawn as a band of its own";
       EXPECT_EQ(Pane(1, r), Colour(GlobalColour(r + 1)));
       drawnBefore = drawn;
     }
@@ -332,13 +374,13 @@ TEST_F(GifLzwTest, HeightZeroEndsAtTheFirstTick) {
   EXPECT_EQ(OpenFiles(), 0);
 }
 
-// Escape stops the decode where it stands: what was drawn stays, and later
-// ticks draw nothing more.
+// Escape stops the decode where it stands, after any band: what was drawn
+// stays, and later ticks draw nothing more.
 TEST_F(GifLzwTest, EscapeStopsTheDecode) {
   Write("100.gif", MakeGif({.width = 3, .height = 100}));
   Show("100.gif");
-  Tick();
-  Tick();
+  GifStep();
+  GifStep();
   SendMessage(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(GifActive, 0);
   EXPECT_EQ(OpenFiles(), 0);
@@ -368,7 +410,7 @@ TEST_F(GifLzwTest, DataThatEndsEarlyLeavesIndexZero) {
     SCOPED_TRACE(row.name);
     Write("short.gif", row.file);
     Show("short.gif");
-    EXPECT_EQ(RunDecode(), 4);
+    EXPECT_EQ(RunDecode(), 2) << "every row in one tick, the end in the next";
     EXPECT_EQ(Pane(0, 0), Colour(GlobalColour(1)));
     EXPECT_EQ(BufferRow(39), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(Pane(3, 39), Colour(GlobalColour(0))) << "drawn in colour 0";
@@ -381,8 +423,8 @@ TEST_F(GifLzwTest, DataThatEndsEarlyLeavesIndexZero) {
 TEST_F(GifLzwTest, RepaintDuringTheDecode) {
   Write("100.gif", MakeGif({.width = 3, .height = 100}));
   Show("100.gif");
-  Tick();
-  Tick();
+  GifStep();
+  GifStep();
   PaintView();
   EXPECT_EQ(Pane(1, 31), Colour(GlobalColour(1)));
   EXPECT_EQ(Pane(1, 32), Colour(GlobalColour(0)));

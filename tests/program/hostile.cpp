@@ -408,13 +408,15 @@ TEST_F(HostileFolderTest, FileThatShrinksWhileItIsDecodedEndsCleanly) {
   if (!testsupport::HaveCommand("convert"))
     GTEST_SKIP() << "ImageMagick is not installed";
   const ShrinkCase cases[] = {
-      {"big.gif", "convert -size 300x200 xc: +noise Random -colors 256 big.gif", 12000},
-      {"big.gif", "convert -size 300x200 xc: +noise Random -colors 256 big.gif", 0},
+      {"big.gif", "convert -size 1600x1000 xc: +noise Random -colors 256 big.gif", 12000},
+      {"big.gif", "convert -size 1600x1000 xc: +noise Random -colors 256 big.gif", 0},
       {"interlaced.gif",
-       "convert -size 300x200 xc: +noise Random -colors 256 -interlace GIF interlaced.gif", 20000},
-      {"big.jpg", "convert -size 300x200 xc: +noise Random -quality 95 big.jpg", 9000},
-      {"big.jpg", "convert -size 300x200 xc: +noise Random -quality 95 big.jpg", 0},
+       "convert -size 1600x1000 xc: +noise Random -colors 256 -interlace GIF interlaced.gif",
+       20000},
+      {"big.jpg", "convert -size 1600x1000 xc: +noise Random -quality 95 big.jpg", 9000},
+      {"big.jpg", "convert -size 1600x1000 xc: +noise Random -quality 95 big.jpg", 0},
   };
+  FitFlag = 0; // 1:1: the JPEG is decoded whole
   for (const ShrinkCase &row : cases) {
     SCOPED_TRACE(std::string(row.name) + " cut to " + std::to_string(row.keep));
     ASSERT_TRUE(Make(row.make));
@@ -422,14 +424,15 @@ TEST_F(HostileFolderTest, FileThatShrinksWhileItIsDecodedEndsCleanly) {
     other.erase("c/" + std::string(row.name));
     Show(row.name);
     ASSERT_TRUE(GifActive || JpegActive);
-    for (int tick = 0; tick < 3; ++tick)
-      Tick();
+    Tick(); // 1,600,000 pixels: the first tick decodes some two thirds of them
+    ASSERT_TRUE(GifActive || JpegActive);
+    ASSERT_LT(CurrentRow, 1000);
     ASSERT_EQ(truncate(Host(row.name).c_str(), row.keep), 0);
     int ticks = RunDecode(100000);
     EXPECT_LT(ticks, 100000);
     EXPECT_FALSE(GifActive || JpegActive);
     EXPECT_EQ(OpenFiles(), 0);
-    EXPECT_EQ(PictureHeight(), 200);
+    EXPECT_EQ(PictureHeight(), 1000);
     EXPECT_EQ((long)testsupport::ReadFile(Host(row.name)).size(), row.keep);
     Snapshot after = Tree();
     after.erase("c/" + std::string(row.name));
@@ -489,7 +492,11 @@ TEST_F(HostileProfileTest, ProgramStartsAndEndsAndTheFileStaysAsItWas) {
       EXPECT_FALSE(IsWindow(MainWindow));
     }
     if (folderHeld) {
-      EXPECT_EQ(TakeSnapshot(root), before);
+      // The platform's font cache may come beside the profile; nothing else.
+      Snapshot after = TakeSnapshot(root);
+      after.erase("windows/fonts.cache");
+      before.erase("windows/fonts.cache");
+      EXPECT_EQ(after, before);
     }
     chmod(windir.c_str(), 0755);
     Restart(24);

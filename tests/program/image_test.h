@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -200,10 +201,18 @@ protected:
   // One message of the decode timer, as the main window gets it.
   void Tick() { SendMessage(MainWindow, WM_TIMER, DecodeTimer, 0); }
 
+  // A reader that the timer advances has a decode running.
+  static bool DecodeRunning() {
+    for (size_t i = 0; i < ReaderCount; ++i)
+      if (Readers[i].active && *Readers[i].active)
+        return true;
+    return false;
+  }
+
   // Ticks until the decode has ended; the ticks it took.
   int RunDecode(int limit = 1000000) {
     int ticks = 0;
-    while ((GifActive || JpegActive) && ticks < limit) {
+    while (DecodeRunning() && ticks < limit) {
       Tick();
       ++ticks;
     }
@@ -237,17 +246,45 @@ protected:
     return picture;
   }
 
-  // The 8-bit picture in the ImageBuffer, each index through its colour table.
+  // The picture in the ImageBuffer: an 8-bit one's indices through its
+  // colour table, a 24- or 32-bit one's blue-green-red pixels.
   static imagetest::RgbPicture BufferRgb() {
     const BITMAPINFOHEADER *header = ImageHeader();
     imagetest::RgbPicture picture{header->biWidth, header->biHeight, {}};
     const auto *table = reinterpret_cast<const RGBQUAD *>(ImageBufferPtr + InfoHeaderSize);
+    const uint32_t bytes = header->biBitCount / 8;
+    const uint32_t stride = RowStride((uint32_t)picture.width * bytes);
     for (int y = 0; y < picture.height; ++y)
       for (int x = 0; x < picture.width; ++x) {
-        const RGBQUAD &q = table[ImageRow(y)[x]];
-        picture.rgb.insert(picture.rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+        if (bytes == 1) {
+          const RGBQUAD &q = table[ImageRow(y)[x]];
+          picture.rgb.insert(picture.rgb.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+          continue;
+        }
+        const uint8_t *p = ImageBufferPtr + InfoHeaderSize + ColorTableSize +
+                           (size_t)(picture.height - 1 - y) * stride + (size_t)x * bytes;
+        picture.rgb.insert(picture.rgb.end(), {p[2], p[1], p[0]});
       }
     return picture;
+  }
+
+  // The largest difference of any channel of two pictures of one size; 256
+  // when their sizes differ.
+  static int LargestDifference(const imagetest::RgbPicture &a, const imagetest::RgbPicture &b) {
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty())
+      return 256;
+    int largest = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+      largest = std::max(largest, std::abs((int)a.rgb[i] - (int)b.rgb[i]));
+    return largest;
+  }
+  static double MeanDifference(const imagetest::RgbPicture &a, const imagetest::RgbPicture &b) {
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
+      return 256;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+      sum += std::abs((int)a.rgb[i] - (int)b.rgb[i]);
+    return sum / (double)a.rgb.size();
   }
 
   static std::vector<uint8_t> BufferRow(int row) {
@@ -259,9 +296,39 @@ protected:
     return std::vector<uint8_t>(ImageBufferPtr, ImageBufferPtr + ImageBufferSize());
   }
 
+  // A damaged picture file is refused: shown after a good one, the pane is
+  // cleared and stays so, the file is closed, the library's message naming
+  // the file goes to standard error, and its header's claim costs no memory.
+  void ExpectRefused(const std::string &bad, const std::string &good) {
+    ShowAndDecode(good);
+    ASSERT_NE(Pane(3, 3), imagetest::PaneGrey);
+    testing::internal::CaptureStderr();
+    ShowAndDecode(bad);
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(bad), std::string::npos) << message;
+    EXPECT_FALSE(DecodeRunning());
+    EXPECT_EQ(OpenFiles(), 0);
+    EXPECT_EQ(Pane(3, 3), imagetest::PaneGrey);
+    SendMessage(MainWindow, WM_PAINT, 0, 0);
+    EXPECT_EQ(Pane(3, 3), imagetest::PaneGrey) << "a refused picture stays away";
+    EXPECT_LT(testsupport::ResidentBytes(ImageBufferPtr, ImageBufferSize()), 32u << 20);
+  }
+
   // Runs a command in the test's drive c: folder; true when it succeeded.
   bool Make(const std::string &command) const {
     return testsupport::Run("cd '" + driveC + "' && " + command + " 2>/dev/null");
+  }
+
+  // A picture as an independent tool decodes it into a binary PPM
+  // (command: FILE for the picture, PPM for the output).
+  imagetest::RgbPicture DecodedBy(std::string command, const std::string &name) const {
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"FILE", "'" + name + "'"},
+                               {"PPM", "'" + name + ".ppm'"}})
+      for (size_t at; (at = command.find(mark)) != std::string::npos;)
+        command.replace(at, mark.size(), value);
+    if (!Make(command))
+      return {};
+    return imagetest::ParsePpm(testsupport::ReadFile(Host(name + ".ppm")));
   }
 
   // The first image of a file as ImageMagick decodes it.

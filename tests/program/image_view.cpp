@@ -3,6 +3,7 @@
 #include "image_test.h"
 
 #include "gdi/gdi.h"
+#include "user/user.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ TEST_F(ImageViewTest, NothingIsDrawnBeforeTheFirstPicture) {
 
 // The picture follows the pointer within its bounds: 500 x 600 in a pane of
 // 334 x 454 moves at most 166 left and 146 up.
+// At 1:1, as the pictures are shown with the fit of large pictures off.
 TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
+  FitFlag = 0;
   Write("big.bmp", PatternBmp(500, 600));
   Write("small.bmp", PatternBmp(100, 80));
   struct Case {
@@ -122,6 +125,7 @@ TEST_F(ImageViewTest, DraggingMovesThePictureWithinItsBounds) {
 }
 
 TEST_F(ImageViewTest, NewSelectionShowsThePictureFromItsCorner) {
+  FitFlag = 0;
   Write("big.bmp", PatternBmp(500, 600));
   Show("big.bmp");
   Drag(200, 200, 100, 100);
@@ -274,20 +278,6 @@ TEST_F(ImageViewTest, FullColourTableAfterATinyPicture) {
   EXPECT_EQ(Pane(0, 0), Colour(GlobalColour(255)));
 }
 
-TEST_F(ImageViewTest, ReserveColorTableGrowsAShortBlockOnly) {
-  ASSERT_TRUE(Make("convert -size 1x1 xc:red BMP3:tiny.bmp"));
-  Show("tiny.bmp");
-  std::vector<uint8_t> tiny = BufferBytes();
-  ASSERT_TRUE(ReserveColorTable(1024));
-  std::vector<uint8_t> grown = BufferBytes();
-  ASSERT_EQ(grown.size(), 1064u);
-  EXPECT_TRUE(std::equal(tiny.begin(), tiny.end(), grown.begin())) << "its contents stay";
-  EXPECT_TRUE(
-      std::all_of(grown.begin() + tiny.size(), grown.end(), [](uint8_t b) { return b == 0; }));
-  ASSERT_TRUE(ReserveColorTable(16));
-  EXPECT_EQ(ImageBufferSize(), 1064u) << "a block long enough is left as it is";
-}
-
 TEST_F(ImageViewTest, InstallPaletteReplacesThePictureSPalette) {
   HPALETTE original = gdi::GetDC(ViewDC)->palette;
   PaletteRecord.palVersion = 0x300;
@@ -352,6 +342,33 @@ TEST_F(ImageViewTest, AFinishedBandIsDrawnWholeAndOnlyThen) {
 // Adding a format is a row of the table: each kind has one row, files of
 // two kinds never begin alike, and a reader the timer advances has every
 // function the timer and StopImage call.
+// The decode timer runs only while a decode does: a GIF or JPEG starts it,
+// the end of the decode or Escape stops it, and a picture that is whole at
+// once starts none. An idle program has no timer to wake it.
+TEST_F(ImageViewTest, TheDecodeTimerRunsOnlyWhileADecodeRuns) {
+  auto timerRuns = [] {
+    bool any = false;
+    user::NextTimerDue(&any);
+    return any;
+  };
+  Write("a.gif", MakeGif({}));
+  Write("p.bmp", PatternBmp(5, 5));
+  ASSERT_TRUE(Make("convert -size 20x20 xc:red a.jpg"));
+  EXPECT_FALSE(timerRuns()) << "after start-up";
+  for (const char *name : {"a.gif", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    Show(name);
+    EXPECT_TRUE(timerRuns());
+    RunDecode();
+    EXPECT_FALSE(timerRuns()) << "after the end of the decode";
+    Show(name);
+    SendMessage(MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(timerRuns()) << "after Escape";
+    Show("p.bmp");
+    EXPECT_FALSE(timerRuns()) << "for a BMP";
+  }
+}
+
 TEST_F(ImageViewTest, TheReadersTableIsWhole) {
   for (size_t i = 0; i < ReaderCount; ++i) {
     const Reader &r = Readers[i];

@@ -28,11 +28,13 @@ protected:
   BOOL Command(WORD id) { return PrefsDlgProc(0, WM_COMMAND, id, 0); }
 };
 
-TEST_F(PrefsTest, MissingFileGivesZeros) {
-  DitherMode = SortMode = IdentifyFlag = FancyUpFlag = SlowDctFlag = TwoPassFlag = 9;
+// Every setting is 0 but the fit of large pictures, which starts on.
+TEST_F(PrefsTest, MissingFileGivesTheDefaults) {
+  DitherMode = SortMode = IdentifyFlag = FancyUpFlag = SlowDctFlag = TwoPassFlag = FitFlag = 9;
   LoadPreferences();
   for (uint16_t value : {DitherMode, SortMode, IdentifyFlag, FancyUpFlag, SlowDctFlag, TwoPassFlag})
     EXPECT_EQ(value, 0);
+  EXPECT_EQ(FitFlag, 0xFFFF);
 }
 
 TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
@@ -45,6 +47,9 @@ TEST_F(PrefsTest, LoadTakesEveryValueAsItIs) {
   EXPECT_EQ(FancyUpFlag, 1);
   EXPECT_EQ(SlowDctFlag, 0);
   EXPECT_EQ(TwoPassFlag, 0); // missing key
+  WriteProfile("[Prefs]\nFitFlag=0\n");
+  LoadPreferences();
+  EXPECT_EQ(FitFlag, 0);
 }
 
 TEST_F(PrefsTest, SaveWritesEveryKeyInOrder) {
@@ -53,11 +58,12 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrder) {
   FancyUpFlag = 0xFFFF;
   ListWidth = 450;
   TrashFlag = 0;
+  FitFlag = 0;
   SavePreferences();
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=4", "IdentifyFlag=0",
                                       "FancyUpFlag=65535", "SlowDctFlag=0", "TwoPassFlag=0",
-                                      "ListWidth=450", "TrashFlag=0"}));
+                                      "ListWidth=450", "TrashFlag=0", "FitFlag=0"}));
   ResetSettings();
   LoadPreferences();
   EXPECT_EQ(FancyUpFlag, 0xFFFF);
@@ -108,7 +114,7 @@ TEST_F(PrefsTest, ClosingWritesThePreferencesInOneReplacement) {
   EXPECT_EQ(ProfileLines(),
             (std::vector<std::string>{"[Prefs]", "DitherMode=2", "SortMode=3", "IdentifyFlag=0",
                                       "FancyUpFlag=0", "SlowDctFlag=0", "TwoPassFlag=0",
-                                      "ListWidth=300", "TrashFlag=65535"}));
+                                      "ListWidth=300", "TrashFlag=65535", "FitFlag=65535"}));
 }
 
 // Each box switches its flag to its complement: twice is back.
@@ -116,11 +122,8 @@ TEST_F(PrefsTest, CheckBoxesComplementTheirFlags) {
   const struct {
     WORD id;
     uint16_t *flag;
-  } boxes[] = {{1002, &TwoPassFlag},
-               {1003, &SlowDctFlag},
-               {1004, &FancyUpFlag},
-               {1014, &IdentifyFlag},
-               {1017, &TrashFlag}};
+  } boxes[] = {{1002, &TwoPassFlag},  {1003, &SlowDctFlag}, {1004, &FancyUpFlag},
+               {1014, &IdentifyFlag}, {1017, &TrashFlag},   {1018, &FitFlag}};
   for (const auto &box : boxes) {
     SCOPED_TRACE(box.id);
     *box.flag = 0;
@@ -159,7 +162,7 @@ TEST_F(PrefsTest, SortChoiceResortsTheListKeepingTheSelection) {
   EXPECT_EQ(SelectedIndex, 94);
   EXPECT_STREQ(EntryTable[SelectedIndex].name, "f105");
   EXPECT_EQ(TopIndex, 70);
-  EXPECT_TRUE(IsEntryInView(SelectedIndex));
+  EXPECT_LT(SelectedIndex, TopIndex + 3 * RowsPerColumn); // in view
   EXPECT_EQ(EntryTable[SelectedIndex].cellX, 500); // laid out again: the third column
   EXPECT_EQ(EntryTable[SelectedIndex].cellY, 56);
   Command(1009); // by name: back at its place, the list from its start
@@ -187,8 +190,10 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
   FancyUpFlag = 0xFFFF;
   SortMode = 3;
   DitherMode = 5; // out of range: no button of its group
+  FitFlag = 0;
   struct Seen {
-    UINT fancy = 9, slow = 9, size = 9, date = 9, dither[3] = {9, 9, 9};
+    UINT fancy = 9, slow = 9, fit = 9, size = 9, date = 9, dither[3] = {9, 9, 9};
+    std::string fitText;
   } seen;
   int calls = 0;
   platform::SetIdleHook([&] {
@@ -197,6 +202,10 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
       return platform::Idle::Abandon;
     seen.fancy = IsDlgButtonChecked(dialog, 1004);
     seen.slow = IsDlgButtonChecked(dialog, 1003);
+    seen.fit = IsDlgButtonChecked(dialog, 1018);
+    char text[64] = "";
+    GetDlgItemText(dialog, 1018, text, sizeof text);
+    seen.fitText = text;
     seen.size = IsDlgButtonChecked(dialog, 1011);
     seen.date = IsDlgButtonChecked(dialog, 1012);
     for (int i = 0; i < 3; ++i)
@@ -208,6 +217,8 @@ TEST_F(PrefsTest, DialogShowsTheSettingsAndOkWritesThem) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(seen.fancy, BST_CHECKED);
   EXPECT_EQ(seen.slow, BST_UNCHECKED);
+  EXPECT_EQ(seen.fit, BST_UNCHECKED);
+  EXPECT_EQ(seen.fitText, "Fit Large Pictures");
   EXPECT_EQ(seen.size, BST_UNCHECKED);
   EXPECT_EQ(seen.date, BST_CHECKED);
   for (UINT dither : seen.dither)

@@ -184,6 +184,46 @@ size_t ResidentBytes(const void *p, size_t bytes) {
   return resident;
 }
 
+size_t ProcessResidentBytes() {
+  FILE *statm = fopen("/proc/self/statm", "r");
+  if (!statm)
+    return SIZE_MAX;
+  unsigned long size = 0, resident = 0;
+  bool read = fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  fclose(statm);
+  return read ? resident * (size_t)sysconf(_SC_PAGESIZE) : SIZE_MAX;
+}
+
+size_t PeakResidentBytes() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status)
+    return SIZE_MAX;
+  char line[256];
+  unsigned long kb = 0;
+  bool found = false;
+  while (!found && fgets(line, sizeof line, status))
+    found = sscanf(line, "VmHWM: %lu kB", &kb) == 1;
+  fclose(status);
+  return found ? kb * 1024 : SIZE_MAX;
+}
+
+size_t SanitizerShadowBytes(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  return bytes / 8;
+#else
+  (void)bytes;
+  return 0;
+#endif
+}
+
+void ResetPeakResident() {
+  // 5 resets the peak to what is resident now.
+  if (FILE *refs = fopen("/proc/self/clear_refs", "w")) {
+    fputs("5", refs);
+    fclose(refs);
+  }
+}
+
 std::map<std::string, std::string> TreeSums(const std::string &root) {
   std::map<std::string, std::string> tree;
   Walked = &tree;

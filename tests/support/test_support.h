@@ -27,6 +27,14 @@ bool HaveCommand(const std::string &name);
 std::map<std::string, std::string> TreeSums(const std::string &root);
 // The bytes of the pages of [p, p + bytes) that hold memory now.
 size_t ResidentBytes(const void *p, size_t bytes);
+// The bytes of memory this process has resident now, and the most it has
+// had since the last ResetPeakResident (or its start).
+size_t ProcessResidentBytes();
+size_t PeakResidentBytes();
+void ResetPeakResident();
+// What AddressSanitizer's shadow of a block of this many bytes may keep
+// resident once the block is marked (an eighth of it); 0 without it.
+size_t SanitizerShadowBytes(size_t bytes);
 
 // Host input, as the backends hand it over: a key pressed and released
 // (display::Mod bits held), or text typed on a US keyboard, ASCII by its

@@ -4,6 +4,7 @@
 // Cancel. Patterns match without regard to case. On OK the full path goes
 // into the caller's buffer and the chosen file's drive and directory stay
 // current; Cancel puts the drive and directories back as they were.
+#include "commdlg/commdlg.h"
 #include "kernel/kernel.h"
 #include "user/dialog.h"
 #include "user/listbox.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-enum : int {
-  FileNameBox = 1152,
-  FileList = 1120,
-  PathLabel = 1088,
-  DirectoryList = 1121,
-  TypeBox = 1136,
-  DriveBox = 1137,
-};
+using namespace commdlg;
 
 struct Filter {
   std::string label, pattern;
@@ -228,11 +222,13 @@ bool Exists(const std::string &dosPath) {
   return true;
 }
 
-// The name box takes the keys with its text selected before the box shows,
-// so that it has them back so when the box closes: what the user types next
-// replaces the name that failed.
+// The name box takes the keys, its text selected, before the box shows, and
+// so has them again when the box closes: what the user types next replaces
+// the name that failed.
 void Complain(HWND dialog, const std::string &text) {
-  user::FocusControl(GetDlgItem(dialog, FileNameBox));
+  HWND name = GetDlgItem(dialog, FileNameBox);
+  SetFocus(name);
+  SendMessage(name, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   MessageBox(dialog, text.c_str(), "Open", MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -77,9 +77,6 @@ extern Rgb HardwarePalette[256];
 // The area (clipped to the surface) as 8-bit RGB, each pixel repeated
 // scale x scale times; false when nothing could be written.
 bool SavePng(const Surface &surface, const Rect &area, int scale, const std::string &path);
-// The area, clipped to the surface, as packed RGB bytes (for tests and
-// comparisons).
-std::vector<uint8_t> ToRgb(const Surface &surface, const Rect &area);
 
 // Virtual-key codes travel in events; the backend maps host keys to them.
 enum Modifier { ModShift = 1, ModControl = 2, ModAlt = 4 };

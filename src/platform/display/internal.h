@@ -31,4 +31,10 @@ bool ShowWithoutFocus(SDL_Window *window);
 // that nobody but the program will give it to one.
 bool FocusLeftToUs();
 
+// Waits until the X server has sent something, or timeoutMs have passed
+// (-1: no end); false where the host is not an X server. SDL's own wait
+// sends a wake-up message to one of our windows whenever an event comes
+// in while it waits, and that window may be gone by then: an X error.
+bool WaitForServer(int timeoutMs);
+
 } // namespace display

@@ -3,6 +3,7 @@
 // InputEvents carrying virtual-key codes.
 #include "display/display.h"
 #include "display/internal.h"
+#include "text/characters.h"
 
 #include <SDL.h>
 
@@ -195,62 +196,6 @@ int FloorDiv(int v, int d) {
   return v >= 0 ? v / d : -((-v + d - 1) / d);
 }
 
-// 0x80-0x9F of Windows-1252; its five undefined bytes become U+FFFD.
-constexpr uint16_t Windows1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-// The length of the valid UTF-8 sequence at text[i], 0 if there is none.
-size_t Utf8SequenceLength(const std::string &text, size_t i) {
-  auto at = [&](size_t k) { return (uint8_t)text[k]; };
-  uint8_t lead = at(i);
-  size_t length = lead < 0x80                   ? 1
-                  : lead >= 0xC2 && lead < 0xE0 ? 2
-                  : lead >= 0xE0 && lead < 0xF0 ? 3
-                  : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                : 0;
-  if (length == 0 || i + length > text.size())
-    return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((at(i + k) & 0xC0) != 0x80)
-      return 0;
-  uint8_t second = length > 1 ? at(i + 1) : 0;
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
-    return 0; // overlong, surrogate or beyond U+10FFFF
-  return length;
-}
-
-void AppendUtf8(std::string &out, uint32_t code) {
-  if (code < 0x80) {
-    out += (char)code;
-  } else if (code < 0x800) {
-    out += (char)(0xC0 | code >> 6);
-    out += (char)(0x80 | (code & 0x3F));
-  } else {
-    out += (char)(0xE0 | code >> 12);
-    out += (char)(0x80 | (code >> 6 & 0x3F));
-    out += (char)(0x80 | (code & 0x3F));
-  }
-}
-
-// Window texts are bytes: UTF-8 where it is valid, Windows-1252 elsewhere;
-// the host wants UTF-8 throughout.
-std::string HostTitle(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (size_t length = Utf8SequenceLength(text, i)) {
-      out.append(text, i, length);
-      i += length;
-      continue;
-    }
-    uint8_t byte = (uint8_t)text[i++];
-    AppendUtf8(out, byte < 0xA0 ? Windows1252High[byte - 0x80] : byte);
-  }
-  return out;
-}
-
 // Surface rows to host rows of 0x00RRGGBB words.
 using RowConverter = void (*)(const uint8_t *row, int width, uint32_t *out);
 
@@ -349,7 +294,8 @@ public:
     if (w.role == WindowRole::Dialog)
       SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
     SDL_Point at = Placement(w, width, height);
-    w.window = SDL_CreateWindow(HostTitle(title).c_str(), at.x, at.y, width, height, flags);
+    w.window =
+        SDL_CreateWindow(characters::ToUtf8(title).c_str(), at.x, at.y, width, height, flags);
     if (SdlWindow *owner = Find(w.owner);
         w.window && owner && owner->window && w.role == WindowRole::Dialog)
       SDL_SetWindowModalFor(w.window, owner->window);
@@ -380,7 +326,7 @@ public:
     if (SdlWindow *w = Find(id)) {
       w->title = title;
       if (w->window)
-        SDL_SetWindowTitle(w->window, HostTitle(title).c_str());
+        SDL_SetWindowTitle(w->window, characters::ToUtf8(title).c_str());
     }
   }
 
@@ -502,9 +448,14 @@ public:
     if (presentWaiting)
       wait = std::min(wait, MillisecondsToNextFrame());
     SDL_Event e;
-    bool got = wait == 0         ? SDL_PollEvent(&e)
-               : wait == INT_MAX ? SDL_WaitEvent(&e)
-                                 : SDL_WaitEventTimeout(&e, wait);
+    bool got = SDL_PollEvent(&e);
+    if (!got && wait != 0) {
+      // On an X server the connection is waited on here, not by SDL.
+      if (WaitForServer(wait == INT_MAX ? -1 : wait))
+        got = SDL_PollEvent(&e);
+      else
+        got = wait == INT_MAX ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
+    }
     if (got) {
       Translate(e, events);
       while (SDL_PollEvent(&e))

@@ -70,16 +70,4 @@ Rgb Surface::PixelRgb(int x, int y) const {
   return PixelRgbInRow(depth, Row(y), x);
 }
 
-std::vector<uint8_t> ToRgb(const Surface &surface, const Rect &area) {
-  Rect r = Intersect(area, {0, 0, surface.width, surface.height});
-  std::vector<uint8_t> rgb;
-  rgb.reserve((size_t)r.Width() * (size_t)r.Height() * 3);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
-      Rgb c = PixelRgbInRow(surface.depth, surface.Row(y), x);
-      rgb.insert(rgb.end(), {c.r, c.g, c.b});
-    }
-  return rgb;
-}
-
 } // namespace display

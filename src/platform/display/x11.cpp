@@ -6,6 +6,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <poll.h>
 #include <string>
 
 namespace display {
@@ -116,6 +118,17 @@ bool FocusLeftToUs() {
   XGetInputFocus(Server, &focus, &revertTo);
   return (focus == None || focus == PointerRoot) &&
          XGetSelectionOwner(Server, ManagerSelection) == None;
+}
+
+bool WaitForServer(int timeoutMs) {
+  if (!Server)
+    return false;
+  if (XPending(Server) > 0)
+    return true;
+  pollfd input{ConnectionNumber(Server), POLLIN, 0};
+  while (poll(&input, 1, timeoutMs) < 0 && errno == EINTR) {
+  }
+  return true;
 }
 
 } // namespace display

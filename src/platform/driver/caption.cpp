@@ -2,12 +2,9 @@
 // boxes, the active caption's navy with the title in white bold, a
 // system-menu box with its bar on the left, the minimize and maximize
 // buttons raised on the right, black lines between the parts, and a black
-// frame round the whole window. Drawn through GDI into a memory bitmap of
-// the display's depth, so the shot shows the colours the screen would.
+// frame round the whole window. Drawn through GDI at the display's depth,
+// so the shot shows the colours the screen would.
 #include "caption.h"
-
-#include "gdi/gdi.h"
-#include "platform.h"
 
 #include <cstring>
 
@@ -15,10 +12,10 @@ namespace script {
 
 namespace {
 
-constexpr int Box = 18;  // the side of the system-menu box and of each button
-constexpr int Frame = 1; // the black frame round the window
-constexpr int Line = 1;  // the black lines between the caption's parts
-constexpr int CaptionHeight = Box + Line;
+constexpr int Box = 18; // the side of the system-menu box and of each button
+constexpr int Line = 1; // the black lines between the caption's parts
+constexpr int Frame = CaptionFrame;
+static_assert(CaptionHeight == Box + Line);
 
 // '#' black, 'w' white, 'g' dark grey; blanks keep what is under them.
 const char *const SystemBarGlyph[] = {
@@ -41,7 +38,10 @@ const char *const MaximizeGlyph[] = {
 };
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
-  gdi::FillRectColor(dc, RECT{(int16_t)left, (int16_t)top, (int16_t)right, (int16_t)bottom}, color);
+  RECT r{(int16_t)left, (int16_t)top, (int16_t)right, (int16_t)bottom};
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
 }
 
 // A glyph of rows, centred in the box whose left top corner is x, y.
@@ -71,7 +71,9 @@ template <size_t Rows> void DrawButton(HDC dc, int x, int y, const char *const (
   DrawGlyph(dc, x, y, glyph);
 }
 
-void DrawCaption(HDC dc, int width, const std::string &title) {
+} // namespace
+
+void DrawCaption(HDC dc, int width, const char *title) {
   const COLORREF black = RGB(0, 0, 0);
   Fill(dc, 0, 0, width, Frame + CaptionHeight, black);
   int top = Frame, right = width - Frame;
@@ -84,48 +86,11 @@ void DrawCaption(HDC dc, int width, const std::string &title) {
   DrawButton(dc, minimize, top, MinimizeGlyph);
   DrawButton(dc, maximize, top, MaximizeGlyph);
   RECT text{(int16_t)titleLeft, (int16_t)top, (int16_t)(minimize - Line), (int16_t)(top + Box)};
-  HGDIOBJ font = SelectObject(dc, gdi::SystemFont());
+  HGDIOBJ font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
   SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
   SetBkMode(dc, TRANSPARENT);
-  DrawText(dc, title.c_str(), (int)title.size(), &text,
-           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawText(dc, title, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, font);
-}
-
-// The window's own pixels, menu bar and client area, under the caption.
-void CopySurface(const display::Surface &from, display::Surface &to, int x, int y) {
-  size_t bytes = (size_t)from.width * display::BytesPerPixel(from.depth);
-  size_t offset = (size_t)x * display::BytesPerPixel(to.depth);
-  for (int row = 0; row < from.height; ++row)
-    memcpy(to.Row(y + row) + offset, from.Row(row), bytes);
-}
-
-} // namespace
-
-bool SaveCaptionedWindow(HWND window, const std::string &path) {
-  const display::Surface *shown = platform::SurfaceOf(window);
-  if (!shown)
-    return false;
-  const display::Surface &surface = *shown;
-  int width = surface.width + 2 * Frame;
-  int height = Frame + CaptionHeight + surface.height + Frame;
-  HDC dc = CreateCompatibleDC(0);
-  HBITMAP bitmap = CreateCompatibleBitmap(0, width, height);
-  gdi::Bitmap *picture = gdi::GetBitmap(bitmap);
-  bool written = false;
-  if (dc && picture && picture->surface.depth == surface.depth) {
-    HGDIOBJ previous = SelectObject(dc, bitmap);
-    Fill(dc, 0, 0, width, height, RGB(0, 0, 0));
-    DrawCaption(dc, width, platform::WindowText(window));
-    CopySurface(surface, picture->surface, Frame, Frame + CaptionHeight);
-    written = display::SavePng(picture->surface, {0, 0, width, height}, 1, path);
-    SelectObject(dc, previous);
-  }
-  if (bitmap)
-    DeleteObject(bitmap);
-  if (dc)
-    DeleteDC(dc);
-  return written;
 }
 
 } // namespace script

@@ -1,18 +1,20 @@
-// The whole of a top-level window as a user of the period saw it, for
-// quilvo-script's "shot FILE window".
+// The caption bar of a top-level window as a user of the period saw it, for
+// quilvo-script's "shot FILE window": on a real screen the host draws the
+// caption; the headless screen has none, so the driver draws it. Drawn
+// through the Win16 API alone.
 #pragma once
 
 #include "win16.h"
 
-#include <string>
-
 namespace script {
 
-// Writes a PNG of the window framed in black under a caption bar that
-// carries its title, with the system-menu box and the minimize and maximize
-// buttons, over what its surface holds (menu bar and client area). On a
-// real screen the host draws the caption; the headless screen has none, so
-// this draws it. False when nothing could be written.
-bool SaveCaptionedWindow(HWND window, const std::string &path);
+constexpr int CaptionFrame = 1; // the black frame round the window
+// The caption's rows under the frame: the boxes and the line below them.
+constexpr int CaptionHeight = 19;
+
+// Draws the frame's top and sides and, inside them, the caption that carries
+// title, with the system-menu box and the minimize and maximize buttons,
+// into the top CaptionFrame + CaptionHeight rows of dc, width pixels wide.
+void DrawCaption(HDC dc, int width, const char *title);
 
 } // namespace script

@@ -6,6 +6,7 @@
 
 #include "caption.h"
 #include "platform.h"
+#include "text/characters.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -195,49 +196,29 @@ int ParseKey(const std::string &name) {
   return 0;
 }
 
-void QueueKey(int vk, int mods) {
+// A key pressed and released with the modifiers held; with Alt, Alt goes
+// down before it and up after it.
+std::vector<InputEvent> KeyEvents(int vk, int mods) {
   InputEvent down;
   down.type = InputEvent::KeyDown;
   down.vk = vk;
   down.modifiers = mods;
   InputEvent up = down;
   up.type = InputEvent::KeyUp;
-  if (mods & display::ModAlt && vk != VK_MENU) {
-    InputEvent alt;
-    alt.type = InputEvent::KeyDown;
-    alt.vk = VK_MENU;
-    alt.modifiers = display::ModAlt;
-    S.pending.push_back(alt);
-  }
-  S.pending.push_back(down);
-  S.pending.push_back(up);
-  if (mods & display::ModAlt && vk != VK_MENU) {
-    InputEvent alt;
-    alt.type = InputEvent::KeyUp;
-    alt.vk = VK_MENU;
-    alt.modifiers = 0;
-    S.pending.push_back(alt);
-  }
+  if (!(mods & display::ModAlt) || vk == VK_MENU)
+    return {down, up};
+  InputEvent altDown;
+  altDown.type = InputEvent::KeyDown;
+  altDown.vk = VK_MENU;
+  altDown.modifiers = display::ModAlt;
+  InputEvent altUp = altDown;
+  altUp.type = InputEvent::KeyUp;
+  altUp.modifiers = 0;
+  return {altDown, down, up, altUp};
 }
 
-void QueueText(const std::string &text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = (unsigned char)text[i];
-    int vk;
-    bool shift;
-    if (c < 0x80 && platform::KeyForCharacter((char)c, &vk, &shift)) {
-      QueueKey(vk, shift ? display::ModShift : 0);
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < text.size() && ((unsigned char)text[j] & 0xC0) == 0x80)
-      ++j;
-    InputEvent e;
-    e.type = InputEvent::Text;
-    e.text = text.substr(i, j - i);
-    S.pending.push_back(e);
-    i = j - 1;
-  }
+void Queue(const std::vector<InputEvent> &events) {
+  S.pending.insert(S.pending.end(), events.begin(), events.end());
 }
 
 int ParseModifiers(std::string *name) {
@@ -265,6 +246,45 @@ uint64_t HashSurfaces() {
       for (uint8_t b : surface->pixels)
         hash = (hash ^ b) * 1099511628211ull;
   return hash;
+}
+
+// The window framed in black under its caption bar, over what its surface
+// holds (menu bar and client area), as a PNG.
+bool SaveCaptionedWindow(HWND window, const std::string &path) {
+  const display::Surface *shown = platform::SurfaceOf(window);
+  if (!shown)
+    return false;
+  const int top = CaptionFrame + CaptionHeight;
+  const int width = shown->width + 2 * CaptionFrame;
+  display::Surface shot; // black until drawn
+  shot.Allocate(width, top + shown->height + CaptionFrame, 24);
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP caption = CreateCompatibleBitmap(0, width, top);
+  bool drawn = dc && caption;
+  if (drawn) {
+    HGDIOBJ previous = SelectObject(dc, caption);
+    DrawCaption(dc, width, platform::WindowText(window).c_str());
+    for (int y = 0; y < top; ++y)
+      for (int x = 0; x < width; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        uint32_t pixel = display::Pack888(GetRValue(c), GetGValue(c), GetBValue(c));
+        memcpy(shot.Row(y) + 4 * (size_t)x, &pixel, 4);
+      }
+    SelectObject(dc, previous);
+  }
+  if (caption)
+    DeleteObject(caption);
+  if (dc)
+    DeleteDC(dc);
+  if (!drawn)
+    return false;
+  for (int y = 0; y < shown->height; ++y)
+    for (int x = 0; x < shown->width; ++x) {
+      display::Rgb c = shown->PixelRgb(x, y);
+      uint32_t pixel = display::Pack888(c.r, c.g, c.b);
+      memcpy(shot.Row(top + y) + 4 * (size_t)(CaptionFrame + x), &pixel, 4);
+    }
+  return display::SavePng(shot, {0, 0, shot.width, shot.height}, 1, path);
 }
 
 bool SaveShot(const std::string &file, const std::string &what) {
@@ -464,12 +484,6 @@ void Expect(const std::string &line, const Words &args) {
     Fail("unknown check: " + args[1]);
 }
 
-void MakeDirectories(const std::string &path) {
-  for (size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/')
-      mkdir(path.substr(0, i).c_str(), 0755);
-}
-
 void Shot(const std::string &, const Words &args) {
   std::string what = args.size() >= 3 ? args[2] : "main";
   if (what != "main" && what != "view" && what != "dialog" && what != "window")
@@ -483,11 +497,11 @@ void Echo(const std::string &line, const Words &) {
 }
 
 void MakeDirectory(const std::string &, const Words &args) {
-  MakeDirectories(args[1]);
+  platform::MakeDirectories(args[1]);
 }
 
 void WriteFile(const std::string &line, const Words &args) {
-  MakeDirectories(args[1].substr(0, args[1].rfind('/')));
+  platform::MakeDirectories(args[1].substr(0, args[1].rfind('/')));
   std::ofstream(args[1], std::ios::binary) << RestAfter(line, 2) << '\n';
 }
 
@@ -565,11 +579,11 @@ void Key(const std::string &, const Words &args) {
   }
   int count = args.size() >= 3 ? std::max(1, atoi(args[2].c_str())) : 1;
   for (int k = 0; k < count; ++k)
-    QueueKey(vk, mods);
+    Queue(KeyEvents(vk, mods));
 }
 
 void Type(const std::string &line, const Words &) {
-  QueueText(RestAfter(line, 1));
+  Queue(TypingEvents(RestAfter(line, 1)));
 }
 
 void Click(const std::string &, const Words &args) {
@@ -731,15 +745,15 @@ const Command Feed[] = {
     {"wait", "MS", Wait},
 };
 
-// Lets the next timer tick come: the virtual clock moves to it at once, and
-// on the real clock the loop waits for it. False when no timer runs.
-bool NextTick(platform::Idle *how) {
-  if (!platform::VirtualClock()) {
-    *how = platform::Idle::Wait;
-    return true;
-  }
-  *how = platform::Idle::Continue;
-  return platform::AdvanceToNextTimer();
+// One timer period (1 ms): the virtual clock moves on at once, and a timer
+// that falls due then delivers its tick; on the real clock the loop waits.
+// The clock moves whether or not a timer runs: the program runs its timer
+// only while a picture decodes.
+platform::Idle NextTick() {
+  if (!platform::VirtualClock())
+    return platform::Idle::Wait;
+  platform::AdvanceClock(1);
+  return platform::Idle::Continue;
 }
 
 bool RunLine(const Line &line, bool inProgram);
@@ -770,19 +784,14 @@ platform::Idle OnIdle() {
     platform::FeedInput(e);
     return platform::Idle::Continue;
   }
-  platform::Idle tick;
   if (S.settling) {
-    if (!Settled() && S.settleLeft-- > 0 && NextTick(&tick))
-      return tick;
+    if (!Settled() && S.settleLeft-- > 0)
+      return NextTick();
     S.settling = false;
   }
   if (S.ticksLeft > 0) {
     --S.ticksLeft;
-    if (NextTick(&tick))
-      return tick;
-    S.ticksLeft = 0;
-    Fail("no timer runs");
-    return platform::Idle::Continue;
+    return NextTick();
   }
   while (S.next < S.lines.size()) {
     const Line &line = S.lines[S.next++];
@@ -886,6 +895,26 @@ bool RunLine(const Line &line, bool inProgram) {
 }
 
 } // namespace
+
+std::vector<InputEvent> TypingEvents(const std::string &text) {
+  std::vector<InputEvent> events;
+  for (size_t at = 0; at < text.size();) {
+    size_t length = characters::At(text, at).length;
+    int vk;
+    bool shift;
+    if (length == 1 && platform::KeyForCharacter(text[at], &vk, &shift)) {
+      for (const InputEvent &e : KeyEvents(vk, shift ? display::ModShift : 0))
+        events.push_back(e);
+    } else {
+      InputEvent e;
+      e.type = InputEvent::Text;
+      e.text = text.substr(at, length);
+      events.push_back(e);
+    }
+    at += length;
+  }
+  return events;
+}
 
 int Run(std::istream &in) {
   S = State{};

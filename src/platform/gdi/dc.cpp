@@ -4,6 +4,7 @@
 #include "gdi/internal.h"
 #include "kernel/handles.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace gdi {
@@ -41,10 +42,13 @@ void FreeDC(HDC dc) {
   delete d;
 }
 
-HGDIOBJ SoughtObject = 0;
-bool SoughtFound = false;
+WindowTargetResolver WindowTarget = nullptr;
 
 } // namespace
+
+void SetWindowTargetResolver(WindowTargetResolver resolver) {
+  WindowTarget = resolver;
+}
 
 DC *GetDC(HDC dc) {
   return kernel::Lookup<DC>(dc, kernel::HandleKind::DC);
@@ -71,37 +75,32 @@ bool ResolveTarget(HDC dc, DrawTarget *target) {
     target->surface = &b->surface;
     target->clip.Set({0, 0, b->surface.width, b->surface.height});
   } else {
-    if (!WindowDrawTarget(d->window, target) || !target->surface)
+    if (!WindowTarget || !WindowTarget(d->window, target) || !target->surface)
       return false;
     // Whatever USER says, nothing is drawn outside the surface's pixels.
     target->clip.IntersectWith({0, 0, target->surface->width, target->surface->height});
   }
-  if (d->hasPaintClip) {
-    const Rect &p = d->paintClip;
-    target->clip.IntersectWith({p.left + target->originX, p.top + target->originY,
-                                p.right + target->originX, p.bottom + target->originY});
-  }
+  for (const Rect *limit :
+       {d->hasPaintClip ? &d->paintClip : nullptr, d->hasClipRect ? &d->clipRect : nullptr})
+    if (limit)
+      target->clip.IntersectWith({limit->left + target->originX, limit->top + target->originY,
+                                  limit->right + target->originX, limit->bottom + target->originY});
   return true;
 }
 
 void FreeAllDCs() {
-  static std::vector<uint16_t> found;
-  found.clear();
-  kernel::ForEachHandle(kernel::HandleKind::DC, [](uint16_t h, void *) { found.push_back(h); });
-  for (uint16_t h : found)
+  for (uint16_t h : kernel::HandlesOf(kernel::HandleKind::DC))
     FreeDC(h);
 }
 
 bool IsSelectedInAnyDC(HGDIOBJ object) {
-  SoughtObject = object;
-  SoughtFound = false;
-  kernel::ForEachHandle(kernel::HandleKind::DC, [](uint16_t, void *p) {
-    const DC *d = static_cast<const DC *>(p);
-    if (d->brush == SoughtObject || d->pen == SoughtObject || d->font == SoughtObject ||
-        d->bitmap == SoughtObject || d->palette == SoughtObject)
-      SoughtFound = true;
-  });
-  return SoughtFound;
+  for (uint16_t h : kernel::HandlesOf(kernel::HandleKind::DC)) {
+    const DC *d = GetDC(h);
+    if (d->brush == object || d->pen == object || d->font == object || d->bitmap == object ||
+        d->palette == object)
+      return true;
+  }
+  return false;
 }
 
 } // namespace gdi
@@ -147,6 +146,60 @@ int SetBkMode(HDC dc, int mode) {
   int previous = d->bkMode;
   d->bkMode = mode;
   return previous;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+  DC *d = gdi::GetDC(dc);
+  if (!d || mode < BLACKONWHITE || mode > HALFTONE)
+    return 0;
+  int previous = d->stretchMode;
+  d->stretchMode = mode;
+  return previous;
+}
+
+int GetStretchBltMode(HDC dc) {
+  DC *d = gdi::GetDC(dc);
+  return d ? d->stretchMode : 0;
+}
+
+int SaveDC(HDC dc) {
+  DC *d = gdi::GetDC(dc);
+  if (!d)
+    return 0;
+  d->saved.push_back(
+      {d->clipRect, d->hasClipRect, d->stretchMode, d->textColor, d->bkColor, d->bkMode});
+  return (int)d->saved.size();
+}
+
+// saved: the number SaveDC returned, or -1 for the latest; the states
+// saved after it go with it.
+BOOL RestoreDC(HDC dc, int saved) {
+  DC *d = gdi::GetDC(dc);
+  if (!d || d->saved.empty())
+    return FALSE;
+  size_t count = d->saved.size();
+  size_t index = saved == -1 ? count - 1 : (size_t)saved - 1;
+  if (saved == 0 || (saved < -1) || index >= count)
+    return FALSE;
+  const DC::Saved &state = d->saved[index];
+  d->clipRect = state.clipRect;
+  d->hasClipRect = state.hasClipRect;
+  d->stretchMode = state.stretchMode;
+  d->textColor = state.textColor;
+  d->bkColor = state.bkColor;
+  d->bkMode = state.bkMode;
+  d->saved.resize(index);
+  return TRUE;
+}
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+  DC *d = gdi::GetDC(dc);
+  if (!d)
+    return 0;
+  Rect limit{left, top, std::max(left, right), std::max(top, bottom)};
+  d->clipRect = d->hasClipRect ? display::Intersect(d->clipRect, limit) : limit;
+  d->hasClipRect = true;
+  return d->clipRect.Empty() ? NULLREGION : SIMPLEREGION;
 }
 
 int GetDeviceCaps(HDC dc, int index) {

@@ -412,10 +412,11 @@ void ReadColorSpan(const DibHeader &h, const DibChannels &c, const uint8_t *row,
 }
 
 bool DecodeRle(const DibHeader &h, const uint8_t *bits, size_t available, int firstLine,
-               int endLine, uint8_t *out) {
+               int endLine, uint8_t *out, bool outIsZero) {
   firstLine = std::clamp(firstLine, 0, h.height);
   endLine = std::clamp(endLine, firstLine, h.height);
-  memset(out, 0, (size_t)(endLine - firstLine) * h.width);
+  if (!outIsZero)
+    memset(out, 0, (size_t)(endLine - firstLine) * h.width);
   if (!bits)
     return false;
   return RleDecoder(h, bits, available, firstLine, endLine, out).Run();

@@ -101,21 +101,16 @@ void ReadColorSpan(const DibHeader &h, const DibChannels &c, const uint8_t *row,
 // Decodes an RLE8 or RLE4 stream into one colour-table index per pixel for
 // the scan lines [firstLine, endLine), counted from the bottom row: out holds
 // endLine - firstLine rows of width bytes, the lowest first, and is zeroed
-// first. The decode stops once it passes endLine, at the end-of-bitmap code
-// or where the bytes end. True when the stream reached its end-of-bitmap
-// code or the top of the picture.
+// first unless it is zero already. The decode stops once it passes endLine,
+// at the end-of-bitmap code or where the bytes end. True when the stream
+// reached its end-of-bitmap code or the top of the picture.
 bool DecodeRle(const DibHeader &h, const uint8_t *bits, size_t available, int firstLine,
-               int endLine, uint8_t *out);
+               int endLine, uint8_t *out, bool outIsZero = false);
 
-// SetDIBitsToDevice with every read bounded by the byte counts given: for
-// callers whose bitmaps lie in no global block (the icon code). Like it,
-// returns the scan lines of the source rectangle that the bits hold, drawn
-// or clipped away by the DC; 0 when nothing of it can be drawn.
-int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                     UINT startScan, UINT scanLines, const uint8_t *bits, size_t bitsSize,
-                     const uint8_t *info, size_t infoSize, UINT colorUse);
-// The same from a header already read (and perhaps changed: an icon's
-// halved height).
+// SetDIBitsToDevice from a header already read, with every read of the
+// bits bounded by bitsSize. Like it, returns the scan lines of the source
+// rectangle that the bits hold, drawn or clipped away by the DC; 0 when
+// nothing of it can be drawn.
 int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UINT startScan,
             UINT scanLines, const DibHeader &h, const uint8_t *bits, size_t bitsSize);
 

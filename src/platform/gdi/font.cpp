@@ -293,23 +293,32 @@ bool AskFontconfig(const std::string &face, int weight, bool italic, int pitchAn
 }
 
 // The installed fonts do not change while we run: each request goes to
-// fontconfig once. Dialogs ask for the same few fonts over and over.
+// fontconfig once, or not at all when an earlier run's answer holds.
+// Dialogs ask for the same few fonts over and over.
 constexpr size_t MaxRememberedChoices = 64;
 std::map<std::string, FontChoice> RememberedChoices;
 
 } // namespace
 
+void ForgetFontChoices() {
+  RememberedChoices.clear();
+  ResetFontCache();
+}
+
 bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
                 FontChoice *choice) {
-  std::string key =
-      face + '\0' + std::to_string(weight) + (italic ? "i" : "r") + std::to_string(pitchAndFamily);
+  std::string key = face + '\x1F' + std::to_string(weight) + (italic ? "i" : "r") +
+                    std::to_string(pitchAndFamily);
   auto found = RememberedChoices.find(key);
   if (found != RememberedChoices.end()) {
     *choice = found->second;
     return true;
   }
-  if (!AskFontconfig(face, weight, italic, pitchAndFamily, choice))
-    return false;
+  if (!RecallFontChoice(key, choice)) {
+    if (!AskFontconfig(face, weight, italic, pitchAndFamily, choice))
+      return false;
+    KeepFontChoice(key, *choice);
+  }
   if (RememberedChoices.size() >= MaxRememberedChoices)
     RememberedChoices.clear();
   RememberedChoices[key] = *choice;
@@ -454,13 +463,6 @@ int FontHeight(HFONT font) {
 int AverageCharWidth64(HFONT font) {
   Font *f = GetFont(font ? font : SystemFont());
   return f ? f->averageWidth64 : 0;
-}
-
-std::string FontFamily(HFONT font) {
-  Font *f = GetFont(font);
-  if (!f || !f->ftFace || !((FT_Face)f->ftFace)->family_name)
-    return "";
-  return ((FT_Face)f->ftFace)->family_name;
 }
 
 } // namespace gdi

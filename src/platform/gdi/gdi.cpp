@@ -25,6 +25,8 @@ void ResetGdi() {
   FreeAllObjects();
   ResetFonts();
   ResetSystemPalette();
+  ResetDibCache();
+  ForgetFontChoices();
   StartStockObjects(Depth);
 }
 

@@ -31,8 +31,11 @@ struct DrawTarget {
   Region clip;
 };
 
-// USER answers this for window DCs, whose place follows the window.
-bool WindowDrawTarget(HWND window, DrawTarget *target);
+// Window DCs draw where their window is, which only USER knows: it
+// registers its answer here when it starts. Until then (and for a window
+// it does not know) a window DC draws nowhere.
+using WindowTargetResolver = bool (*)(HWND window, DrawTarget *target);
+void SetWindowTargetResolver(WindowTargetResolver resolver);
 
 // Nearest-colour answers of one palette at 8 bits, keyed by the exact colour:
 // a direct-mapped table, so the memory stays bounded whatever is drawn.
@@ -52,7 +55,22 @@ struct Palette {
   std::vector<uint8_t> mapping;
   bool realized = false;
   ColorCache nearest;
+  bool halftone = false; // CreateHalftonePalette's cube
 };
+
+// The halftone palette's levels per channel, and the entry an ordered dither
+// gives a colour at pixel (x, y): each channel moved by the same threshold
+// of a 4 x 4 Bayer matrix before it is cut to its level.
+constexpr int HalftoneLevels = 6;
+inline int HalftoneEntry(uint32_t rgb, int x, int y) {
+  static constexpr uint8_t Bayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const uint32_t threshold = (2u * Bayer[y & 3][x & 3] + 1) * 255;
+  auto level = [threshold](uint32_t v) {
+    return (v * (HalftoneLevels - 1) * 32 + threshold) / (255 * 32);
+  };
+  return (int)(level(rgb >> 16 & 0xFF) * 36 + level(rgb >> 8 & 0xFF) * 6 + level(rgb & 0xFF));
+}
 
 struct Bitmap {
   display::Surface surface; // at the display depth, like a device bitmap
@@ -101,6 +119,18 @@ struct DC {
   int penX = 0, penY = 0;
   Rect paintClip; // BeginPaint DCs: limited to the update area (DC coordinates)
   bool hasPaintClip = false;
+  Rect clipRect; // IntersectClipRect's limit (DC coordinates)
+  bool hasClipRect = false;
+  int stretchMode = BLACKONWHITE;
+  // What SaveDC kept, the latest last.
+  struct Saved {
+    Rect clipRect;
+    bool hasClipRect;
+    int stretchMode;
+    COLORREF textColor, bkColor;
+    int bkMode;
+  };
+  std::vector<Saved> saved;
 };
 
 DC *GetDC(HDC dc);
@@ -115,8 +145,6 @@ void FreeWindowDC(HDC dc);
 constexpr HGDIOBJ StockBase = 0x80;
 constexpr int StockObjectCount = SYSTEM_FIXED_FONT + 1;
 constexpr HBITMAP DefaultBitmap = StockBase + StockObjectCount;
-bool IsStockObject(HGDIOBJ object);
-bool IsStockFont(HGDIOBJ object);
 constexpr bool IsSysColorBrush(HBRUSH brush) {
   return brush >= 1 && brush <= COLOR_BTNHIGHLIGHT + 1;
 }
@@ -151,16 +179,11 @@ void FillSurfaceRect(DrawTarget &target, const Rect &r, uint32_t pixel);
 void FillRectColor(HDC dc, const RECT &r, COLORREF color);
 
 // Texts for the controls: width of a text in a font; drawing with the
-// DC's colours. Texts are bytes: UTF-8, with Windows-1252 for bad sequences.
+// DC's colours. Texts are bytes, read by the rule of text/characters.h.
 int TextWidth(HFONT font, const char *text, int length);
-// The '&' prefixes of DrawText, menus and dialog controls: "&x" marks x,
-// the mnemonic, which is drawn underlined; "&&" stands for one '&'; a lone
-// '&' at the end marks nothing. Reads the shown character at *pos (as
-// NextCharacter does) and whether it is marked, and moves *pos past it;
-// false at the end of the text.
-bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked);
 // The mnemonic of a menu item's or a control's text: the byte its first
-// '&' marks, in lower case; 0 when it has none.
+// '&' marks ("&x" marks x, "&&" stands for one '&', as DrawText shows
+// them), in lower case; 0 when it has none.
 char MnemonicOf(std::string_view text);
 int FontHeight(HFONT font);
 // The font's average character width in 1/64 pixel, unrounded.
@@ -172,6 +195,11 @@ void DestroyFontObject(Font *font);
 HFONT StockFont(int object);
 // Lets the font library go once no font is left (ResetGdi, after the objects).
 void ResetFonts();
+// Forgets the font mapper's answers, those of this run and those read
+// from fonts.cache (ResetGdi: the next run may have another Windows
+// directory).
+void ForgetFontChoices();
+void ResetFontCache();
 
 // The 20 static colours of an 8-bit display sit at 0-9 and 246-255.
 constexpr int StaticColorCount = 20;
@@ -180,6 +208,8 @@ constexpr uint8_t StaticSlot(int i) {
   return i < 10 ? i : 236 + i;
 }
 void ResetSystemPalette();
+// Lets go of the RLE bitmap that SetDIBitsToDevice keeps expanded.
+void ResetDibCache();
 void StartGdi(int depth); // the display depth: 8, 16 or 24
 void ResetGdi();          // frees every object; stock objects come back
 int ScreenDepth();

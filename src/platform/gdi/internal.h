@@ -21,9 +21,6 @@ void FreeAllDCs();
 bool IsSelectedInAnyDC(HGDIOBJ object);
 
 // Palettes (palette.cpp).
-// Back to the nearest static colours: the hardware palette no longer holds
-// the palette's own slots.
-void UnrealizePalette(Palette &palette);
 void ForgetPalette(HPALETTE palette); // it is being deleted
 Palette &DefaultPalette();
 
@@ -49,6 +46,26 @@ template <typename Visit> void ForEachMatchSlot(const Palette &palette, Visit vi
 // beyond the palette means its first entry, for PALETTEINDEX colours and
 // DIB_PAL_COLORS tables alike.
 uint32_t PaletteEntryPixel(const Palette &palette, size_t index, int depth);
+
+// What SetDIBitsToDevice shares with StretchDIBits (setdibits.cpp).
+struct DibHeader;
+// The palette selected into the DC (the default one for a bad DC).
+Palette &PaletteOf(HDC dc);
+// At 8 bits: the hardware slot nearest to each 5-5-5 colour, for the
+// palette's state now.
+const uint8_t *InverseFor(const Palette &palette);
+// The hardware slots of the halftone palette's entries when direct colours
+// drawn through the DC are to be dithered onto it (depth 8, stretch mode
+// HALFTONE, a halftone palette realized); null otherwise.
+const uint8_t *HalftoneSlots(HDC dc, int depth);
+// The parts of dest (surface coordinates) that the target's clip leaves.
+std::vector<display::Rect> VisibleAreas(const DrawTarget &target, const display::Rect &dest);
+// The header of a DIB the program hands over and the bytes of its bits
+// that may be read: to the end of the global block they lie in, or what
+// scanLines lines take for a trusted caller. False for a header that
+// cannot be drawn.
+bool ReadCallersDib(const BITMAPINFO *info, const void *bits, UINT colorUse, UINT scanLines,
+                    DibHeader *h, size_t *bitsSize);
 
 // A BMP file's pixels as 0x00RRGGBB, top row first (bitmap.cpp), through
 // the one DIB reader of dib.h; false when it cannot be read whole.

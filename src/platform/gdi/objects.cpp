@@ -35,6 +35,19 @@ bool IsStockPen(HGDIOBJ object) {
   return object >= StockBase + WHITE_PEN && object <= StockBase + NULL_PEN;
 }
 
+bool IsStockObject(HGDIOBJ object) {
+  if (object == DefaultBitmap)
+    return true;
+  int index = StockIndex(object);
+  return object >= StockBase && index < StockObjectCount && index != 9;
+}
+
+bool IsStockFont(HGDIOBJ object) {
+  int index = StockIndex(object);
+  return object >= StockBase && index >= OEM_FIXED_FONT && index <= SYSTEM_FIXED_FONT &&
+         index != DEFAULT_PALETTE;
+}
+
 HFONT ResolveStockFont(HGDIOBJ object) {
   int index = StockIndex(object);
   HFONT font = StockFont(index);
@@ -103,27 +116,7 @@ void FreeFont(HFONT font) {
     DestroyFontObject(f);
 }
 
-std::vector<uint16_t> HandlesOf(HandleKind kind) {
-  static std::vector<uint16_t> found;
-  found.clear();
-  kernel::ForEachHandle(kind, [](uint16_t h, void *) { found.push_back(h); });
-  return found;
-}
-
 } // namespace
-
-bool IsStockObject(HGDIOBJ object) {
-  if (object == DefaultBitmap)
-    return true;
-  int index = StockIndex(object);
-  return object >= StockBase && index < StockObjectCount && index != 9;
-}
-
-bool IsStockFont(HGDIOBJ object) {
-  int index = StockIndex(object);
-  return object >= StockBase && index >= OEM_FIXED_FONT && index <= SYSTEM_FIXED_FONT &&
-         index != DEFAULT_PALETTE;
-}
 
 void StartStockObjects(int depth) {
   for (int i = 0; i <= COLOR_BTNHIGHLIGHT; ++i)
@@ -136,7 +129,7 @@ void StartStockObjects(int depth) {
 
 void FreeAllObjects() {
   for (HandleKind kind : {HandleKind::Brush, HandleKind::Pen, HandleKind::Bitmap}) {
-    for (uint16_t h : HandlesOf(kind)) {
+    for (uint16_t h : kernel::HandlesOf(kind)) {
       if (kind == HandleKind::Brush)
         FreeObject<Brush>(h, kind);
       else if (kind == HandleKind::Pen)
@@ -145,11 +138,11 @@ void FreeAllObjects() {
         FreeObject<Bitmap>(h, kind);
     }
   }
-  for (uint16_t h : HandlesOf(HandleKind::Palette)) {
+  for (uint16_t h : kernel::HandlesOf(HandleKind::Palette)) {
     ForgetPalette(h);
     FreeObject<Palette>(h, HandleKind::Palette);
   }
-  for (uint16_t h : HandlesOf(HandleKind::Font))
+  for (uint16_t h : kernel::HandlesOf(HandleKind::Font))
     FreeFont(h);
 }
 

@@ -133,23 +133,8 @@ UINT MapEntries(Palette &p, bool foreground) {
   return set;
 }
 
-Palette *Realizing = nullptr;
-
-void UnrealizeOthers(Palette &keep) {
-  Realizing = &keep;
-  kernel::ForEachHandle(kernel::HandleKind::Palette, [](uint16_t, void *object) {
-    Palette *p = static_cast<Palette *>(object);
-    if (p != Realizing && p->realized)
-      UnrealizePalette(*p);
-  });
-}
-
-} // namespace
-
-Palette &DefaultPalette() {
-  return Default;
-}
-
+// Back to the nearest static colours: the hardware palette no longer holds
+// the palette's own slots.
 void UnrealizePalette(Palette &palette) {
   palette.realized = false;
   palette.nearest.Clear();
@@ -158,6 +143,20 @@ void UnrealizePalette(Palette &palette) {
     const PALETTEENTRY &e = palette.entries[i];
     palette.mapping[i] = NearestStaticSlot(e.peRed, e.peGreen, e.peBlue);
   }
+}
+
+void UnrealizeOthers(Palette &keep) {
+  for (uint16_t h : kernel::HandlesOf(kernel::HandleKind::Palette)) {
+    Palette *p = GetPalette(h);
+    if (p != &keep && p->realized)
+      UnrealizePalette(*p);
+  }
+}
+
+} // namespace
+
+Palette &DefaultPalette() {
+  return Default;
 }
 
 void ForgetPalette(HPALETTE palette) {
@@ -197,6 +196,21 @@ HPALETTE CreatePalette(const LOGPALETTE *logical) {
   if (!handle)
     delete p;
   return handle;
+}
+
+HPALETTE CreateHalftonePalette(HDC dc) {
+  if (dc && !gdi::GetDC(dc))
+    return 0;
+  struct {
+    WORD version = 0x300, count = HalftoneLevels * HalftoneLevels * HalftoneLevels;
+    PALETTEENTRY entries[HalftoneLevels * HalftoneLevels * HalftoneLevels];
+  } cube;
+  for (int i = 0; i < cube.count; ++i)
+    cube.entries[i] = {(BYTE)(i / 36 * 51), (BYTE)(i / 6 % 6 * 51), (BYTE)(i % 6 * 51), 0};
+  HPALETTE palette = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&cube));
+  if (Palette *p = GetPalette(palette))
+    p->halftone = true;
+  return palette;
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {

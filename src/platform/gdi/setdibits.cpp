@@ -6,10 +6,12 @@
 // the row loops); direct colours at 8 bits go through an inverse colour table
 // kept per palette state.
 //
-// An RLE stream is decoded again by each call, from its start to the
-// highest visible line, keeping one byte per pixel of the visible lines
-// only: a stream cannot be entered in the middle, and the pictures that
-// come as RLE are small beside the budget of a repaint.
+// An RLE stream cannot be entered in the middle. One that lies in a global
+// block is expanded whole, one byte a pixel, by the first call that draws
+// it, and kept while the block is not written through the platform (see
+// kernel::GlobalBlockVersion): a drag repaints it as fast as stored rows.
+// Any other stream is decoded again by each call, from its start to the
+// highest visible line, keeping the visible lines only.
 //
 // When the header or the bits lie in a global block, nothing past the end of
 // that block is read: a header that claims more rows than the block holds
@@ -85,6 +87,8 @@ void BuildInverse(InverseTable &t) {
   }
 }
 
+} // namespace
+
 const uint8_t *InverseFor(const Palette &palette) {
   std::vector<uint32_t> candidates = SearchCandidates(palette);
   for (const InverseTable &t : InverseTables)
@@ -102,6 +106,17 @@ Palette &PaletteOf(HDC dc) {
   Palette *p = d ? GetPalette(d->palette) : nullptr;
   return p ? *p : DefaultPalette();
 }
+
+const uint8_t *HalftoneSlots(HDC dc, int depth) {
+  DC *d = GetDC(dc);
+  Palette &palette = PaletteOf(dc);
+  if (depth != 8 || !d || d->stretchMode != HALFTONE || !palette.halftone || !palette.realized ||
+      palette.mapping.size() < (size_t)HalftoneLevels * HalftoneLevels * HalftoneLevels)
+    return nullptr;
+  return palette.mapping.data();
+}
+
+namespace {
 
 // Which pixels of the DIB land where. Scan lines count from the first
 // stored row: the bottom one, or the top one of a top-down DIB.
@@ -150,6 +165,8 @@ bool MakePlan(const DrawTarget &target, int x, int y, int width, int height, int
   return true;
 }
 
+} // namespace
+
 std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   std::vector<Rect> out;
   for (const Rect &c : target.clip.rects) {
@@ -160,6 +177,8 @@ std::vector<Rect> VisibleAreas(const DrawTarget &target, const Rect &dest) {
   return out;
 }
 
+namespace {
+
 // How a source row becomes screen pixels.
 struct Converter {
   int depth = 24;
@@ -167,6 +186,9 @@ struct Converter {
   std::array<uint32_t, 256> lut{};  // colour-table index -> screen pixel
   DibChannels channels;             // direct colours
   const uint8_t *inverse = nullptr; // direct colours at 8 bits
+  // Direct colours at 8 bits dithered onto a realized halftone palette:
+  // the slot of each of its entries.
+  const uint8_t *halftone = nullptr;
 };
 
 uint32_t ScreenPixel(int depth, Palette &palette, uint32_t rgb) {
@@ -203,7 +225,15 @@ Converter MakeConverter(HDC dc, const DibHeader &h, int depth) {
   PrepareChannels(h, &c.channels);
   if (depth == 8)
     c.inverse = InverseFor(PaletteOf(dc));
+  c.halftone = HalftoneSlots(dc, depth);
   return c;
+}
+
+// Each colour of a span dithered onto the halftone palette at its place on
+// the surface, so that bands and repaints make one pattern.
+void WriteHalftone(const Converter &c, uint8_t *to, const uint32_t *rgb, int n, int x, int y) {
+  for (int i = 0; i < n; ++i)
+    to[i] = c.halftone[HalftoneEntry(rgb[i], x + i, y)];
 }
 
 // Four pixels per step with one store: the loop is bound by the stores.
@@ -292,24 +322,68 @@ void WriteBgr(const Converter &c, uint8_t *to, const uint8_t *bgr, int n) {
     MapBgr<24, uint32_t>(to, bgr, n, c.inverse);
 }
 
-// The source rows: stored rows in the bits, or the RLE stream decoded for
-// the scan lines the visible areas need, one byte per pixel.
+// The source rows: stored rows in the bits, or the RLE stream decoded, one
+// byte per pixel, for the scan lines from decodedFirst on.
 struct Source {
   const DibHeader *h = nullptr;
   const uint8_t *bits = nullptr;
   UINT startScan = 0;
-  std::vector<uint8_t> decoded;
+  const uint8_t *decoded = nullptr;
+  std::vector<uint8_t> visibleLines;
   int decodedFirst = 0;
 
   const uint8_t *Row(int64_t line) const {
     if (h->Rle())
-      return decoded.data() + (size_t)(line - decodedFirst) * h->width;
+      return decoded + (size_t)(line - decodedFirst) * h->width;
     return bits + (size_t)(line - startScan) * h->stride;
   }
 };
 
+// The RLE bitmap expanded last, and what it was expanded from.
+struct ExpandedRle {
+  const uint8_t *bits = nullptr;
+  size_t bitsSize = 0;
+  uint64_t version = 0;
+  int width = 0, height = 0;
+  DWORD compression = 0;
+  uint8_t *lines = nullptr; // calloc'd: lines the stream never reaches take no memory
+};
+ExpandedRle Expanded;
+// Beyond this many pixels (the largest a header of the block may claim is
+// a gigabyte) the visible lines are decoded by each call instead.
+constexpr size_t MaxExpandedPixels = size_t(64) << 20;
+
+void ForgetExpandedRle() {
+  free(Expanded.lines);
+  Expanded = {};
+}
+
+// The whole picture's lines, expanded now or by an earlier call; null
+// when the stream is not kept (in no block, or too large).
+const uint8_t *ExpandedLines(const DibHeader &h, const uint8_t *bits, size_t bitsSize) {
+  uint64_t version = kernel::GlobalBlockVersion(bits);
+  size_t pixels = (size_t)h.width * (size_t)h.height;
+  if (version == 0 || pixels > MaxExpandedPixels)
+    return nullptr;
+  if (Expanded.lines && Expanded.bits == bits && Expanded.bitsSize == bitsSize &&
+      Expanded.version == version && Expanded.width == h.width && Expanded.height == h.height &&
+      Expanded.compression == h.compression)
+    return Expanded.lines;
+  ForgetExpandedRle();
+  auto *lines = static_cast<uint8_t *>(calloc(pixels, 1));
+  if (!lines)
+    return nullptr;
+  DecodeRle(h, bits, bitsSize, 0, h.height, lines, true);
+  Expanded = {bits, bitsSize, version, h.width, h.height, h.compression, lines};
+  return lines;
+}
+
 void DecodeVisibleLines(const Plan &plan, const std::vector<Rect> &areas, size_t bitsSize,
                         Source *source) {
+  if ((source->decoded = ExpandedLines(*source->h, source->bits, bitsSize))) {
+    source->decodedFirst = 0;
+    return;
+  }
   int top = areas[0].top, bottom = areas[0].bottom;
   for (const Rect &a : areas)
     top = std::min(top, a.top), bottom = std::max(bottom, a.bottom);
@@ -317,9 +391,10 @@ void DecodeVisibleLines(const Plan &plan, const std::vector<Rect> &areas, size_t
   int first = (int)(plan.lineOfTop - (bottom - 1 - plan.dest.top));
   int end = (int)(plan.lineOfTop - (top - plan.dest.top)) + 1;
   const DibHeader &h = *source->h;
-  source->decoded.resize((size_t)(end - first) * h.width);
+  source->visibleLines.resize((size_t)(end - first) * h.width);
+  source->decoded = source->visibleLines.data();
   source->decodedFirst = first;
-  DecodeRle(h, source->bits, bitsSize, first, end, source->decoded.data());
+  DecodeRle(h, source->bits, bitsSize, first, end, source->visibleLines.data());
 }
 
 void DrawArea(const Converter &c, const Plan &plan, const Source &source, const Rect &a,
@@ -329,12 +404,15 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   int column = (int)(plan.columnOfLeft + (a.left - plan.dest.left));
   size_t bpp = (size_t)display::BytesPerPixel(surface.depth);
   std::vector<uint8_t> indices(c.indexed && h.bitCount < 8 && !h.Rle() ? n : 0);
-  std::vector<uint32_t> colors(c.indexed || h.bitCount == 24 ? 0 : n);
+  std::vector<uint32_t> colors(c.indexed || (h.bitCount == 24 && !c.halftone) ? 0 : n);
   for (int row = a.top; row < a.bottom; ++row) {
     int64_t line = plan.lineOfTop + plan.lineStep * (int64_t)(row - plan.dest.top);
     const uint8_t *from = source.Row(line);
     uint8_t *to = surface.Row(row) + (size_t)a.left * bpp;
-    if (h.bitCount == 24) {
+    if (c.halftone && !c.indexed) {
+      ReadColorSpan(h, c.channels, from, column, n, colors.data());
+      WriteHalftone(c, to, colors.data(), n, a.left, row);
+    } else if (h.bitCount == 24) {
       WriteBgr(c, to, from + (size_t)column * 3, n);
     } else if (!c.indexed) {
       ReadColorSpan(h, c.channels, from, column, n, colors.data());
@@ -348,7 +426,8 @@ void DrawArea(const Converter &c, const Plan &plan, const Source &source, const 
   }
 }
 
-// What may be read of p: up to the end of its global block.
+// What may be read of p: up to the end of its global block; false when p
+// lies in none.
 bool BlockBytes(const void *p, size_t *size) {
   const uint8_t *start = nullptr;
   size_t blockSize = 0;
@@ -397,32 +476,39 @@ int DrawDib(HDC dc, int x, int y, int width, int height, int srcX, int srcY, UIN
   return plan.lines;
 }
 
-int SetDIBitsBounded(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                     UINT startScan, UINT scanLines, const uint8_t *bits, size_t bitsSize,
-                     const uint8_t *info, size_t infoSize, UINT colorUse) {
-  DibHeader h;
-  if (!ParseDibHeader(info, infoSize, &h, colorUse))
-    return 0;
-  return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h, bits, bitsSize);
+void ResetDibCache() {
+  ForgetExpandedRle();
 }
 
 } // namespace gdi
 
 using namespace gdi;
 
-int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
-                      UINT colorUse) {
+namespace gdi {
+
+bool ReadCallersDib(const BITMAPINFO *info, const void *bits, UINT colorUse, UINT scanLines,
+                    DibHeader *h, size_t *bitsSize) {
   auto *header = reinterpret_cast<const uint8_t *>(info);
   size_t infoSize = MaxDibInfoSize;
   bool infoInBlock = BlockBytes(header, &infoSize);
-  DibHeader h;
-  if (!ParseDibHeader(header, infoSize, &h, colorUse))
-    return 0;
+  if (!ParseDibHeader(header, infoSize, h, colorUse))
+    return false;
   // Bits that lie in no block although their header does are past its end.
+  *bitsSize = 0;
+  if (!BlockBytes(bits, bitsSize) && !infoInBlock)
+    *bitsSize = TrustedBitsSize(*h, scanLines);
+  return true;
+}
+
+} // namespace gdi
+
+int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
+                      UINT startScan, UINT scanLines, const void *bits, const BITMAPINFO *info,
+                      UINT colorUse) {
+  DibHeader h;
   size_t bitsSize = 0;
-  if (!BlockBytes(bits, &bitsSize) && !infoInBlock)
-    bitsSize = TrustedBitsSize(h, scanLines);
+  if (!ReadCallersDib(info, bits, colorUse, scanLines, &h, &bitsSize))
+    return 0;
   return DrawDib(dc, x, y, width, height, srcX, srcY, startScan, scanLines, h,
                  static_cast<const uint8_t *>(bits), bitsSize);
 }

@@ -3,6 +3,8 @@
 // text. Ink stays in the rows of the cell and in the DC's visible part.
 #include "gdi/text.h"
 
+#include "text/characters.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -23,6 +25,30 @@ struct Piece {
 // Kept between calls: the list draws dozens of names per repaint.
 std::vector<Piece> Pieces;
 
+// The character at *pos, which moves past it.
+uint32_t TakeCharacter(const char *text, int length, int *pos) {
+  characters::Character c = characters::At({text, (size_t)length}, (size_t)*pos);
+  *pos += (int)c.length;
+  return c.code;
+}
+
+// The '&' prefixes of DrawText, menus and dialog controls: "&x" marks x,
+// the mnemonic, which is drawn underlined; "&&" stands for one '&'; a lone
+// '&' at the end marks nothing. Reads the shown character at *pos and
+// whether it is marked, and moves *pos past it; false at the end of the
+// text.
+bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked) {
+  *marked = false;
+  if (*pos < length && text[*pos] == '&') {
+    ++*pos;
+    *marked = *pos < length && text[*pos] != '&';
+  }
+  if (*pos >= length)
+    return false;
+  *code = TakeCharacter(text, length, pos);
+  return true;
+}
+
 // One line's characters; with prefixes a marked one is underlined.
 void DecodeLine(const char *text, int length, bool prefixes, std::vector<Piece> &out) {
   out.clear();
@@ -30,7 +56,7 @@ void DecodeLine(const char *text, int length, bool prefixes, std::vector<Piece> 
   bool marked = false;
   for (int pos = 0; pos < length;) {
     if (!prefixes)
-      out.push_back({NextCharacter(text, length, &pos), false});
+      out.push_back({TakeCharacter(text, length, &pos), false});
     else if (NextPrefixedCharacter(text, length, &pos, &code, &marked))
       out.push_back({code, marked});
   }
@@ -186,18 +212,6 @@ int ForEachLine(const char *text, int length, bool single, Font &font, int wrapW
 }
 
 } // namespace
-
-bool NextPrefixedCharacter(const char *text, int length, int *pos, uint32_t *code, bool *marked) {
-  *marked = false;
-  if (*pos < length && text[*pos] == '&') {
-    ++*pos;
-    *marked = *pos < length && text[*pos] != '&';
-  }
-  if (*pos >= length)
-    return false;
-  *code = NextCharacter(text, length, pos);
-  return true;
-}
 
 char MnemonicOf(std::string_view text) {
   uint32_t code = 0;

@@ -1,6 +1,7 @@
-// What the files of the text unit (font.cpp, glyphs.cpp, text.cpp) share
-// among themselves and with their tests: the font mapper's answer, a font's
-// scaling and its cache of rendered glyphs, and the decoding of text bytes.
+// What GDI's files of fonts and text (font.cpp, glyphs.cpp, text.cpp) share
+// among themselves and with their tests: the font mapper's answer, and a
+// font's scaling and its cache of rendered glyphs. Text bytes become
+// characters by the rule of text/characters.h.
 #pragma once
 
 #include "gdi/gdi.h"
@@ -19,6 +20,10 @@ struct FontChoice {
 };
 bool ChooseFont(const std::string &face, int weight, bool italic, int pitchAndFamily,
                 FontChoice *choice);
+// The answers of earlier runs (fontcache.cpp), by the request's key: one
+// kept while the font configuration and the font file are unchanged.
+bool RecallFontChoice(const std::string &key, FontChoice *choice);
+void KeepFontChoice(const std::string &key, const FontChoice &choice);
 
 // One row span of ink, relative to the pen position on the baseline.
 struct InkSpan {
@@ -60,15 +65,8 @@ void *FallbackFaceFor(Font &font, uint32_t code);
 const Glyph &GlyphFor(Font &font, uint32_t code);
 void ForgetOtherGlyphsIfFull(Font &font);
 
-// Texts are bytes: a valid UTF-8 sequence is one character; any other byte
-// is one Windows-1252 character. Reads at *pos, advances *pos by at least 1.
-uint32_t NextCharacter(const char *text, int length, int *pos);
-uint32_t Windows1252(uint8_t byte);
-
 // The font a DC draws with: its selected font, else the system font; null
 // only when not even the system font can be made.
 Font *FontOfDC(HDC dc);
-// The family name of the face behind a font ("" when it has none).
-std::string FontFamily(HFONT font);
 
 } // namespace gdi

@@ -5,8 +5,8 @@
 // looked for in the Windows directory, beside the program, and among the
 // files built into the program.
 #include "help/help.h"
+#include "host/host.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -71,7 +71,7 @@ std::string ProgramFolder() {
 
 bool LoadHelpText(const std::string &name, std::string *text) {
   std::string base = name.substr(name.find_last_of("\\/:") + 1);
-  const std::string folders[] = {platform::WindowsDirectory(), ProgramFolder(),
+  const std::string folders[] = {kernel::KernelWindowsDirectory(), ProgramFolder(),
                                  ProgramFolder() + "/../share/quilvo"};
   for (const std::string &folder : folders)
     if (FindInFolder(folder, base, text))

@@ -6,9 +6,9 @@
 // only while it still is the file that was listed.
 #include "kernel/internal.h"
 
+#include "host/host.h"
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "win16.h"
 
 #include <algorithm>

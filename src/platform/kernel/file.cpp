@@ -72,12 +72,7 @@ long ReadFully(int fd, void *buffer, size_t bytes) {
   return (long)total;
 }
 
-} // namespace
-
-int OpenRegularFile(const std::string &hostPath, int accessFlags) {
-  return OpenRegularFileAt(AT_FDCWD, hostPath.c_str(), accessFlags);
-}
-
+// OpenRegularFile of a name relative to a directory descriptor.
 int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags) {
   struct stat st;
   if (fstatat(directoryFd, name, &st, 0) != 0)
@@ -99,6 +94,12 @@ int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags) {
   if (flags >= 0)
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+} // namespace
+
+int OpenRegularFile(const std::string &hostPath, int accessFlags) {
+  return OpenRegularFileAt(AT_FDCWD, hostPath.c_str(), accessFlags);
 }
 
 void ResetFiles() {
@@ -148,6 +149,7 @@ UINT _lread(HFILE file, void *buffer, UINT bytes) {
   if (!open || !buffer)
     return (UINT)HFILE_ERROR;
   long got = ReadFully(open->fd, buffer, ClampToBlock(buffer, bytes));
+  NoteGlobalBlockWritten(buffer);
   return got < 0 ? (UINT)HFILE_ERROR : (UINT)got;
 }
 
@@ -155,7 +157,9 @@ LONG _hread(HFILE file, void *buffer, LONG bytes) {
   OpenFile *open = LookupFile(file);
   if (!open || !buffer || bytes < 0)
     return HFILE_ERROR;
-  return (LONG)ReadFully(open->fd, buffer, ClampToBlock(buffer, (size_t)bytes));
+  long got = ReadFully(open->fd, buffer, ClampToBlock(buffer, (size_t)bytes));
+  NoteGlobalBlockWritten(buffer);
+  return (LONG)got;
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

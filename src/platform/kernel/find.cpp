@@ -29,6 +29,17 @@ namespace kernel {
 
 namespace {
 
+// What a search knows of its folder: whether it lies on a file system
+// mounted read-only, and who the user is.
+struct FolderFacts {
+  bool readOnly = false;
+  uid_t user = 0;
+};
+
+uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
+                      const FolderFacts &folder);
+void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
+
 // DOS error numbers, as the run-time returns them.
 constexpr unsigned FileNotFound = 2;
 constexpr unsigned PathNotFound = 3;
@@ -295,6 +306,8 @@ FileIdentity IdentityOf(const struct stat &st) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_mode & S_IFMT};
 }
 
+namespace {
+
 // Whether a listed file may be written, from its mode where that decides
 // it, so that a folder of 100,000 names is not asked twice for each: the
 // owner's bits are the owner's rights (an access list keeps them so), and
@@ -311,6 +324,9 @@ bool ListedNotWritable(int directoryFd, const char *name, const struct stat &st,
   return NotWritable(directoryFd, name, st);
 }
 
+// The DOS attribute bits of a directory entry, from its own lstat record:
+// st receives the record of what a link leads to (a link that leads nowhere
+// keeps its own record).
 uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
                       const FolderFacts &folder) {
   uint8_t attributes = 0;
@@ -334,9 +350,13 @@ uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own,
   return attributes;
 }
 
+} // namespace
+
 bool NotWritable(int directoryFd, const char *name, const struct stat &st) {
   return (st.st_mode & 0222) == 0 || faccessat(directoryFd, name, W_OK, AT_EACCESS) != 0;
 }
+
+namespace {
 
 void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate) {
   tm local{};
@@ -353,6 +373,8 @@ void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate) {
   *dosTime = (uint16_t)((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   *dosDate = (uint16_t)(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 }
+
+} // namespace
 
 bool MatchesPattern(const char *pattern, const char *name) {
   std::string_view p = pattern, n = name;

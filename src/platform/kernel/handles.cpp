@@ -1,6 +1,9 @@
 // The handle table: one slot per 16-bit value, holding a kind and an object.
 #include "kernel/handles.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kernel {
 
 namespace {
@@ -13,6 +16,17 @@ struct Slot {
 // A plain array is ready before any static constructor of another layer runs.
 Slot Slots[LastDynamicHandle + 1];
 uint16_t NextHandle = FirstDynamicHandle;
+
+// The live handles of each kind in ascending order, so that a walk over the
+// DCs (DeleteObject asks whether any holds an object) or the palettes
+// costs what there are of them, not the 32,000 slots. Constant-initialized
+// like the array.
+constexpr size_t KindCount = (size_t)HandleKind::Instance + 1;
+std::vector<uint16_t> Live[KindCount];
+
+std::vector<uint16_t> &LiveOf(HandleKind kind) {
+  return Live[(size_t)kind];
+}
 
 bool IsDynamic(uint16_t handle) {
   return handle >= FirstDynamicHandle && handle <= LastDynamicHandle;
@@ -30,6 +44,8 @@ uint16_t AllocHandle(HandleKind kind, void *object) {
   uint16_t handle = NextHandle;
   for (int tries = FirstDynamicHandle; tries <= LastDynamicHandle; ++tries) {
     if (Slots[handle].kind == HandleKind::Free) {
+      std::vector<uint16_t> &live = LiveOf(kind);
+      live.insert(std::lower_bound(live.begin(), live.end(), handle), handle);
       Slots[handle] = {kind, object};
       NextHandle = After(handle);
       return handle;
@@ -50,28 +66,45 @@ HandleKind KindOfHandle(uint16_t handle) {
 }
 
 void FreeHandle(uint16_t handle) {
-  if (IsDynamic(handle))
-    Slots[handle] = {};
+  if (!IsDynamic(handle) || Slots[handle].kind == HandleKind::Free)
+    return;
+  std::vector<uint16_t> &live = LiveOf(Slots[handle].kind);
+  auto at = std::lower_bound(live.begin(), live.end(), handle);
+  if (at != live.end() && *at == handle)
+    live.erase(at);
+  Slots[handle] = {};
 }
 
+// Over the handles live when the walk starts, each if it is still live: the
+// visitor may free handles.
 void ForEachHandle(HandleKind kind, void (*visit)(uint16_t handle, void *object)) {
   if (kind == HandleKind::Free)
     return;
+  std::vector<uint16_t> handles = LiveOf(kind);
+  for (uint16_t h : handles)
+    if (Slots[h].kind == kind)
+      visit(h, Slots[h].object);
+}
+
+std::vector<uint16_t> HandlesOf(HandleKind kind) {
+  std::vector<uint16_t> handles;
+  if (kind == HandleKind::Free)
+    return handles;
   for (uint32_t h = FirstDynamicHandle; h <= LastDynamicHandle; ++h)
     if (Slots[h].kind == kind)
-      visit((uint16_t)h, Slots[h].object);
+      handles.push_back((uint16_t)h);
+  return handles;
 }
 
 int CountHandles(HandleKind kind) {
-  int count = 0;
-  for (uint32_t h = FirstDynamicHandle; h <= LastDynamicHandle; ++h)
-    count += Slots[h].kind == kind;
-  return count;
+  return kind == HandleKind::Free ? 0 : (int)LiveOf(kind).size();
 }
 
 void ResetHandles() {
   for (Slot &slot : Slots)
     slot = {};
+  for (std::vector<uint16_t> &live : Live)
+    live.clear();
   NextHandle = FirstDynamicHandle;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kernel {
 
@@ -40,6 +41,8 @@ void FreeHandle(uint16_t handle);
 // Calls visit for every live handle of a kind (teardown, leak checks). The
 // visitor may free the handle it is given.
 void ForEachHandle(HandleKind kind, void (*visit)(uint16_t handle, void *object));
+// Every live handle of a kind, in the order of their values.
+std::vector<uint16_t> HandlesOf(HandleKind kind);
 int CountHandles(HandleKind kind);
 void ResetHandles();
 

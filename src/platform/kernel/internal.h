@@ -43,7 +43,6 @@ void ResetFiles();
 void ResetSearches();
 void ResetDrives();
 void ResetProfiles(); // pending writes are dropped
-const std::string &KernelWindowsDirectory();
 
 // Drives, 0 = a:. The drive map and each drive's current directory (a host
 // path inside the drive's root).
@@ -68,10 +67,8 @@ std::string NormalizeHostPath(const std::string &path);
 bool PathIsWithin(const std::string &path, const std::string &root);
 
 // Opens a regular file without ever blocking: a FIFO, device or directory
-// is refused before it is opened. Returns the descriptor or -1. The At form
-// takes a name relative to a directory descriptor.
+// is refused before it is opened. Returns the descriptor or -1.
 int OpenRegularFile(const std::string &hostPath, int accessFlags);
-int OpenRegularFileAt(int directoryFd, const char *name, int accessFlags);
 // OpenRegularFile of a DOS path; a listed name opens in its listed folder.
 int OpenDosFile(const char *path, int accessFlags);
 
@@ -110,8 +107,6 @@ struct TrashDirectory {
   int infoFd = -1;
   std::string topdir;
 };
-// The home trash, if it lies on the device (made where it is missing).
-bool OpenHomeTrash(dev_t device, TrashDirectory *trash);
 // $topdir/.Trash/$uid where $topdir/.Trash may serve, else $topdir/.Trash-$uid.
 bool OpenTopdirTrash(const std::string &topdir, TrashDirectory *trash);
 void CloseTrash(TrashDirectory *trash);
@@ -119,21 +114,9 @@ enum class TrashResult;
 // MoveToTrash into a given trash directory.
 TrashResult MoveToTrashIn(const char *path, TrashDirectory &trash);
 
-// What a search knows of its folder: whether it lies on a file system
-// mounted read-only, and who the user is.
-struct FolderFacts {
-  bool readOnly = false;
-  uid_t user = 0;
-};
-// The DOS attribute bits of a directory entry, from its own lstat record:
-// st receives the record of what a link leads to (a link that leads nowhere
-// keeps its own record).
-uint8_t DosAttributes(int directoryFd, const char *name, const struct stat &own, struct stat *st,
-                      const FolderFacts &folder);
 // The user may not write it: no write permission, or no write bit at all
 // (so a file marked read-only stays read-only also for root).
 bool NotWritable(int directoryFd, const char *name, const struct stat &st);
-void PackDosTime(time_t when, uint16_t *dosTime, uint16_t *dosDate);
 
 // Every key and value of a section of a profile file given by host path,
 // in file order. False when the file or the section is missing or refused.

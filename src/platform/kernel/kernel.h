@@ -12,6 +12,13 @@ namespace kernel {
 // The global block that holds address p, if any: its start and size. Readers
 // of bitmaps bound every read by it (SetDIBitsToDevice, DrawIcon).
 bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size);
+// A number that changes whenever the block that holds p may have been
+// written through the platform: allocated, reallocated, locked, or read
+// into from a file; 0 when p lies in no block. What is derived from a
+// block's contents (an RLE bitmap expanded) holds while it stays the same.
+uint64_t GlobalBlockVersion(const void *p);
+// A file read into the block that holds p (if any).
+void NoteGlobalBlockWritten(const void *p);
 
 // DOS paths to host paths and back (drive map, current directories).
 // ToHostPath returns false for a path that names no drive or a bad drive.
@@ -19,6 +26,8 @@ bool ToHostPath(const char *dosPath, std::string *hostPath);
 std::string ToDosPath(const std::string &hostPath); // "" when outside every drive
 // Sets the Windows directory and reads the [drives] map of its system.ini.
 void StartKernel(const std::string &windowsDirectory);
+// The Windows directory as an absolute host path.
+const std::string &KernelWindowsDirectory();
 void ResetKernel(); // closes files, frees blocks and searches, resets the drive map
 
 // Resources built into the program (resources/ of the source tree). A

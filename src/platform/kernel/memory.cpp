@@ -1,6 +1,7 @@
 // Global memory: movable blocks behind 16-bit handles. A block keeps its
-// pages when it shrinks, so a picture buffer that is cut back to its header
-// and grown again for the next picture writes into warm memory.
+// pages when it shrinks (up to 64 MB of them), so a picture buffer that is
+// cut back to its header and grown again for the next picture writes into
+// warm memory.
 //
 // Blocks of many megabytes live in pages of their own from the host, which
 // are zero until written and take no memory until then. Zeroing such a
@@ -45,7 +46,14 @@ struct GlobalBlock {
   uint8_t *allocation = nullptr; // what malloc or mmap gave; data lies inside it
   bool mapped = false;           // pages of its own, zero until written
   size_t held = 0;               // of mapped storage: bytes from data that may have been written
+  uint64_t version = 0;          // see GlobalBlockVersion
 };
+
+uint64_t LastVersion = 0;
+
+void Touch(GlobalBlock *block) {
+  block->version = ++LastVersion;
+}
 
 // From this size a block gets pages of its own, and a stretch this long is
 // zeroed by fresh pages rather than by writing zeros. Below it lie the
@@ -78,7 +86,7 @@ size_t StorageBytes(const GlobalBlock &block) {
   return StorageBytes(block.capacity, block.mapped);
 }
 
-uint8_t *AlignUp(uint8_t *p, size_t boundary) {
+uint8_t *AlignUp(const uint8_t *p, size_t boundary) {
   return reinterpret_cast<uint8_t *>(((uintptr_t)p + boundary - 1) / boundary * boundary);
 }
 
@@ -159,6 +167,23 @@ void ZeroBytes(GlobalBlock *block, size_t from, size_t to) {
     memset(block->data + from, 0, written - from);
 }
 
+// A block of pages of its own that shrinks keeps this many bytes of them,
+// the pixels of an ordinary picture, warm for the next one; what lies
+// beyond goes back to the host, so a huge picture shown once does not stay
+// resident for the rest of the run.
+constexpr size_t WarmBytes = size_t(64) << 20;
+
+void GiveBackPagesBeyond(GlobalBlock *block, size_t keep) {
+  if (!block->mapped || block->held <= keep)
+    return;
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  uint8_t *from = AlignUp(block->data + keep, page);
+  // The mapping reaches a page beyond every byte the block can hold.
+  uint8_t *to = AlignUp(block->data + block->held, page);
+  if (from < to && madvise(from, (size_t)(to - from), MADV_DONTNEED) == 0)
+    block->held = (size_t)(from - block->data);
+}
+
 // By start address, so a pointer into any block finds it.
 std::map<const uint8_t *, GlobalBlock *> BlocksByAddress;
 
@@ -202,20 +227,41 @@ bool GrowCapacity(GlobalBlock *block, size_t bytes) {
 
 } // namespace
 
-bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
+namespace {
+
+GlobalBlock *BlockHolding(const void *p) {
   auto *address = static_cast<const uint8_t *>(p);
   auto next = BlocksByAddress.upper_bound(address);
   if (next == BlocksByAddress.begin())
-    return false;
-  const GlobalBlock *block = std::prev(next)->second;
+    return nullptr;
+  GlobalBlock *block = std::prev(next)->second;
   size_t offset = (size_t)(address - block->data);
   if (offset > block->size || (offset == block->size && block->size != 0))
+    return nullptr;
+  return block;
+}
+
+} // namespace
+
+bool FindGlobalBlock(const void *p, const uint8_t **start, size_t *size) {
+  const GlobalBlock *block = BlockHolding(p);
+  if (!block)
     return false;
   if (start)
     *start = block->data;
   if (size)
     *size = block->size;
   return true;
+}
+
+uint64_t GlobalBlockVersion(const void *p) {
+  const GlobalBlock *block = BlockHolding(p);
+  return block ? block->version : 0;
+}
+
+void NoteGlobalBlockWritten(const void *p) {
+  if (GlobalBlock *block = BlockHolding(p))
+    Touch(block);
 }
 
 void ResetMemory() {
@@ -243,6 +289,7 @@ HGLOBAL GlobalAlloc(UINT, DWORD bytes) {
     return 0;
   }
   block->size = block->held = bytes;
+  Touch(block);
   HGLOBAL handle = AllocHandle(HandleKind::Global, block);
   if (!handle) {
     FreeStorage(block);
@@ -262,7 +309,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     return 0;
   size_t oldSize = block->size;
   block->size = bytes;
+  Touch(block);
   MarkLiveBytes(block);
+  if (bytes < oldSize)
+    GiveBackPagesBeyond(block, std::max<size_t>(bytes, WarmBytes));
   if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
     ZeroBytes(block, oldSize, bytes);
   block->held = std::max(block->held, block->size);
@@ -274,6 +324,7 @@ void *GlobalLock(HGLOBAL mem) {
   if (!block)
     return nullptr;
   ++block->locks;
+  Touch(block); // the caller may write it from here on
   return block->data;
 }
 

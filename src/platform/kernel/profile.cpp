@@ -10,6 +10,7 @@
 // temporary a crash leaves behind is removed by the next write.
 #include "kernel/internal.h"
 
+#include "host/host.h"
 #include "kernel/kernel.h"
 #include "win16.h"
 
@@ -375,15 +376,9 @@ bool WriteTarget(const std::string &hostPath, std::string *target) {
   return true;
 }
 
-void MakeDirectories(const std::string &path) {
-  for (size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/')
-      mkdir(path.substr(0, i).c_str(), 0755);
-}
-
 bool CommitWrite(const PendingWrite &write) {
   if (write.makeWindowsDirectory)
-    MakeDirectories(KernelWindowsDirectory());
+    platform::MakeDirectories(KernelWindowsDirectory());
   std::string text;
   for (const std::string &line : write.file.lines)
     text += line;

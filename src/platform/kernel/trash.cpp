@@ -10,6 +10,7 @@
 #include "kernel/internal.h"
 
 #include "kernel/kernel.h"
+#include "text/characters.h"
 #include "win16.h"
 
 #include <cerrno>
@@ -135,16 +136,13 @@ std::string InfoText(const std::string &path) {
 }
 
 // The start of a name short enough to take the info suffix and a number,
-// cut before a lead byte or an ASCII one, so that no UTF-8 sequence is
-// split (the info keeps the whole name).
+// cut between two characters, so that none is split (the info keeps the
+// whole name).
 std::string TrashStem(const std::string &name) {
   size_t room = MaxNameBytes - InfoSuffixLength - 6;
   if (name.size() <= room)
     return name;
-  size_t cut = room;
-  while (cut > 0 && ((unsigned char)name[cut] & 0xC0) == 0x80)
-    --cut;
-  return name.substr(0, cut);
+  return name.substr(0, characters::StartOf(name, room));
 }
 
 // The n-th name tried: the file's own, then a number before its extension.
@@ -329,6 +327,9 @@ void CloseTrash(TrashDirectory *trash) {
   }
 }
 
+namespace {
+
+// The home trash, if it lies on the device (made where it is missing).
 bool OpenHomeTrash(dev_t device, TrashDirectory *trash) {
   std::string data = DataHome();
   dev_t dataDevice = 0;
@@ -348,6 +349,8 @@ bool OpenHomeTrash(dev_t device, TrashDirectory *trash) {
   trash->topdir.clear();
   return OpenFilesAndInfo(trashFd, trash);
 }
+
+} // namespace
 
 bool OpenTopdirTrash(const std::string &topdir, TrashDirectory *trash) {
   int topFd = open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

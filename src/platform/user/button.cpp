@@ -12,7 +12,6 @@ struct ButtonState : ControlState {
   UINT check = BST_UNCHECKED;
   bool pushed = false; // held down under the pointer or by Space
   bool tracking = false;
-  bool focused = false;
 };
 
 ButtonState *StateOf(Window *w) {
@@ -278,14 +277,12 @@ LRESULT CALLBACK ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
     return 0;
   case WM_SETFOCUS:
-    s->focused = true;
-    InvalidateRect(window, nullptr, FALSE);
+    FocusChanged(w, s, message);
     return 0;
   case WM_KILLFOCUS:
-    s->focused = false;
+    FocusChanged(w, s, message);
     if (s->pushed)
       SetPushed(w, false);
-    InvalidateRect(window, nullptr, FALSE);
     return 0;
   case BM_GETCHECK:
     return s->check;

@@ -51,6 +51,11 @@ LRESULT PassWheelOn(Window *w, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
+void user::FocusChanged(Window *w, ControlState *state, UINT message) {
+  state->focused = message == WM_SETFOCUS;
+  InvalidateRect(w->handle, nullptr, FALSE);
+}
+
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window *w = GetWindow(window);
   if (!w)

@@ -150,6 +150,15 @@ bool ParseControl(const kernel::ResourceStatement &s, DialogItem *item) {
   return false;
 }
 
+// How the dialog manager gives a control the focus: an edit control that
+// answers DLGC_HASSETSEL gets its whole text selected, so typing replaces it.
+void FocusControl(HWND control) {
+  SetFocus(control);
+  if (GetWindow(control) && GetFocus() == control &&
+      (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF)); // from the start to the end
+}
+
 std::vector<HWND> Controls(HWND dialog) {
   Window *d = GetWindow(dialog);
   return d ? d->children : std::vector<HWND>{};
@@ -408,18 +417,19 @@ bool ParseDialogTemplate(const std::vector<std::string> &header,
   return true;
 }
 
-void FocusControl(HWND control) {
-  SetFocus(control);
-  if (GetWindow(control) && GetFocus() == control &&
-      (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
-    SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF)); // from the start to the end
-}
+namespace {
 
+// The dialog base units of a font: the average character width (in 1/64
+// pixel, so that a long text keeps the room its font gives it) and the
+// character height. A dialog unit is a quarter of the one, an eighth of the
+// other.
 void DialogBaseUnits(HFONT font, int *baseX64, int *baseY) {
   *baseX64 = std::max(64, gdi::AverageCharWidth64(font));
   *baseY = std::max(1, gdi::FontHeight(font));
 }
 
+// Creates the dialog window and its controls, hidden; the procedure gets
+// WM_INITDIALOG with initParam. Returns 0 on failure.
 HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam) {
   RegisterDialogClass();
   HFONT font = gdi::SystemFont();
@@ -465,6 +475,8 @@ HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARA
     FocusControl(first);
   return dialog;
 }
+
+} // namespace
 
 int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam) {
   HWND previousFocus = GetFocus();

@@ -33,22 +33,9 @@ struct DialogTemplate {
 bool ParseDialogTemplate(const std::vector<std::string> &header,
                          const std::vector<std::string> &lines, DialogTemplate *out);
 
-// Creates the dialog window and its controls, hidden; the procedure gets
-// WM_INITDIALOG with initParam. Returns 0 on failure.
-HWND CreateDialogWindow(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam);
 // Runs a modal dialog made from a template: disables the owner, pumps the
 // shared queue until EndDialog, and returns EndDialog's result (-1 when the
 // dialog could not be made).
 int RunModalDialog(const DialogTemplate &t, HWND owner, DLGPROC proc, LPARAM initParam);
-
-// How the dialog manager gives a control the focus: an edit control that
-// answers DLGC_HASSETSEL gets its whole text selected, so typing replaces it.
-void FocusControl(HWND control);
-
-// The dialog base units of a font: the average character width (in 1/64
-// pixel, so that a long text keeps the room its font gives it) and the
-// character height. A dialog unit is a quarter of the one, an eighth of the
-// other.
-void DialogBaseUnits(HFONT font, int *baseX64, int *baseY);
 
 } // namespace user

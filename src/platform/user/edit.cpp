@@ -1,14 +1,16 @@
 // The EDIT class: one line of text with a caret and a selection. Typing
 // replaces the selection; Backspace and Delete remove it, or one character;
 // Left, Right, Home and End move the caret, and with Shift extend the
-// selection; a click places the caret, a drag selects. The text is UTF-8:
-// the caret and every edit move by whole characters, and a character typed
-// as several WM_CHAR bytes goes in whole or not at all. ES_LOWERCASE and
-// ES_UPPERCASE change ASCII letters. With ES_AUTOHSCROLL the text scrolls
-// sideways to keep the caret in view; without it the text may not outgrow
-// the box. A key that would pass the limit of EM_LIMITTEXT or the box's
-// width, or Return in a multi-line box (a second line), is not taken and
-// EN_MAXTEXT goes to the parent instead.
+// selection; a click places the caret, a drag selects. The text is bytes,
+// read as GDI draws them (text/characters.h): the caret and every edit move
+// by whole characters, and a character typed as several WM_CHAR bytes goes
+// in whole or not at all. ES_LOWERCASE and ES_UPPERCASE change ASCII
+// letters. With ES_AUTOHSCROLL the text scrolls sideways to keep the caret
+// in view; without it the text may not outgrow the box. A key that would
+// pass the limit of EM_LIMITTEXT or the box's width, or Return in a
+// multi-line box (a second line), is not taken and EN_MAXTEXT goes to the
+// parent instead.
+#include "text/characters.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -27,7 +29,6 @@ struct EditState : ControlState {
   size_t anchor = 0; // its other end; equal to caret when nothing is selected
   int scroll = 0;    // pixels scrolled left (ES_AUTOHSCROLL)
   bool modified = false;
-  bool focused = false;
   bool dragging = false;
   size_t limit = DefaultLimit;
   std::string pending; // the first bytes of a character being typed
@@ -53,46 +54,18 @@ int WidthOf(Window *w, const std::string &text, size_t n) {
   return gdi::TextWidth(FontOf(w), text.c_str(), (int)std::min(n, text.size()));
 }
 
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-// The bytes of the UTF-8 character a lead byte starts; 0 for a byte that
-// starts none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF)
-    return 2;
-  if (lead >= 0xE0 && lead <= 0xEF)
-    return 3;
-  if (lead >= 0xF0 && lead <= 0xF4)
-    return 4;
-  return 0;
-}
-
+// The caret and every edit move by whole characters, as GDI draws them.
 size_t StepLeft(const std::string &s, size_t at) {
-  if (at == 0)
-    return 0;
-  --at;
-  while (at > 0 && IsContinuation((unsigned char)s[at]))
-    --at;
-  return at;
+  return characters::Previous(s, std::min(at, s.size()));
 }
 
 size_t StepRight(const std::string &s, size_t at) {
-  if (at >= s.size())
-    return s.size();
-  ++at;
-  while (at < s.size() && IsContinuation((unsigned char)s[at]))
-    ++at;
-  return at;
+  return characters::Next(s, at);
 }
 
 // A place given from outside (EM_SETSEL), moved back onto a boundary.
 size_t Boundary(const std::string &s, size_t at) {
-  at = std::min(at, s.size());
-  while (at > 0 && at < s.size() && IsContinuation((unsigned char)s[at]))
-    --at;
-  return at;
+  return at < s.size() ? characters::StartOf(s, at) : s.size();
 }
 
 bool HasSelection(const EditState *s) {
@@ -177,19 +150,18 @@ void Insert(Window *w, EditState *s, const std::string &character) {
 }
 
 // Bytes of 0x80 and above come one WM_CHAR each; they are gathered into
-// their character first. A sequence that breaks off is dropped, so the
-// text never holds a cut character.
+// their character first, from its lead byte on. A sequence that breaks off,
+// or whose bytes make no character, is dropped, so the text never holds a
+// cut character.
 void TypeByte(Window *w, EditState *s, unsigned char c) {
   if (c < 0x80) {
     s->pending.clear();
     Insert(w, s, std::string(1, CaseOf(w, (char)c)));
     return;
   }
-  if (!IsContinuation(c)) {
+  if (size_t length = characters::LeadLength(c); length > 1) {
     s->pending.assign(1, (char)c);
-    s->pendingLength = SequenceLength(c);
-    if (!s->pendingLength)
-      s->pending.clear();
+    s->pendingLength = length;
     return;
   }
   if (s->pending.empty())
@@ -199,7 +171,8 @@ void TypeByte(Window *w, EditState *s, unsigned char c) {
     return;
   std::string character;
   character.swap(s->pending);
-  Insert(w, s, character);
+  if (characters::At(character, 0).length == character.size())
+    Insert(w, s, character);
 }
 
 void FillSpan(HDC dc, int x0, int x1, int height, COLORREF color) {
@@ -395,14 +368,12 @@ LRESULT CALLBACK EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   case WM_LBUTTONUP:
     return Mouse(w, s, message, wParam, lParam);
   case WM_SETFOCUS:
-    s->focused = true;
-    InvalidateRect(window, nullptr, FALSE);
+    FocusChanged(w, s, message);
     Notify(w, EN_SETFOCUS);
     return 0;
   case WM_KILLFOCUS:
-    s->focused = false;
+    FocusChanged(w, s, message);
     s->pending.clear();
-    InvalidateRect(window, nullptr, FALSE);
     Notify(w, EN_KILLFOCUS);
     return 0;
   case WM_SETTEXT: {

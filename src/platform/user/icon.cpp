@@ -239,10 +239,14 @@ HICON CreateIconHandle(IconImage image) {
   return handle;
 }
 
+namespace {
+
 const IconImage *GetIconImage(HICON icon) {
   auto *record = kernel::Lookup<IconRecord>(icon, kernel::HandleKind::Icon);
   return record ? &record->image : nullptr;
 }
+
+} // namespace
 
 void ResetIcons() {
   kernel::ForEachHandle(kernel::HandleKind::Icon, [](uint16_t h, void *object) {

@@ -59,7 +59,6 @@ bool ReadIconDirectory(const uint8_t *data, size_t size, bool groupResource,
 bool ReadIconFile(const uint8_t *data, size_t size, IconImage *out);
 
 HICON CreateIconHandle(IconImage image);
-const IconImage *GetIconImage(HICON icon);
 void ResetIcons();
 
 } // namespace user

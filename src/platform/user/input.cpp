@@ -2,8 +2,8 @@
 // to the window under the pointer (or the capture), double clicks for
 // CS_DBLCLKS classes, files dropped to a window that accepts them, the
 // close box, resizes and exposure.
+#include "host/host.h"
 #include "kernel/handles.h"
-#include "platform.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -32,15 +32,10 @@ bool LastClickValid = false;
 HWND PointerWindow = 0;
 
 Window *TopLevelById(int backendId) {
-  static Window *found;
-  static int sought;
-  found = nullptr;
-  sought = backendId;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (!w->destroyed && IsTopLevel(w) && w->backendId == sought)
+  Window *found = nullptr;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (Window *w = GetWindow(h); w && IsTopLevel(w) && w->backendId == backendId)
       found = w;
-  });
   return found;
 }
 

@@ -23,7 +23,6 @@ constexpr UINT FirstRepeatDelay = 400, RepeatInterval = 50;
 struct Choices : ControlState {
   std::vector<std::string> items;
   int selection = -1;
-  bool focused = false;
 };
 
 enum class BarPart { None, UpArrow, PageUp, Thumb, PageDown, DownArrow };
@@ -250,12 +249,12 @@ void PaintList(Window *w) {
   EndPaint(w->handle, &ps);
 }
 
-void SelectInList(Window *w, ListState *s, int index, bool notify) {
+// A new choice is kept in view and told to the parent.
+void SelectInList(Window *w, ListState *s, int index) {
   if (!Choose(w, s, index))
     return;
   KeepInView(w, s);
-  if (notify)
-    Notify(w, SelectionChanged);
+  Notify(w, SelectionChanged);
 }
 
 // One step of a held arrow or page area.
@@ -320,7 +319,7 @@ void ClickItem(Window *w, ListState *s, UINT message, int y) {
   int index = s->top + (y - area.top) / RowHeight(w);
   if (index >= (int)s->items.size())
     return;
-  SelectInList(w, s, index, true);
+  SelectInList(w, s, index);
   if (message == WM_LBUTTONDBLCLK)
     Notify(w, DoubleClicked);
 }
@@ -329,22 +328,22 @@ void ListKey(Window *w, ListState *s, WPARAM key) {
   int rows = VisibleRows(w);
   switch (key) {
   case VK_UP:
-    SelectInList(w, s, s->selection - 1, true);
+    SelectInList(w, s, s->selection - 1);
     break;
   case VK_DOWN:
-    SelectInList(w, s, s->selection + 1, true);
+    SelectInList(w, s, s->selection + 1);
     break;
   case VK_PRIOR:
-    SelectInList(w, s, s->selection - rows, true);
+    SelectInList(w, s, s->selection - rows);
     break;
   case VK_NEXT:
-    SelectInList(w, s, s->selection + rows, true);
+    SelectInList(w, s, s->selection + rows);
     break;
   case VK_HOME:
-    SelectInList(w, s, 0, true);
+    SelectInList(w, s, 0);
     break;
   case VK_END:
-    SelectInList(w, s, (int)s->items.size() - 1, true);
+    SelectInList(w, s, (int)s->items.size() - 1);
     break;
   }
 }
@@ -408,12 +407,8 @@ LRESULT CALLBACK ListWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     ListKey(w, s, wParam);
     return 0;
   case WM_SETFOCUS:
-    s->focused = true;
-    InvalidateRect(window, nullptr, FALSE);
-    return 0;
   case WM_KILLFOCUS:
-    s->focused = false;
-    InvalidateRect(window, nullptr, FALSE);
+    FocusChanged(w, s, message);
     return 0;
   case WM_DESTROY:
     KillTimer(window, RepeatTimer);
@@ -439,8 +434,8 @@ void PaintCombo(Window *w) {
   EndPaint(w->handle, &ps);
 }
 
-void SelectInCombo(Window *w, ComboState *s, int index, bool notify) {
-  if (Choose(w, s, index) && notify)
+void SelectInCombo(Window *w, ComboState *s, int index) {
+  if (Choose(w, s, index))
     Notify(w, SelectionChanged);
 }
 
@@ -486,7 +481,7 @@ void CloseDrop(Window *combo, bool choose) {
   if (DroppedCombo == combo->handle)
     DroppedCombo = 0;
   if (ListState *list = List(drop); list && choose)
-    SelectInCombo(combo, s, list->selection, true);
+    SelectInCombo(combo, s, list->selection);
   DestroyWindow(drop);
   InvalidateRect(combo->handle, nullptr, FALSE);
 }
@@ -522,9 +517,9 @@ LRESULT CALLBACK ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (wParam == VK_F4)
       OpenDrop(w);
     else if (wParam == VK_UP || wParam == VK_LEFT)
-      SelectInCombo(w, s, s->selection - 1, true);
+      SelectInCombo(w, s, s->selection - 1);
     else if (wParam == VK_DOWN || wParam == VK_RIGHT)
-      SelectInCombo(w, s, s->selection + 1, true);
+      SelectInCombo(w, s, s->selection + 1);
     return 0;
   case WM_SYSKEYDOWN:
     // Alt with an arrow opens the list or closes it with the choice.
@@ -539,14 +534,12 @@ LRESULT CALLBACK ComboWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   case WM_CHAR:
     return 0;
   case WM_SETFOCUS:
-    s->focused = true;
-    InvalidateRect(window, nullptr, FALSE);
+    FocusChanged(w, s, message);
     return 0;
   case WM_KILLFOCUS:
-    s->focused = false;
+    FocusChanged(w, s, message);
     if (s->drop && (HWND)wParam != s->drop)
       CloseDrop(w, false);
-    InvalidateRect(window, nullptr, FALSE);
     return 0;
   case WM_DESTROY:
     if (s->drop && GetWindow(s->drop))
@@ -604,14 +597,6 @@ int ListTopIndex(HWND list) {
 void CloseDropDowns(HWND except) {
   if (DroppedCombo && DroppedCombo != except)
     CloseDrop(GetWindow(DroppedCombo), false);
-}
-
-void ListSelect(HWND list, int index) {
-  Window *w = GetWindow(list);
-  if (ListState *s = List(list))
-    SelectInList(w, s, index, false);
-  else if (ComboState *c = Combo(list))
-    SelectInCombo(w, c, index, false);
 }
 
 } // namespace user

@@ -18,7 +18,6 @@ void ListSetItems(HWND list, const std::vector<std::string> &items, int selectio
 int ListSelection(HWND list);
 std::string ListText(HWND list, int index);
 int ListCount(HWND list);
-int ListTopIndex(HWND list);           // the first item shown
-void ListSelect(HWND list, int index); // without a notification
+int ListTopIndex(HWND list); // the first item shown
 
 } // namespace user

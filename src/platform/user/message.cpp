@@ -2,8 +2,8 @@
 // window with an update area, then WM_TIMER for a timer that is due (one
 // pending per timer). Modal loops pump the same queue, so timers go on
 // underneath dialogs, message boxes and menus.
+#include "host/host.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "user/listbox.h"
 #include "user/user.h"
 
@@ -137,6 +137,11 @@ int MillisecondsToNextTimer() {
   return best;
 }
 
+void PresentAll() {
+  if (TheBackend)
+    TheBackend->Present();
+}
+
 void WaitForSomething() {
   PresentAll();
   platform::Idle idle;
@@ -151,21 +156,22 @@ void WaitForSomething() {
     }
   }
   if (platform::VirtualClock()) {
-    if (!platform::AdvanceToNextTimer())
+    if (!AdvanceToNextTimer())
       throw platform::RunAbandoned{};
     return;
   }
   if (TheBackend->Headless()) {
     // No input ever comes: only a timer can end the wait, and it ends it
-    // at the very millisecond the timer falls due.
+    // at the very millisecond the timer falls due; with none, the idle hook
+    // is asked again a timer period later.
     bool any = false;
     uint32_t due = NextTimerDue(&any);
-    platform::SleepUntil(any ? due : platform::Now() + 100);
+    platform::SleepUntil(any ? due : platform::Now() + 1);
     return;
   }
-  int timeout = MillisecondsToNextTimer();
+  // With no timer running only input ends the wait: an idle program sleeps.
   std::vector<display::InputEvent> events;
-  TheBackend->Wait(timeout < 0 ? 100 : timeout, events);
+  TheBackend->Wait(MillisecondsToNextTimer(), events);
   for (auto &e : events)
     HandleInputEvent(e);
 }
@@ -242,6 +248,7 @@ void ReleaseParam(LPARAM param) {
 
 void StartUser(std::unique_ptr<display::Backend> backend) {
   TheBackend = std::move(backend);
+  gdi::SetWindowTargetResolver(WindowDrawTarget);
   RegisterButtonClass();
   RegisterEditClass();
   RegisterStaticClass();
@@ -262,11 +269,6 @@ void ResetUser() {
   TheBackend.reset();
 }
 
-void PresentAll() {
-  if (TheBackend)
-    TheBackend->Present();
-}
-
 uint32_t NextTimerDue(bool *any) {
   *any = !Timers.empty();
   uint32_t now = platform::Now();
@@ -280,6 +282,16 @@ uint32_t NextTimerDue(bool *any) {
     }
   }
   return best;
+}
+
+bool AdvanceToNextTimer() {
+  bool any = false;
+  uint32_t due = NextTimerDue(&any);
+  if (!any)
+    return false;
+  if (int32_t ahead = (int32_t)(due - platform::Now()); ahead > 0)
+    platform::AdvanceClock((uint32_t)ahead);
+  return true;
 }
 
 } // namespace user

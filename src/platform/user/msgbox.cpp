@@ -1,7 +1,7 @@
 // MessageBox: an owned modal dialog with an icon, the text and its buttons
 // (OK, OK and Cancel, Yes and No), on the shared queue like every dialog.
 // Each one shown is reported as an event for quilvo-script and the tests.
-#include "platform.h"
+#include "host/host.h"
 #include "user/dialog.h"
 
 #include <algorithm>

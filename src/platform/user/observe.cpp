@@ -1,17 +1,16 @@
-// What quilvo-script and the tests see of the windows (platform.h): the
+// What quilvo-script and the tests see of the windows (observe.h): the
 // window manager answers from its own records, so those can change without
 // touching the driver.
+#include "user/observe.h"
+
 #include "kernel/handles.h"
 #include "kernel/kernel.h"
-#include "platform.h"
 #include "user/listbox.h"
 #include "user/user.h"
 
 namespace platform {
 
 namespace {
-
-std::vector<HWND> Found;
 
 const user::Window *Live(HWND window) {
   const user::Window *w = user::GetWindow(window);
@@ -22,13 +21,11 @@ const user::Window *Live(HWND window) {
 
 // In the order of their handles.
 std::vector<HWND> TopLevelWindows() {
-  Found.clear();
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t handle, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsTopLevel(w))
-      Found.push_back(handle);
-  });
-  return Found;
+  std::vector<HWND> found;
+  for (HWND handle : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (const user::Window *w = Live(handle); w && user::IsTopLevel(w))
+      found.push_back(handle);
+  return found;
 }
 
 HWND MainWindowHandle() {
@@ -102,6 +99,10 @@ void ForgetLastClick() {
 
 bool KeyForCharacter(char c, int *vk, bool *shift) {
   return user::KeyForCharacter(c, vk, shift);
+}
+
+bool AdvanceToNextTimer() {
+  return user::AdvanceToNextTimer();
 }
 
 int OpenFileCount() {

@@ -31,6 +31,7 @@ struct Menu;
 // Extra state a built-in control keeps; each control kind derives its own.
 struct ControlState {
   virtual ~ControlState() = default;
+  bool focused = false; // it holds the focus, which its face shows
 };
 
 struct Window {
@@ -81,6 +82,10 @@ bool ReallyVisible(const Window *w);                     // it and every ancesto
 Rect OuterRectOnSurface(const Window *w);                // frame included
 void DrawFrame(Window *w);                               // the WS_BORDER line of a child
 HWND ChildAt(HWND topLevel, int surfaceX, int surfaceY); // deepest visible window there
+
+// WM_SETFOCUS and WM_KILLFOCUS of a built-in control: it notes whether it
+// holds the focus and paints its face again.
+void FocusChanged(Window *w, ControlState *state, UINT message);
 
 // Built-in window classes register themselves at start-up.
 void RegisterBuiltinClass(const char *name, WNDPROC proc, UINT style);
@@ -153,7 +158,6 @@ void ResetCursor();
 HGLOBAL MakeDrop(const std::vector<std::string> &files);
 void ResetDialogs();
 void ResetMessageBoxes();
-HWND GetFocusWindow();
 // Activation as the period's window system did it: the old active window
 // gets WM_NCACTIVATE and WM_ACTIVATE(WA_INACTIVE), the new one the same
 // with how (WA_ACTIVE, WA_CLICKACTIVE), and its default handling gives the
@@ -161,9 +165,6 @@ HWND GetFocusWindow();
 // focus the window unless the host itself brought the change (or brings
 // it, as for a window being shown).
 void ActivateWindow(HWND window, WPARAM how, bool fromHost = false);
-// Before a top-level window hides or goes: its owner, or else the most
-// recently active other window that can take it, becomes active.
-void ActivateAnotherThan(HWND leaving);
 // WM_ACTIVATE's default: the focus goes back to the control that had it
 // while the window was last active, if it can still take it; else to the
 // window itself.
@@ -179,8 +180,16 @@ void HostActivated(Window *top);
 bool IsPopupList(const Window *w);
 void EndMenuMode();                   // a menu being tracked closes with no command
 void CloseDropDowns(HWND except = 0); // an open combo box list closes with no choice
-void PresentAll();
 // When the next timer falls due; any is false when no timer runs.
 uint32_t NextTimerDue(bool *any);
+// Moves the virtual clock to the next timer that falls due; false when no
+// timer runs.
+bool AdvanceToNextTimer();
+// Where a window's DCs draw: its top-level surface, the origin of its
+// client area (its whole window while it is NonClientWindow) and the
+// visible part. StartUser registers it as GDI's resolver of window DCs.
+bool WindowDrawTarget(HWND window, gdi::DrawTarget *target);
+// The client size of a main window made with CW_USEDEFAULT (800 x 600).
+void SetDefaultClientSize(int width, int height);
 
 } // namespace user

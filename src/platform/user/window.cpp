@@ -1,7 +1,6 @@
 // Window classes and windows: creation and destruction, geometry, text,
 // visibility, focus, and where a window's drawing lands on its surface.
 #include "kernel/handles.h"
-#include "platform.h"
 #include "user/user.h"
 
 #include <algorithm>
@@ -23,6 +22,10 @@ std::vector<HWND> ActivationOrder;
 // The least size a sizable window may be given: a quarter of the period's
 // VGA screen, where the menu bar and the list still make sense.
 constexpr int MinimumTrackWidth = 320, MinimumTrackHeight = 240;
+
+// The client size of a main window made with CW_USEDEFAULT: a setting of
+// the run, which outlives the resets.
+int DefaultClientWidth = 800, DefaultClientHeight = 600;
 
 WindowClass *FindClass(const char *name) {
   for (auto &c : Classes)
@@ -89,18 +92,12 @@ void EraseNow(Window *w) {
     again->erase = false;
 }
 
-std::vector<HWND> OwnedList;
-HWND OwnerSought = 0;
-
 std::vector<HWND> OwnedBy(HWND owner) {
-  OwnedList.clear();
-  OwnerSought = owner;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    Window *w = static_cast<Window *>(object);
-    if (!w->destroyed && IsTopLevel(w) && w->owner == OwnerSought)
-      OwnedList.push_back(h);
-  });
-  return OwnedList;
+  std::vector<HWND> owned;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (Window *w = GetWindow(h); w && IsTopLevel(w) && w->owner == owner)
+      owned.push_back(h);
+  return owned;
 }
 
 void RemoveFromParent(Window *w) {
@@ -253,8 +250,9 @@ void ResetWindows() {
   ActivationOrder.clear();
 }
 
-HWND GetFocusWindow() {
-  return FocusWindow;
+void SetDefaultClientSize(int width, int height) {
+  DefaultClientWidth = width;
+  DefaultClientHeight = height;
 }
 
 // The focus comes back to the control that had it while the window was
@@ -332,6 +330,10 @@ void ActivateWindow(HWND window, WPARAM how, bool fromHost) {
   SendMessage(window, WM_ACTIVATE, how, MAKELPARAM(old, 0));
 }
 
+namespace {
+
+// Before a top-level window hides or goes: its owner, or else the most
+// recently active other window that can take it, becomes active.
 void ActivateAnotherThan(HWND leaving) {
   Window *l = GetWindow(leaving);
   Window *focus = GetWindow(FocusWindow);
@@ -357,6 +359,8 @@ void ActivateAnotherThan(HWND leaving) {
   if (Window *f = GetWindow(FocusWindow); f && TopLevelOf(f) == GetWindow(leaving))
     SetFocus(0);
 }
+
+} // namespace
 
 void HostActivated(Window *top) {
   if (!top || IsPopupList(top) || !top->visible)
@@ -403,8 +407,6 @@ void DestroyRecursively(HWND handle) {
   w->destroyed = true;
 }
 
-} // namespace
-
 void FreeDestroyed(HWND handle) {
   Window *w = kernel::Lookup<Window>(handle, kernel::HandleKind::Window);
   if (!w)
@@ -413,6 +415,8 @@ void FreeDestroyed(HWND handle) {
     FreeDestroyed(c);
   FreeRecord(handle, w);
 }
+
+} // namespace
 
 } // namespace user
 
@@ -482,8 +486,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR text, DWORD style, int x, int y, int 
   if (IsTopLevel(w)) {
     x = y = 0; // a top-level window's place is the host's affair
     if (defaultSize) {
-      width = platform::DefaultClientWidth();
-      height = platform::DefaultClientHeight() + w->menuBarHeight;
+      width = DefaultClientWidth;
+      height = DefaultClientHeight + w->menuBarHeight;
     }
   }
   w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
@@ -755,7 +759,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
       w->style &= ~WS_DISABLED;
     else
       w->style |= WS_DISABLED;
-    if (!enable && GetFocusWindow() == window)
+    if (!enable && FocusWindow == window)
       SetFocus(0);
     SendMessage(window, WM_ENABLE, enable, 0);
     // A control shows its state; a top-level window (the owner of a modal
@@ -815,23 +819,23 @@ HWND GetActiveWindow() {
   return GetWindow(ActiveWindow) ? ActiveWindow : 0;
 }
 
-namespace gdi {
+namespace user {
 
-bool WindowDrawTarget(HWND window, DrawTarget *target) {
-  Window *w = user::GetWindow(window);
+bool WindowDrawTarget(HWND window, gdi::DrawTarget *target) {
+  Window *w = GetWindow(window);
   if (!w)
     return false;
   Window *top = TopLevelOf(w);
   if (!top)
     return false;
   target->surface = &top->surface;
-  if (window == user::NonClientWindow) {
+  if (window == NonClientWindow) {
     // The whole window, frame and menu bar included.
     Rect outer = OuterRectOnSurface(w);
     target->originX = outer.left;
     target->originY = outer.top;
     target->clip.Set(outer);
-    if (Window *p = user::GetWindow(w->parent); p && !IsTopLevel(w))
+    if (Window *p = GetWindow(w->parent); p && !IsTopLevel(w))
       target->clip.IntersectWith(ClientRectOnSurface(p));
     return true;
   }
@@ -845,7 +849,7 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   }
   // Every ancestor's client area bounds what a child may touch.
   for (Window *a = w; a && !IsTopLevel(a);) {
-    Window *p = user::GetWindow(a->parent);
+    Window *p = GetWindow(a->parent);
     if (!p)
       break;
     target->clip.IntersectWith(ClientRectOnSurface(p));
@@ -853,7 +857,7 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   }
   if (w->style & WS_CLIPCHILDREN) {
     for (HWND c : w->children) {
-      Window *cw = user::GetWindow(c);
+      Window *cw = GetWindow(c);
       if (!cw || !cw->visible)
         continue;
       Rect cr = ClientRectOnSurface(cw);
@@ -865,4 +869,4 @@ bool WindowDrawTarget(HWND window, DrawTarget *target) {
   return true;
 }
 
-} // namespace gdi
+} // namespace user

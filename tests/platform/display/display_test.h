@@ -29,6 +29,19 @@ inline bool ReadPng(const std::string &path, Picture *picture) {
   return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
 }
 
+// The area, clipped to the surface, as packed RGB bytes.
+inline std::vector<uint8_t> ToRgb(const display::Surface &surface, const display::Rect &area) {
+  display::Rect r = display::Intersect(area, {0, 0, surface.width, surface.height});
+  std::vector<uint8_t> rgb;
+  rgb.reserve((size_t)r.Width() * (size_t)r.Height() * 3);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      display::Rgb c = display::PixelRgbInRow(surface.depth, surface.Row(y), x);
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  return rgb;
+}
+
 inline void PutRaw(display::Surface &s, int x, int y, uint32_t raw) {
   uint8_t *p = s.Row(y) + (size_t)x * display::BytesPerPixel(s.depth);
   if (s.depth == 8) {

@@ -39,7 +39,7 @@ TEST_F(SavePng, ReadsBackAsTheAreaEnlargedByRepeatingPixels) {
     ASSERT_EQ(read.width, clipped.Width() * c.scale);
     ASSERT_EQ(read.height, clipped.Height() * c.scale);
     std::vector<uint8_t> want =
-        Enlarge(display::ToRgb(s, clipped), clipped.Width(), clipped.Height(), c.scale);
+        Enlarge(ToRgb(s, clipped), clipped.Width(), clipped.Height(), c.scale);
     EXPECT_EQ(FirstDifference(read.rgb, want, read.width), "");
   }
 }

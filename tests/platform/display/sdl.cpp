@@ -245,13 +245,13 @@ TEST_F(Xvfb, PresentShowsTheSurfaceAtItsScaleWithoutSmoothing) {
     int id = backend->Open(&s, title, true);
     std::string window = FindWindow(title);
     ASSERT_FALSE(window.empty()) << "no mapped window titled " << title;
-    std::vector<uint8_t> want = Enlarge(display::ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
+    std::vector<uint8_t> want = Enlarge(ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
     EXPECT_EQ(AwaitPicture(window, want, 23 * c.scale, 17 * c.scale), "");
 
     // A drawing call bumps writes: the next present shows it.
     PutRaw(s, 5, 4, c.depth == 8 ? 1 : c.depth == 16 ? 0x7FFF : 0x00FFFFFF);
     ++s.writes;
-    want = Enlarge(display::ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
+    want = Enlarge(ToRgb(s, {0, 0, 23, 17}), 23, 17, c.scale);
     EXPECT_EQ(AwaitPicture(window, want, 23 * c.scale, 17 * c.scale), "");
     backend->Close(id);
     backend.reset();
@@ -264,7 +264,7 @@ TEST_F(Xvfb, AWindowUncoveredIsPresentedAgain) {
   backend->Open(&below, "Quilvo below", true);
   std::string window = FindWindow("Quilvo below");
   ASSERT_FALSE(window.empty());
-  std::vector<uint8_t> want = display::ToRgb(below, {0, 0, 30, 20});
+  std::vector<uint8_t> want = ToRgb(below, {0, 0, 30, 20});
   ASSERT_EQ(AwaitPicture(window, want, 30, 20), "");
 
   // Without a window manager SDL centres both windows: the larger covers.
@@ -275,7 +275,7 @@ TEST_F(Xvfb, AWindowUncoveredIsPresentedAgain) {
       PutRaw(cover, x, y, 0x00FF8000);
   int coverId = backend->Open(&cover, "Quilvo cover", true);
   ASSERT_FALSE(FindWindow("Quilvo cover").empty());
-  std::vector<uint8_t> covered = display::ToRgb(cover, {0, 0, 30, 20});
+  std::vector<uint8_t> covered = ToRgb(cover, {0, 0, 30, 20});
   ASSERT_EQ(AwaitPicture(window, covered, 30, 20), "") << "the cover does not cover";
   backend->Close(coverId);
   EXPECT_EQ(AwaitPicture(window, want, 30, 20), "") << "nothing drew, yet the window must show";
@@ -411,7 +411,7 @@ TEST_F(Xvfb, WindowSizeFollowsTheSurfaceAndReportsOnlyTheHostsResizes) {
   backend->SurfaceResized(id);
   s.Resize(30, 16);
   backend->SurfaceResized(id);
-  std::vector<uint8_t> want = Enlarge(display::ToRgb(s, {0, 0, 30, 16}), 30, 16, 2);
+  std::vector<uint8_t> want = Enlarge(ToRgb(s, {0, 0, 30, 16}), 30, 16, 2);
   EXPECT_EQ(AwaitPicture(window, want, 60, 32), "");
   std::vector<InputEvent> events;
   for (int i = 0; i < 5; ++i)

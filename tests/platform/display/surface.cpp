@@ -103,17 +103,6 @@ TEST(Surface, PixelsOutsideAreBlack) {
   }
 }
 
-TEST(Surface, ToRgbClipsTheAreaToTheSurface) {
-  Surface s = PatternSurface(4, 3, 24);
-  std::vector<uint8_t> rgb = ToRgb(s, {2, 1, 10, 10});
-  ASSERT_EQ(rgb.size(), 2u * 2 * 3);
-  Rgb last = s.PixelRgb(3, 2);
-  EXPECT_EQ(rgb[9], last.r);
-  EXPECT_EQ(rgb[10], last.g);
-  EXPECT_EQ(rgb[11], last.b);
-  EXPECT_TRUE(ToRgb(s, {5, 0, 9, 3}).empty());
-}
-
 TEST(Rect, IntersectOfDisjointRectsIsEmpty) {
   EXPECT_TRUE(display::Intersect({0, 0, 4, 4}, {4, 0, 8, 4}).Empty());
   display::Rect r = display::Intersect({0, 0, 4, 4}, {2, -3, 9, 3});

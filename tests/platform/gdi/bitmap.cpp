@@ -102,17 +102,18 @@ TEST_P(Bitmaps, CompatibleBitmapsHaveTheDisplayDepthAndSaneSizes) {
     EXPECT_EQ(CreateCompatibleBitmap(0, w, h), 0) << w << " x " << h;
 }
 
-// The icon strip of the file list: 152 x 12, its last 24 columns white.
+// The icon strip of the file list: a 16-pixel cell for each of the ten
+// kinds, 184 x 12 with its last 24 columns white.
 TEST_P(Bitmaps, LoadBitmapGivesTheResourceAtTheDisplayDepth) {
   HBITMAP strip = LoadBitmap(0, MAKEINTRESOURCE(109));
   ASSERT_NE(strip, 0);
   display::Surface &s = gdi::GetBitmap(strip)->surface;
-  EXPECT_EQ(s.width, 152);
+  EXPECT_EQ(s.width, 184);
   EXPECT_EQ(s.height, 12);
   EXPECT_EQ(s.depth, GetParam());
   uint32_t white = gdi::PixelOfRgb(GetParam(), 255, 255, 255);
   for (int y = 0; y < 12; ++y)
-    for (int x = 128; x < 152; ++x)
+    for (int x = 160; x < 184; ++x)
       ASSERT_EQ(RawPixel(strip, x, y), white) << x << "," << y;
   EXPECT_TRUE(DeleteObject(strip));
 }

@@ -1,10 +1,13 @@
 // Fonts: what the font mapper picks for a request, the cell heights and
-// metrics CreateFont gives, the stock fonts, and the decoding of text bytes.
+// metrics CreateFont gives, and the stock fonts.
 #include "gdi/text.h"
 #include "gdi_test.h"
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,6 +28,14 @@ HFONT MakeListFont() {
 
 FT_Face FaceOf(HFONT font) {
   return (FT_Face)gdi::GetFont(font)->ftFace;
+}
+
+// The family name of the face behind a font ("" when it has none).
+std::string FontFamily(HFONT font) {
+  gdi::Font *f = gdi::GetFont(font);
+  if (!f || !f->ftFace || !FaceOf(font)->family_name)
+    return "";
+  return FaceOf(font)->family_name;
 }
 
 TEXTMETRIC MetricsOf(HFONT font) {
@@ -53,19 +64,19 @@ TEST_F(Fonts, TheMapperPicksTheFaceOfTheKindAskedFor) {
     SCOPED_TRACE(row.name);
     HFONT font = MakeFont(14, FW_NORMAL, row.pitchAndFamily, row.face);
     ASSERT_NE(font, 0);
-    EXPECT_EQ(gdi::FontFamily(font), row.family);
+    EXPECT_EQ(FontFamily(font), row.family);
   }
 }
 
 TEST_F(Fonts, RomanGetsASerifFaceAndFixedPitchAMonospacedOne) {
-  std::string sans = gdi::FontFamily(MakeListFont());
+  std::string sans = FontFamily(MakeListFont());
   HFONT roman = MakeFont(14, FW_NORMAL, VARIABLE_PITCH | FF_ROMAN, nullptr);
-  EXPECT_NE(gdi::FontFamily(roman), sans);
-  EXPECT_NE(gdi::FontFamily(roman).find("Serif"), std::string::npos) << gdi::FontFamily(roman);
+  EXPECT_NE(FontFamily(roman), sans);
+  EXPECT_NE(FontFamily(roman).find("Serif"), std::string::npos) << FontFamily(roman);
   for (int pitchAndFamily : {FIXED_PITCH | FF_DONTCARE, FF_MODERN}) {
     SCOPED_TRACE(pitchAndFamily);
     HFONT fixed = MakeFont(14, FW_NORMAL, pitchAndFamily, nullptr);
-    EXPECT_TRUE(FT_IS_FIXED_WIDTH(FaceOf(fixed))) << gdi::FontFamily(fixed);
+    EXPECT_TRUE(FT_IS_FIXED_WIDTH(FaceOf(fixed))) << FontFamily(fixed);
     EXPECT_EQ(gdi::TextWidth(fixed, "iiii", 4), gdi::TextWidth(fixed, "WWWW", 4));
   }
 }
@@ -242,8 +253,8 @@ TEST_F(Fonts, CapitalsHaveTheStemsOfSmallLettersAtEverySize) {
   for (const Case &row : cases)
     for (int em = 9; em <= 20; ++em) {
       HFONT font = MakeFont(-em, row.weight, row.pitchAndFamily, row.face);
-      SCOPED_TRACE(std::string(row.name) + " (" + gdi::FontFamily(font) + ") at " +
-                   std::to_string(em) + " pixels to the em");
+      SCOPED_TRACE(std::string(row.name) + " (" + FontFamily(font) + ") at " + std::to_string(em) +
+                   " pixels to the em");
       int small = StemWidth(font, 'l');
       EXPECT_GT(small, 0);
       for (char capital : std::string("TDFHILE"))
@@ -284,36 +295,60 @@ TEST_F(Fonts, ACharacterTheFaceLacksComesFromAnInstalledFaceThatHasIt) {
   EXPECT_EQ(gdi::GetFont(font)->glyphs->fallbacks.size(), 1u);
 }
 
-TEST(TextDecoding, UTF8WithWindows1252ForEveryOtherByte) {
+// The font mapper's answers are kept in fonts.cache in the Windows
+// directory for the next run, which takes them without asking fontconfig:
+// an answer edited in the file shows. The file holds only while the font
+// configuration and the answer's font file are as it says; a link at its
+// path is replaced, never written through.
+TEST_F(Fonts, TheMapperKeepsItsAnswersForTheNextRun) {
+  std::string cache = windir + "/fonts.cache";
+  std::string sans = FontFamily(MakeListFont());
+  std::string serifFile = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+  struct stat st;
+  ASSERT_EQ(stat(serifFile.c_str(), &st), 0);
+  std::string facts =
+      std::to_string((long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) + "\t" +
+      std::to_string((long long)st.st_size);
+  // The file as this run left it: a title, the signature, an answer a line.
+  std::istringstream in(testsupport::ReadFile(cache));
+  std::string title, signature, line;
+  std::getline(in, title);
+  std::getline(in, signature);
+  std::string serifAnswers, staleAnswers;
+  while (std::getline(in, line)) {
+    std::string key = line.substr(0, line.find('\t'));
+    serifAnswers += key + "\t" + serifFile + "\t0\t" + facts + "\n";
+    staleAnswers += key + "\t" + serifFile + "\t0\t1\t" + std::to_string(st.st_size) + "\n";
+  }
+  ASSERT_FALSE(serifAnswers.empty());
   struct Case {
-    const char *name;
-    std::string bytes;
-    std::vector<uint32_t> characters;
-  } cases[] = {
-      {"ASCII", "a.b", {'a', '.', 'b'}},
-      {"two-byte UTF-8", "caf\xC3\xA9", {'c', 'a', 'f', 0xE9}},
-      {"a lone Latin-1 byte", "caf\xE9", {'c', 'a', 'f', 0xE9}},
-      {"a Latin-1 byte before ASCII", "\xE9t\xE9", {0xE9, 't', 0xE9}},
-      {"cp1252 in 0x80-0x9F", "\x80\x92\x9F", {0x20AC, 0x2019, 0x0178}},
-      {"bytes cp1252 leaves undefined",
-       std::string("\x81\x8D\x8F\x90\x9D"),
-       {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
-      {"three-byte UTF-8", "\xE2\x82\xAC", {0x20AC}},
-      {"four-byte UTF-8", "\xF0\x9F\x98\x80", {0x1F600}},
-      {"a sequence cut by the end", "\xE2\x82", {0xE2, 0x201A}},
-      {"an overlong slash", "\xC0\xAF", {0xC0, 0xAF}},
-      {"an overlong three-byte form", "\xE0\x80\xAF", {0xE0, 0x20AC, 0xAF}},
-      {"a surrogate", "\xED\xA0\x80", {0xED, 0xA0, 0x20AC}},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xF4, 0xFFFD, 0x20AC, 0x20AC}},
-      {"a NUL byte inside the count", std::string("a\0b", 3), {'a', 0, 'b'}},
+    const char *what;
+    std::string contents;
+    bool kept; // the edited answer is taken
+  } const cases[] = {
+      {"the answers of the last run", title + "\n" + signature + "\n" + serifAnswers, true},
+      {"a font file changed since", title + "\n" + signature + "\n" + staleAnswers, false},
+      {"another font configuration", title + "\n0000000000000000\n" + serifAnswers, false},
   };
   for (const Case &row : cases) {
-    SCOPED_TRACE(row.name);
-    std::vector<uint32_t> got;
-    for (int pos = 0; pos < (int)row.bytes.size();)
-      got.push_back(gdi::NextCharacter(row.bytes.data(), (int)row.bytes.size(), &pos));
-    EXPECT_EQ(got, row.characters);
+    SCOPED_TRACE(row.what);
+    Restart(24);
+    testsupport::WriteFile(cache, row.contents);
+    std::string family = FontFamily(MakeListFont());
+    EXPECT_EQ(family == sans, !row.kept) << family;
   }
+  // A link planted at the cache's path is replaced by the file, never
+  // followed when the cache is written.
+  Restart(24);
+  std::string victim = root + "/victim";
+  testsupport::WriteFile(victim, "keep me");
+  unlink(cache.c_str());
+  ASSERT_EQ(symlink(victim.c_str(), cache.c_str()), 0);
+  EXPECT_EQ(FontFamily(MakeListFont()), sans);
+  EXPECT_EQ(testsupport::ReadFile(victim), "keep me");
+  struct stat link;
+  ASSERT_EQ(lstat(cache.c_str(), &link), 0);
+  EXPECT_TRUE(S_ISREG(link.st_mode));
 }
 
 } // namespace

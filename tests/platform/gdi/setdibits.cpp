@@ -7,6 +7,7 @@
 #include "kernel/kernel.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -549,7 +550,73 @@ TEST_F(SetDIBitsBlock, AnRleStreamCutByTheBlock) {
     EXPECT_EQ(RawPixel(m.bitmap, x, 1), 0xFFFFFFu);
 }
 
-// The icon code's entry: byte counts it knows, for bitmaps in no block.
+// An RLE stream in a block is expanded once and kept while the block is
+// not written through the platform: drawn again, it is the same picture;
+// after its block is reallocated, locked again or read into, the new
+// stream shows, never the old one.
+TEST_F(SetDIBitsBlock, AnExpandedRleStreamHoldsWhileItsBlockIsUnchanged) {
+  InfoFields f;
+  f.width = 2, f.height = 1, f.bitCount = 8, f.compression = BI_RLE8, f.clrUsed = 2;
+  Bytes b = InfoHeader(f);
+  b.U8(0).U8(0).U8(0).U8(0).U8(0xFF).U8(0xFF).U8(0xFF).U8(0); // black, white
+  b.U8(2).U8(1).U8(0).U8(1);                                  // two white pixels, the end
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (DWORD)b.Size());
+  auto *p = static_cast<uint8_t *>(GlobalLock(block));
+  memcpy(p, b.v.data(), b.Size());
+  MemoryDC m = MakeMemoryDC(2, 1);
+  auto drawn = [&] {
+    FillRaw(m.bitmap, Sentinel);
+    EXPECT_EQ(Draw(m.dc, 2, 1, p + 48, p), 1);
+    return RawPixel(m.bitmap, 1, 0);
+  };
+  EXPECT_EQ(drawn(), 0xFFFFFFu);
+  EXPECT_EQ(drawn(), 0xFFFFFFu);
+  // Each change leaves the stream's colour index (black 0, white 1), written
+  // first where the platform does not see it.
+  struct Change {
+    const char *how;
+    uint8_t index;
+    std::function<void()> run;
+  } const changes[] = {
+      {"locked again", 0,
+       [&] {
+         GlobalUnlock(block);
+         p = static_cast<uint8_t *>(GlobalLock(block));
+       }},
+      {"reallocated", 1,
+       [&] {
+         GlobalUnlock(block);
+         block = GlobalReAlloc(block, (DWORD)b.Size(), GMEM_MOVEABLE);
+         p = static_cast<uint8_t *>(GlobalLock(block));
+       }},
+      {"read into", 0,
+       [&] {
+         Write("stream.bin", std::vector<uint8_t>{2, 0, 0, 1});
+         HFILE file = _lopen("c:\\stream.bin", OF_READ);
+         _lread(file, p + 48, 4);
+         _lclose(file);
+       }},
+  };
+  for (const Change &change : changes) {
+    SCOPED_TRACE(change.how);
+    p[49] = change.index;
+    change.run();
+    EXPECT_EQ(drawn(), change.index ? 0xFFFFFFu : 0u);
+  }
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+// The header read, and the bits bounded by the byte count given, as for a
+// bitmap in no block.
+int DrawBounded(HDC dc, int width, int height, const std::vector<uint8_t> &bits,
+                const uint8_t *info, size_t infoSize) {
+  gdi::DibHeader h;
+  if (!gdi::ParseDibHeader(info, infoSize, &h, DIB_RGB_COLORS))
+    return 0;
+  return gdi::DrawDib(dc, 0, 0, width, height, 0, 0, 0, (UINT)height, h, bits.data(), bits.size());
+}
+
 TEST_F(SetDIBitsBlock, ExplicitByteCountsBoundTheReads) {
   InfoFields f;
   f.width = 1, f.height = 3, f.bitCount = 24;
@@ -557,15 +624,11 @@ TEST_F(SetDIBitsBlock, ExplicitByteCountsBoundTheReads) {
   std::vector<uint8_t> bits = {9, 9, 9, 0, 8, 8, 8, 0}; // two of the three rows
   MemoryDC m = MakeMemoryDC(1, 3);
   FillRaw(m.bitmap, Sentinel);
-  EXPECT_EQ(gdi::SetDIBitsBounded(m.dc, 0, 0, 1, 3, 0, 0, 0, 3, bits.data(), bits.size(),
-                                  info.data(), info.size(), DIB_RGB_COLORS),
-            2);
+  EXPECT_EQ(DrawBounded(m.dc, 1, 3, bits, info.data(), info.size()), 2);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 0), Sentinel);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 1), 0x080808u);
   EXPECT_EQ(RawPixel(m.bitmap, 0, 2), 0x090909u);
-  EXPECT_EQ(gdi::SetDIBitsBounded(m.dc, 0, 0, 1, 3, 0, 0, 0, 3, bits.data(), bits.size(),
-                                  info.data(), 39, DIB_RGB_COLORS),
-            0);
+  EXPECT_EQ(DrawBounded(m.dc, 1, 3, bits, info.data(), 39), 0) << "a header cut short";
 }
 
 } // namespace

@@ -85,4 +85,20 @@ TEST_F(HandleTest, TheVisitorMayFreeWhatItVisits) {
   EXPECT_EQ(kernel::CountHandles(HandleKind::Bitmap), 2);
 }
 
+TEST_F(HandleTest, HandlesOfAKindAreListedInOrderOfTheirValues) {
+  std::vector<uint16_t> fonts;
+  for (int i = 0; i < 5; ++i) {
+    uint16_t h =
+        kernel::AllocHandle(i % 2 ? HandleKind::Font : HandleKind::Bitmap, &objects[i % 4]);
+    if (i % 2)
+      fonts.push_back(h);
+  }
+  EXPECT_EQ(kernel::HandlesOf(HandleKind::Font), fonts);
+  kernel::FreeHandle(fonts[0]);
+  fonts.erase(fonts.begin());
+  EXPECT_EQ(kernel::HandlesOf(HandleKind::Font), fonts);
+  EXPECT_EQ(kernel::HandlesOf(HandleKind::Bitmap).size(), 3u);
+  EXPECT_TRUE(kernel::HandlesOf(HandleKind::Free).empty()) << "free slots are no handles";
+}
+
 } // namespace

@@ -23,15 +23,21 @@ bool AllBytesAre(const uint8_t *p, size_t n, uint8_t value) {
   return true;
 }
 
+// A block freed dirty leaves its memory to the next one of its size: the
+// new block is zero all the same.
 TEST_F(MemoryTest, ZeroInitAndSize) {
-  HGLOBAL mem = GlobalAlloc(GHND, 45056);
-  ASSERT_NE(mem, 0);
-  EXPECT_EQ(GlobalSize(mem), 45056u);
-  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
-  ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(AllBytesAre(p, 45056, 0));
-  EXPECT_FALSE(GlobalUnlock(mem)); // no lock left
-  EXPECT_EQ(GlobalFree(mem), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "a first block" : "a block after a dirty one");
+    HGLOBAL mem = GlobalAlloc(GHND, 45056);
+    ASSERT_NE(mem, 0);
+    EXPECT_EQ(GlobalSize(mem), 45056u);
+    auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllBytesAre(p, 45056, 0));
+    memset(p, 0xA5, 45056);
+    EXPECT_FALSE(GlobalUnlock(mem)); // no lock left
+    EXPECT_EQ(GlobalFree(mem), 0);
+  }
 }
 
 TEST_F(MemoryTest, AGrowingBlockMovesAndKeepsItsBytes) {
@@ -137,6 +143,27 @@ TEST_F(MemoryTest, AHugeZeroedBlockTakesMemoryOnlyWhereWritten) {
   auto *p = static_cast<uint8_t *>(GlobalLock(mem));
   EXPECT_TRUE(AllBytesAre(p, header, 0xAB));
   EXPECT_TRUE(AllBytesAre(p + header, written * 2 - header, 0));
+  GlobalUnlock(mem);
+  GlobalFree(mem);
+}
+
+// A huge block that was written and then cut back gives its pages back
+// beyond the 64 MB it keeps warm for the next ordinary picture: a huge
+// picture shown once does not stay resident for the rest of the run.
+TEST_F(MemoryTest, AHugeBlockCutBackGivesItsPagesBack) {
+  const DWORD huge = 256u << 20, header = 40 + 1024, warm = 64u << 20, page = 2u << 20;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, header);
+  ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE), mem);
+  auto *p = static_cast<uint8_t *>(GlobalLock(mem));
+  memset(p, 0xAB, huge);
+  GlobalUnlock(mem);
+  ASSERT_EQ(GlobalReAlloc(mem, header, GMEM_MOVEABLE), mem);
+  EXPECT_LE(testsupport::ResidentBytes(p, huge), warm + page);
+  EXPECT_GE(testsupport::ResidentBytes(p, huge), warm - page) << "the warm part stays";
+  // Grown again, the part given back reads as zero.
+  ASSERT_EQ(GlobalReAlloc(mem, huge, GMEM_MOVEABLE), mem);
+  EXPECT_EQ(GlobalLock(mem), p);
+  EXPECT_TRUE(AllBytesAre(p + warm + page, huge - warm - page, 0));
   GlobalUnlock(mem);
   GlobalFree(mem);
 }

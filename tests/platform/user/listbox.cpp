@@ -43,15 +43,8 @@ protected:
   void Press(int x, int y) { Mouse(display::InputEvent::MouseDown, x, y); }
   void Release(int x, int y) { Mouse(display::InputEvent::MouseUp, x, y); }
   void Mouse(display::InputEvent::Type type, int x, int y) {
-    display::Rect client = user::ClientRectOnSurface(user::GetWindow(list));
-    display::InputEvent e;
-    e.type = type;
-    e.window = user::GetWindow(parent)->backendId;
-    e.x = client.left + x;
-    e.y = client.top + y;
-    e.button = type == display::InputEvent::MouseMove ? 0 : 1;
     user::ForgetLastClick();
-    user::HandleInputEvent(e);
+    HostMouse(type, list, x, y, type == display::InputEvent::MouseMove ? 0 : 1);
     Drain();
   }
   HWND parent = 0, list = 0;
@@ -162,13 +155,10 @@ TEST_F(Lists, AListShowsWholeRowsOnly) {
 
 // The pop-up list of a combo box, if one is open.
 HWND OpenDropList() {
-  static HWND found;
-  found = 0;
-  kernel::ForEachHandle(kernel::HandleKind::Window, [](uint16_t h, void *object) {
-    auto *w = static_cast<user::Window *>(object);
-    if (!w->destroyed && user::IsPopupList(w))
+  HWND found = 0;
+  for (HWND h : kernel::HandlesOf(kernel::HandleKind::Window))
+    if (user::Window *w = user::GetWindow(h); w && user::IsPopupList(w))
       found = h;
-  });
   return found;
 }
 
