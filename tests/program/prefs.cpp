@@ -163,7 +163,7 @@ TEST_F(PrefsTest, SortChoiceResortsTheListKeepingTheSelection) {
   EXPECT_STREQ(EntryTable[SelectedIndex].name, "f105");
   EXPECT_EQ(TopIndex, 70);
   EXPECT_LT(SelectedIndex, TopIndex + 3 * RowsPerColumn); // in view
-  EXPECT_EQ(EntryTable[SelectedIndex].cellX, 500); // laid out again: the third column
+  EXPECT_EQ(EntryTable[SelectedIndex].cellX, 500);        // laid out again: the third column
   EXPECT_EQ(EntryTable[SelectedIndex].cellY, 56);
   Command(1009); // by name: back at its place, the list from its start
   EXPECT_EQ(Names().front(), "f100");
