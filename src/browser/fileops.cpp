@@ -94,7 +94,7 @@ const char *RefusalReason(int error) {
   case ERROR_WRITE_PROTECT:
     return "The disk is read-only.";
   case ERROR_SHARING_VIOLATION:
-    return "Another program is using it.";
+    return "It is in use: another program or the system holds it.";
   case ERROR_FILE_EXISTS:
     return "A file or folder of that name is there already.";
   case ERROR_DISK_FULL:

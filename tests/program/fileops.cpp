@@ -526,31 +526,43 @@ TEST_F(FileOpsTest, DeleteOnAFolderSaysFoldersAreNotDeleted) {
   EXPECT_TRUE(OnDisk("sub/inner.txt"));
 }
 
-// On a disk mounted read-only (a tmpfs over drive c:, in a mount namespace
-// of this test process), a rename and a delete say that the disk is.
-TEST_F(FileOpsTest, OnAReadOnlyDiskTheRefusalSaysSo) {
+// Refusals of the system itself, on a tmpfs over drive c: in a mount
+// namespace of this test process: a folder that another file system is
+// mounted on is in use and cannot be renamed; on the disk mounted
+// read-only, a delete and a rename say that it is.
+TEST_F(FileOpsTest, TheSystemsOwnRefusalsSayWhy) {
   if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
       mount("tmpfs", driveC.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
     GTEST_SKIP() << "no mount namespace for this process";
   Write("photo.jpg", "x");
-  ASSERT_EQ(mount(nullptr, driveC.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  MakeDir("held");
+  ASSERT_EQ(mount("tmpfs", Host("held").c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
   std::vector<std::string> events;
   platform::SetEventSink([&events](const std::string &event) { events.push_back(event); });
   StartMain();
+  AnswerDialogsWith(IDYES);
+  Select("held");
+  BeginRename();
+  TypeNewName("free");
+  EndRename();
+  ASSERT_EQ(mount(nullptr, driveC.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   TrashFlag = 0;
   Select("photo.jpg");
-  AnswerDialogsWith(IDYES);
   DeleteSelectedEntry();
   BeginRename();
   TypeNewName("renamed.jpg");
   EndRename();
   platform::SetEventSink(nullptr);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[1], "messagebox \"CANNOT DELETE\": Not deleted:\nphoto.jpg\n\n"
-                       "The disk is read-only.");
-  EXPECT_EQ(events[2], "messagebox \"CANNOT RENAME\": Not renamed to renamed.jpg:\nphoto.jpg\n\n"
-                       "The disk is read-only.");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"photo.jpg"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "messagebox \"CANNOT RENAME\": Not renamed to free:\nheld\n\n"
+                        "It is in use: another program or the system holds it.",
+                        "messagebox \"ARE YOU SURE?\": Really delete this file?\nphoto.jpg",
+                        "messagebox \"CANNOT DELETE\": Not deleted:\nphoto.jpg\n\n"
+                        "The disk is read-only.",
+                        "messagebox \"CANNOT RENAME\": Not renamed to renamed.jpg:\nphoto.jpg\n\n"
+                        "The disk is read-only."}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"held", "photo.jpg"}));
+  umount2(Host("held").c_str(), MNT_DETACH);
   umount2(driveC.c_str(), MNT_DETACH);
 }
 
