@@ -11,6 +11,8 @@ int _doserrno = 0;
 
 namespace kernel {
 
+namespace {
+
 int DosErrorOf(int hostError) {
   switch (hostError) {
   case ENOENT:
@@ -42,6 +44,8 @@ int DosErrorOf(int hostError) {
     return ERROR_GEN_FAILURE;
   }
 }
+
+} // namespace
 
 int NoteDosError(int result) {
   if (result != 0)

@@ -36,7 +36,6 @@ inline bool FitsPath(const std::string &path) {
 // the host's reason in errno. FailWith sets errno and returns -1.
 int NoteDosError(int result);
 int FailWith(int hostError);
-int DosErrorOf(int hostError);
 
 void ResetMemory();
 void ResetFiles();
